@@ -1,0 +1,60 @@
+#include "korva/event_handler.h"
+
+int16_t event_handler::lastcmd = 0;
+int16_t event_handler::mousex = 0;
+int16_t event_handler::mousey = 0;
+int16_t event_handler::mouseb = 0;
+int16_t event_handler::lastevent = 0;
+int16_t event_handler::disabled = 0;
+
+int event_handler::handle_mouse_event() { return 0; }
+int event_handler::handle_key_event() { return 0; }
+
+int event_handler::run() {
+    while (getlastcmd() != 1) handle_events();
+    return lastcmd;
+}
+
+int event_handler::getlastevent() { return lastevent; }
+int event_handler::setlastevent(int v) { return lastevent = int16_t(v); }
+int event_handler::getlastcmd() { return lastcmd; }
+void event_handler::setlastcmd(int v) { lastcmd = int16_t(v); }
+int event_handler::buttonx() { return mousex; }
+int event_handler::buttony() { return mousey; }
+int event_handler::buttonb() { return mouseb; }
+void event_handler::setbuttonx(int v) { mousex = int16_t(v); }
+void event_handler::setbuttony(int v) { mousey = int16_t(v); }
+void event_handler::disable_handler() { disabled = 1; }
+void event_handler::enable_handler() { disabled = 0; }
+int event_handler::isdisabled() { return disabled; }
+
+int event_handler::event() {
+    lastevent = 0;
+    showmouse();  // output hides it again: the pointer shows while the program waits
+    if (disabled == 1) return 0;
+    int status, count, x, y;
+    getbuttonpress(0, status, count, x, y);
+    if (status & 3) {
+        lastevent = 1;
+        int b;
+        mouse::getmouse(x, y, b);  // the driver's cells, never a window's override
+        mousex = int16_t(x);
+        mousey = int16_t(y);
+        mouseb = int16_t(b);
+        return 1;
+    }
+    if (keypressed()) {
+        lastevent = 2;
+        readkey();
+        return 2;
+    }
+    return 0;
+}
+
+void event_handler::handle_events() {
+    if (event() == 0) return;
+    if (lastevent == 1)
+        lastcmd = int16_t(handle_mouse_event());
+    else if (lastevent == 2)
+        lastcmd = int16_t(handle_key_event());
+}

@@ -1,0 +1,93 @@
+// The host interface: how the PC stand-in meets the outside world.
+//
+// A host delivers physical input (key bytes, the pointer moved to a cell, a button going
+// down or up) and shows the display. The stand-in calls it at three moments:
+//
+//   show(frame)  the program is waiting or about to pause: present the display if it
+//                changed since the host last showed it (the host keeps its own copy);
+//   wait(input)  the program is waiting and no input is pending: block until input
+//                arrives or a short time has passed, posting what arrived to `input`;
+//   sleep(ms)    the program pauses (a button's pressed look); the display was just shown.
+//
+// The stand-in applies posted events to the keyboard and the mouse driver one at a time,
+// in order (see input.h), so a host may post a whole burst at once.
+//
+//   program ── key/mouse/video services ──> stand-in ── show/wait/sleep ──> host
+//                                               <── post(event) ──────────┘
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// One physical input event. Cells are 0-based (column, row) of the display.
+struct input_event {
+    enum kind_t : uint8_t { key, move, down, up } kind;
+    uint8_t bytes[2] = {0, 0};  // key: one byte, or 0 and a scan code for an extended key
+    uint8_t nbytes = 0;
+    uint8_t button = 0;  // down, up: 0 left, 1 right, 2 middle
+    int x = 0, y = 0;    // move, down, up: where the pointer is
+
+    static input_event byte(uint8_t b) { return {key, {b, 0}, 1}; }
+    static input_event extended(uint8_t scan) { return {key, {0, scan}, 2}; }
+    static input_event moved(int x, int y) { return {move, {0, 0}, 0, 0, x, y}; }
+    static input_event pressed(int button, int x, int y) {
+        return {down, {0, 0}, 0, uint8_t(button), x, y};
+    }
+    static input_event released(int button, int x, int y) {
+        return {up, {0, 0}, 0, uint8_t(button), x, y};
+    }
+};
+
+class input_sink {
+public:
+    virtual void post(const input_event& e) = 0;
+
+protected:
+    ~input_sink() = default;
+};
+
+enum class cursor_shape : uint8_t { hidden, line, block };
+
+// What the display shows now: the adapter's geometry over the display memory, the hardware
+// cursor and the mouse driver's text pointer.
+struct frame {
+    const uint8_t* cells;  // rows * cols cells of (character, attribute), row-major
+    int rows, cols;
+    bool mono;  // mode 07h: attributes are monochrome (underline, intense, reverse)
+    struct {
+        cursor_shape shape;
+        int x, y;  // 0-based cell
+    } cursor;
+    struct {
+        bool visible;
+        int x, y;  // 0-based cell
+        uint16_t screen_mask, cursor_mask;  // the pointer cell = (cell & screen) ^ cursor
+    } pointer;
+};
+
+class host {
+public:
+    virtual ~host() = default;
+
+    virtual bool has_colour() = 0;
+    virtual bool has_mouse() = 0;
+    // Whether the display can show a text screen of this many rows and columns.
+    virtual bool can_show(int rows, int cols) = 0;
+
+    virtual void show(const frame& f) = 0;
+    virtual void wait(input_sink& input) = 0;
+    virtual void sleep(int ms) = 0;
+};
+
+// Attaches `h` as the host (not owned); nullptr detaches. Attaching resets the stand-in's
+// input and driver state, as a fresh machine would start.
+void attach_host(host* h);
+// Detaches `h` if it is the attached host (a host going away calls this).
+void detach_host(host* h);
+// The attached host; when none was attached, the one make_default_host gives.
+host& current_host();
+// Provided by exactly one host library linked into each program.
+host* make_default_host();
+
+}  // namespace pc

@@ -1,0 +1,108 @@
+#include "platform/input.h"
+
+#include <deque>
+
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "platform/mouse_driver.h"
+#include "platform/video_bios.h"
+
+namespace pc {
+namespace {
+
+// Two quiet queries in a row mean the program is waiting: one repeat is only a second look
+// at news (a poll reads the buttons, then the position), two are a loop that waits.
+constexpr int kQuietToApply = 2;
+// A key that the program does not read (it waits on the mouse alone) holds later events up
+// no longer than this many quiet queries.
+constexpr int kQuietPastKey = 64;
+
+std::deque<input_event> queue;
+int quiet = 0;
+host* attached = nullptr;
+
+struct queue_sink final : input_sink {
+    void post(const input_event& e) override {
+        // Pointer moves in a row lead to the same place: keep the last, so a burst of motion
+        // costs one step.
+        if (e.kind == input_event::move && !queue.empty() &&
+            queue.back().kind == input_event::move)
+            queue.back() = e;
+        else
+            queue.push_back(e);
+    }
+} sink;
+
+void power_on(host& h) {
+    queue.clear();
+    quiet = 0;
+    video_reset(h.has_colour());
+    mouse_reset_hardware(h.has_mouse());
+    console_reset();
+}
+
+void apply_next() {
+    input_event e = queue.front();
+    queue.pop_front();
+    if (e.kind == input_event::key)
+        console_apply(e);
+    else
+        mouse_apply(e);
+    quiet = 0;
+}
+
+}  // namespace
+
+host& current_host() {
+    if (attached == nullptr) attach_host(make_default_host());
+    return *attached;
+}
+
+void attach_host(host* h) {
+    attached = h;
+    if (h != nullptr) power_on(*h);
+}
+
+void detach_host(host* h) {
+    if (attached == h) attached = nullptr;
+}
+
+frame current_frame() {
+    const video_state& v = video();
+    frame f{};
+    f.cells = display_memory();
+    f.rows = v.rows;
+    f.cols = v.cols;
+    f.mono = v.mode == 0x07;
+    // Shapes on the 8-line scale that the BIOS keeps for every font: start line 5 or more is
+    // an underline-like line, a lower start a block; bit 5 or start past end hides it.
+    uint8_t start = v.cursor_start & 0x1F, end = v.cursor_end & 0x1F;
+    if ((v.cursor_start & 0x20) != 0 || start > end)
+        f.cursor.shape = cursor_shape::hidden;
+    else
+        f.cursor.shape = start >= 5 ? cursor_shape::line : cursor_shape::block;
+    f.cursor.x = v.cursor_x;
+    f.cursor.y = v.cursor_y;
+    mouse_pointer(f.pointer.visible, f.pointer.x, f.pointer.y, f.pointer.screen_mask,
+                  f.pointer.cursor_mask);
+    return f;
+}
+
+void show_display() { current_host().show(current_frame()); }
+
+int pending_events() { return int(queue.size()); }
+
+void settle(bool is_quiet) {
+    host& h = current_host();
+    if (!is_quiet) {
+        quiet = 0;
+        return;
+    }
+    if (++quiet < kQuietToApply) return;
+    if (!console_empty() && !mouse_button_held() && quiet < kQuietPastKey) return;
+    h.show(current_frame());
+    if (queue.empty()) h.wait(sink);
+    if (!queue.empty()) apply_next();
+}
+
+}  // namespace pc

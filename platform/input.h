@@ -1,0 +1,37 @@
+// The input discipline, the same for every host.
+//
+// On a PC a click lasts long enough for polling loops to see the button down; a host may
+// deliver a press and its release, or a key and a click, in one burst. So events the host
+// posts wait in a queue and are applied to the keyboard and the mouse driver one at a time,
+// in order, and only while the program is waiting: a query of the keyboard or the mouse
+// that finds nothing new is "quiet", and the next event is applied once two quiet queries
+// have followed the last one applied, with the keyboard buffer empty (or a button held,
+// when keys cannot be read anyway). Only when nothing is queued does the host show the
+// display and wait.
+//
+//   query (key waiting? pointer? presses?) ── nothing new ──> quiet count + 1
+//        quiet count reaches 2 ──> host.show(display) ──> apply next queued event
+//                                                  └─ none queued: host.wait(), then apply
+//
+// So a press and its release are seen as a press, then a release; a key typed before a
+// click is read before the click is seen; and a script step is delivered only when the
+// program waits.
+#pragma once
+
+#include "platform/host.h"
+
+namespace pc {
+
+// Called by every keyboard and mouse query before it answers.
+void settle(bool quiet);
+
+// Shows the display now (before a pause).
+void show_display();
+
+// The display as the host would show it now.
+frame current_frame();
+
+// Events waiting to be applied (for tests).
+int pending_events();
+
+}  // namespace pc

@@ -1,0 +1,103 @@
+#include "platform/key_names.h"
+
+#include <cctype>
+
+namespace pc {
+
+uint8_t letter_scan_code(char c) {
+    // Scan codes of the letter keys, A to Z, on the PC keyboard.
+    static constexpr uint8_t kLetters[26] = {
+        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+    };
+    int u = std::toupper(static_cast<unsigned char>(c));
+    return u >= 'A' && u <= 'Z' ? kLetters[u - 'A'] : 0;
+}
+
+uint8_t function_scan_code(int n, modifier m) {
+    if (n < 1 || n > 12) return 0;
+    if (n <= 10) {
+        switch (m) {
+            case modifier::none: return uint8_t(scan::f1 + n - 1);
+            case modifier::shift: return uint8_t(scan::shift_f1 + n - 1);
+            case modifier::ctrl: return uint8_t(scan::ctrl_f1 + n - 1);
+            case modifier::alt: return uint8_t(scan::alt_f1 + n - 1);
+        }
+    }
+    switch (m) {
+        case modifier::none: return uint8_t(scan::f11 + n - 11);
+        case modifier::shift: return uint8_t(scan::shift_f11 + n - 11);
+        case modifier::ctrl: return uint8_t(scan::ctrl_f11 + n - 11);
+        case modifier::alt: return uint8_t(scan::alt_f11 + n - 11);
+    }
+    return 0;
+}
+
+input_event key_by_code(int code) {
+    if (code >= 300) return input_event::extended(uint8_t(code - 300));
+    return input_event::byte(uint8_t(code));
+}
+
+bool key_by_name(const std::string& full, input_event& out) {
+    modifier m = modifier::none;
+    std::string name = full;
+    for (auto [prefix, mod] : {std::pair{"Shift+", modifier::shift}, {"Ctrl+", modifier::ctrl},
+                               {"Alt+", modifier::alt}}) {
+        std::string p = prefix;
+        if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
+            m = mod;
+            name = name.substr(p.size());
+            break;
+        }
+    }
+    if (name.size() == 1) {
+        char c = name[0];
+        if (m == modifier::none || m == modifier::shift) {
+            out = input_event::byte(uint8_t(m == modifier::shift ? std::toupper(c) : c));
+            return true;
+        }
+        if (m == modifier::ctrl && std::isalpha(static_cast<unsigned char>(c))) {
+            out = input_event::byte(uint8_t(std::toupper(c) - 'A' + 1));
+            return true;
+        }
+        if (m == modifier::alt && std::isalpha(static_cast<unsigned char>(c))) {
+            out = input_event::extended(letter_scan_code(c));
+            return true;
+        }
+        if (m == modifier::alt && c >= '0' && c <= '9') {
+            out = input_event::extended(uint8_t(c == '0' ? scan::alt_1 + 9 : scan::alt_1 + c - '1'));
+            return true;
+        }
+        return false;
+    }
+    if (name.size() >= 2 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        uint8_t s = function_scan_code(std::stoi(name.substr(1)), m);
+        if (s == 0) return false;
+        out = input_event::extended(s);
+        return true;
+    }
+    if (name == "Tab" && m == modifier::shift) {
+        out = input_event::extended(scan::shift_tab);
+        return true;
+    }
+    if (m != modifier::none) return false;
+    static const std::pair<const char*, uint8_t> kBytes[] = {
+        {"Enter", 13}, {"Esc", 27}, {"Tab", 9}, {"Backspace", 8}, {"Space", 32}};
+    for (auto [n, b] : kBytes)
+        if (name == n) {
+            out = input_event::byte(b);
+            return true;
+        }
+    static const std::pair<const char*, uint8_t> kExtended[] = {
+        {"Home", scan::home}, {"End", scan::end},   {"PgUp", scan::pgup},   {"PgDn", scan::pgdn},
+        {"Ins", scan::ins},   {"Del", scan::del},   {"Up", scan::up},       {"Down", scan::down},
+        {"Left", scan::left}, {"Right", scan::right}};
+    for (auto [n, s] : kExtended)
+        if (name == n) {
+            out = input_event::extended(s);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+// PC keys by name: the bytes the console delivers for them ("Enter" 0Dh; "F5" 00h 3Fh;
+// "Alt+F3" 00h 6Ah; "Ctrl+A" 01h; "a" 61h). Shared by the hosts and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+namespace pc {
+
+// PC scan codes of the extended keys the hosts deliver.
+namespace scan {
+constexpr uint8_t f1 = 0x3B, f11 = 0x85, shift_f1 = 0x54, shift_f11 = 0x87, ctrl_f1 = 0x5E,
+                  ctrl_f11 = 0x89, alt_f1 = 0x68, alt_f11 = 0x8B;
+constexpr uint8_t home = 0x47, up = 0x48, pgup = 0x49, left = 0x4B, right = 0x4D, end = 0x4F,
+                  down = 0x50, pgdn = 0x51, ins = 0x52, del = 0x53, shift_tab = 0x0F;
+constexpr uint8_t alt_1 = 0x78;  // Alt+1 to Alt+9, then Alt+0 at 81h
+}  // namespace scan
+
+// The scan code of the key that carries letter `c` (either case), or 0.
+uint8_t letter_scan_code(char c);
+// The scan code of function key n (1-12) with no modifier, or with Shift, Ctrl or Alt.
+enum class modifier { none, shift, ctrl, alt };
+uint8_t function_scan_code(int n, modifier m);
+
+// The key event for `name`: a single character, a name (Enter, Esc, Tab, Backspace, Space,
+// Home, End, PgUp, PgDn, Ins, Del, Up, Down, Left, Right, F1-F12), optionally after
+// "Shift+", "Ctrl+" or "Alt+". False when the name means no PC key.
+bool key_by_name(const std::string& name, input_event& out);
+// The key event for a library key code: 1-255 a byte, 300 and up 0 with code - 300.
+input_event key_by_code(int code);
+
+}  // namespace pc

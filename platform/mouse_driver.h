@@ -1,0 +1,40 @@
+// The mouse driver (software interrupt 33h), driven by the host's pointer.
+//
+// Functions served, registers in → out (positions in driver units, 8 per text cell):
+//   AX=0   reset and status          → AX FFFFh and BX 3 buttons, or AX 0 without a mouse
+//   AX=1   show pointer              (the show/hide counter rises to at most 0)
+//   AX=2   hide pointer              (the counter falls; the pointer shows at 0)
+//   AX=3   position and buttons      → BX buttons (bit 0 left, 1 right, 2 middle), CX x, DX y
+//   AX=4   set position CX, DX
+//   AX=5   press data, BX button     → AX buttons, BX presses since last asked, CX, DX where
+//   AX=6   release data, BX button   → as AX=5, for releases
+//   AX=7   horizontal limits CX..DX, AX=8 vertical limits CX..DX
+//   AX=0Ah text pointer BX type, CX screen mask, DX pointer mask
+//   AX=0Fh mickey ratio CX, DX;   AX=10h exclusion area CX, DX to SI, DI (until the next show)
+//
+// The host's pointer moves the driver's position: while no button is held the driver's
+// position is the host's pointer; while a button is held, each host movement moves the
+// driver's position by the same number of cells from wherever it is (so a program can pin
+// the pointer with AX=4 during a drag, as with a real mouse); a new press puts the driver's
+// position back under the host's pointer. Positions stay within the limits.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/regs.h"
+
+namespace pc {
+
+void mouse_service(regblock& r);
+
+// Power-on state; `present` says whether the host has a mouse.
+void mouse_reset_hardware(bool present);
+// Applies one host pointer event (move, down or up).
+void mouse_apply(const input_event& e);
+// The display's geometry changed (a mode set): the limits follow it, as drivers do.
+void mouse_display_changed();
+// Whether any button is held now.
+bool mouse_button_held();
+// The pointer as the display shows it.
+void mouse_pointer(bool& visible, int& x, int& y, uint16_t& screen_mask, uint16_t& cursor_mask);
+
+}  // namespace pc

@@ -1,0 +1,37 @@
+// Register blocks for the PC's software-interrupt services (video 10h, mouse 33h).
+//
+// A block holds the six general word registers; the byte view overlays the low and high
+// halves of AX, BX, CX and DX, as on the PC (AL is the low byte of AX). The overlay relies
+// on a little-endian host, which is checked below.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace pc {
+
+static_assert(std::endian::native == std::endian::little,
+              "the byte view of a register block needs a little-endian host");
+
+struct wordregs {
+    uint16_t ax, bx, cx, dx, si, di;
+};
+
+struct byteregs {
+    uint8_t al, ah, bl, bh, cl, ch, dl, dh;
+};
+
+union regblock {
+    wordregs x;
+    byteregs h;
+};
+
+struct segregs {
+    uint16_t es, cs, ss, ds;
+};
+
+// Issues software interrupt `vector` with `r` as the registers in and out.
+// Vectors served: 10h (video) and 33h (mouse driver); any other leaves `r` unchanged.
+void interrupt(int vector, regblock& r);
+
+}  // namespace pc

@@ -1,0 +1,146 @@
+#include "platform/scripted/scripted_host.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/input.h"
+#include "platform/key_names.h"
+#include "platform/memory.h"
+#include "platform/video_bios.h"
+
+namespace pc {
+
+// A test binary attaches its hosts itself; until it does, an empty script stands in, so a
+// program that waits fails at once instead of hanging.
+host* make_default_host() {
+    static scripted_host fallback;
+    return &fallback;
+}
+
+scripted_host::scripted_host(options o) : opts_(o) {}
+
+scripted_host& scripted_host::add(step s) {
+    steps_.push_back(std::move(s));
+    return *this;
+}
+
+scripted_host& scripted_host::key(const std::string& name) {
+    input_event e{};
+    if (!key_by_name(name, e)) throw std::invalid_argument("no PC key is named " + name);
+    return add({"key " + name, {e}, nullptr});
+}
+
+scripted_host& scripted_host::key_code(int code) {
+    return add({"key code " + std::to_string(code), {key_by_code(code)}, nullptr});
+}
+
+scripted_host& scripted_host::type(const std::string& text) {
+    for (char c : text)
+        add({std::string("type '") + c + "'", {input_event::byte(uint8_t(c))}, nullptr});
+    return *this;
+}
+
+scripted_host& scripted_host::move(int x, int y) {
+    return add({"move to " + std::to_string(x) + "," + std::to_string(y),
+                {input_event::moved(x - 1, y - 1)},
+                nullptr});
+}
+
+scripted_host& scripted_host::press(int x, int y, int button) {
+    return add({"press at " + std::to_string(x) + "," + std::to_string(y),
+                {input_event::pressed(button, x - 1, y - 1)},
+                nullptr});
+}
+
+scripted_host& scripted_host::release(int x, int y, int button) {
+    return add({"release at " + std::to_string(x) + "," + std::to_string(y),
+                {input_event::released(button, x - 1, y - 1)},
+                nullptr});
+}
+
+scripted_host& scripted_host::click(int x, int y, int button) {
+    return add({"click at " + std::to_string(x) + "," + std::to_string(y),
+                {input_event::pressed(button, x - 1, y - 1),
+                 input_event::released(button, x - 1, y - 1)},
+                nullptr});
+}
+
+scripted_host& scripted_host::drag(int x0, int y0, int x1, int y1, int button) {
+    press(x0, y0, button);
+    int x = x0, y = y0;
+    while (x != x1 || y != y1) {
+        x += x1 > x ? 1 : x1 < x ? -1 : 0;
+        y += y1 > y ? 1 : y1 < y ? -1 : 0;
+        move(x, y);
+    }
+    return release(x1, y1, button);
+}
+
+scripted_host& scripted_host::check(std::function<void()> f, const std::string& name) {
+    return add({name, {}, std::move(f)});
+}
+
+scripted_host& scripted_host::burst(std::vector<input_event> events, const std::string& name) {
+    return add({name, std::move(events), nullptr});
+}
+
+std::string scripted_host::run(const std::function<void()>& program) {
+    attach_host(this);
+    try {
+        program();
+    } catch (const script_exhausted& e) {
+        return e.what();
+    }
+    return "";
+}
+
+bool scripted_host::can_show(int rows, int cols) {
+    return rows <= opts_.rows && cols <= opts_.cols;
+}
+
+void scripted_host::show(const frame& f) {
+    std::size_t bytes = std::size_t(f.rows) * std::size_t(f.cols) * 2;
+    if (last_shown_.size() == bytes && std::memcmp(last_shown_.data(), f.cells, bytes) == 0)
+        return;
+    last_shown_.assign(f.cells, f.cells + bytes);
+    ++shows_;
+    if (recording_)
+        frames_.push_back({last_shown_, f.rows, f.cols, f.cursor.x, f.cursor.y, f.cursor.shape});
+}
+
+void scripted_host::wait(input_sink& input) {
+    ++waits_;
+    if (failed_) return;  // the run is ending: let the program unwind
+    while (next_ < steps_.size()) {
+        step& s = steps_[next_++];
+        last_step_ = s.name;
+        if (s.check) {
+            s.check();
+            continue;
+        }
+        for (const input_event& e : s.events) input.post(e);
+        return;
+    }
+    failed_ = true;
+    throw script_exhausted("the script ran out while the program waits for input; last step: " +
+                           last_step_);
+}
+
+uint8_t scripted_host::ch(int x, int y) const {
+    const video_state& v = video();
+    return display_memory()[((y - 1) * v.cols + (x - 1)) * 2];
+}
+
+uint8_t scripted_host::attr(int x, int y) const {
+    const video_state& v = video();
+    return display_memory()[((y - 1) * v.cols + (x - 1)) * 2 + 1];
+}
+
+std::string scripted_host::text(int y) const {
+    std::string out;
+    for (int x = 1; x <= video().cols; ++x) append_utf8(out, cp437_to_unicode(ch(x, y)));
+    return out;
+}
+
+}  // namespace pc

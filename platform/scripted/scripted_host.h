@@ -1,0 +1,105 @@
+// The scripted host: drives the real library code in-process from a script of steps.
+//
+// Steps are keys (by name or library key code), typed text, pointer moves, presses,
+// releases, clicks, drags and checks. A step is delivered only when the program waits (the
+// stand-in's input discipline), so a run is deterministic; a check runs when the program
+// next waits, so a test can look at the screen mid-way. The clock is virtual: a delay costs
+// no real time. A script that runs out while the program still waits ends the run with
+// `script_exhausted`, naming the last step; `run` turns that into a failure message.
+//
+// Cells are 1-based (column, row) here, as in the library.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace pc {
+
+struct script_exhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class scripted_host final : public host {
+public:
+    struct options {
+        bool colour = true;
+        bool mouse = true;
+        int rows = 50;  // the largest screen the display can show
+        int cols = 80;
+    };
+    struct shown_frame {
+        std::vector<uint8_t> cells;  // rows * cols * 2 bytes
+        int rows, cols;
+        int cursor_x, cursor_y;  // 0-based
+        cursor_shape cursor;
+    };
+
+    scripted_host() : scripted_host(options{}) {}
+    explicit scripted_host(options o);
+    ~scripted_host() override { detach_host(this); }
+    scripted_host(const scripted_host&) = delete;
+    scripted_host& operator=(const scripted_host&) = delete;
+
+    // Script steps; each returns the host, so a script reads as one chain.
+    scripted_host& key(const std::string& name);  // "Enter", "Alt+F3", "a" ...
+    scripted_host& key_code(int code);            // 13, 380, 406 ...
+    scripted_host& type(const std::string& text);  // one key step per character
+    scripted_host& move(int x, int y);
+    scripted_host& press(int x, int y, int button = 0);
+    scripted_host& release(int x, int y, int button = 0);
+    scripted_host& click(int x, int y, int button = 0);  // press and release in one burst
+    // Press at (x0, y0), move cell by cell in a straight line to (x1, y1), release there.
+    scripted_host& drag(int x0, int y0, int x1, int y1, int button = 0);
+    scripted_host& check(std::function<void()> f, const std::string& name = "check");
+    // A raw burst of events delivered together as one step.
+    scripted_host& burst(std::vector<input_event> events, const std::string& name);
+
+    // Runs `program` with this host attached; returns "" when it ended normally, else the
+    // failure (the script ran out while the program waited).
+    std::string run(const std::function<void()>& program);
+
+    // The display as it is now (1-based cells) and as its rows read in Unicode.
+    uint8_t ch(int x, int y) const;
+    uint8_t attr(int x, int y) const;
+    std::string text(int y) const;
+    // Every distinct frame the host was shown, when recording.
+    void record_frames(bool on) { recording_ = on; }
+    const std::vector<shown_frame>& frames() const { return frames_; }
+    int shows() const { return shows_; }  // times show found the display changed
+    long virtual_ms() const { return clock_ms_; }
+    int waits() const { return waits_; }
+    std::size_t steps_left() const { return steps_.size() - next_; }
+
+    bool has_colour() override { return opts_.colour; }
+    bool has_mouse() override { return opts_.mouse; }
+    bool can_show(int rows, int cols) override;
+    void show(const frame& f) override;
+    void wait(input_sink& input) override;
+    void sleep(int ms) override { clock_ms_ += ms; }
+
+private:
+    struct step {
+        std::string name;
+        std::vector<input_event> events;
+        std::function<void()> check;
+    };
+    scripted_host& add(step s);
+
+    options opts_;
+    std::vector<step> steps_;
+    std::size_t next_ = 0;
+    std::string last_step_ = "(none)";
+    bool failed_ = false;
+    bool recording_ = false;
+    std::vector<shown_frame> frames_;
+    std::vector<uint8_t> last_shown_;
+    int shows_ = 0;
+    int waits_ = 0;
+    long clock_ms_ = 0;
+};
+
+}  // namespace pc
