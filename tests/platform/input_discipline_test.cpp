@@ -1,0 +1,108 @@
+// The stand-in applies a host's burst of events one at a time, and only while the program
+// waits; these tests poll the services the way the library's event loop does.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/regs.h"
+#include "platform/input.h"
+#include "platform/scripted/scripted_host.h"
+
+namespace {
+
+int buttons() {  // as the event poll asks: press data of the left button
+    pc::regblock r{};
+    r.x.ax = 5;
+    pc::interrupt(0x33, r);
+    return r.x.ax;
+}
+
+void reset_mouse() {
+    pc::regblock r{};
+    pc::interrupt(0x33, r);
+}
+
+// Polls like the event loop until `done`, writing 'L' / 'R' while a button is down (once per
+// change), '-' when it goes up, and each key's byte.
+std::string poll_until(const std::function<bool(const std::string&)>& done) {
+    std::string seen;
+    int last = 0;
+    while (!done(seen)) {
+        int b = buttons();
+        if (b != last) seen += b == 0 ? '-' : (b & 1) ? 'L' : 'R';
+        last = b;
+        if (b & 3) continue;  // while a button is down no key is read
+        if (pc::key_waiting()) seen += char(pc::read_key_byte());
+    }
+    return seen;
+}
+
+TEST(InputDiscipline, PressAndReleaseInOneBurstAreSeenOneAfterTheOther) {
+    pc::scripted_host h;
+    h.click(5, 5);
+    std::string seen;
+    EXPECT_EQ(h.run([&] {
+        reset_mouse();
+        seen = poll_until([](const std::string& s) { return s.find('-') != std::string::npos; });
+    }),
+              "");
+    EXPECT_EQ(seen, "L-");
+}
+
+TEST(InputDiscipline, AKeyBeforeAClickIsReadFirst) {
+    pc::scripted_host h;
+    h.burst({pc::input_event::byte('a'), pc::input_event::pressed(0, 1, 1),
+             pc::input_event::released(0, 1, 1), pc::input_event::byte('b')},
+            "key, click, key");
+    std::string seen;
+    EXPECT_EQ(h.run([&] {
+        reset_mouse();
+        seen = poll_until([](const std::string& s) { return s.size() == 4; });
+    }),
+              "");
+    EXPECT_EQ(seen, "aL-b");
+}
+
+TEST(InputDiscipline, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
+    pc::scripted_host h;
+    h.burst({pc::input_event::pressed(1, 1, 1), pc::input_event::byte('k'),
+             pc::input_event::released(1, 1, 1)},
+            "right held, key, release");
+    std::string seen;
+    EXPECT_EQ(h.run([&] {
+        reset_mouse();
+        seen = poll_until([](const std::string& s) { return s.size() == 3; });
+    }),
+              "");
+    EXPECT_EQ(seen, "R-k");
+}
+
+TEST(InputDiscipline, StepsAreDeliveredOnlyWhenTheProgramWaits) {
+    pc::scripted_host h;
+    h.type("xy");
+    EXPECT_EQ(h.run([&] {
+        EXPECT_EQ(h.waits(), 0);
+        EXPECT_TRUE(pc::key_waiting() == 0) << "the first look finds nothing yet";
+        while (!pc::key_waiting()) {
+        }
+        EXPECT_EQ(h.waits(), 1);
+        EXPECT_EQ(pc::read_key_byte(), 'x');
+        EXPECT_EQ(h.steps_left(), 1u) << "y is not delivered while x is being handled";
+        EXPECT_EQ(pc::read_key_byte(), 'y') << "a read waits for the next step";
+    }),
+              "");
+}
+
+TEST(InputDiscipline, ExtendedKeysArriveAsZeroAndTheScanCode) {
+    pc::scripted_host h;
+    h.key("Down").key("Alt+F3");
+    std::string bytes;
+    EXPECT_EQ(h.run([&] {
+        for (int i = 0; i < 4; ++i) bytes += char(pc::read_key_byte());
+    }),
+              "");
+    EXPECT_EQ(bytes, std::string("\0\x50\0\x6A", 4));
+}
+
+}  // namespace

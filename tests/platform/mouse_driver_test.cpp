@@ -1,0 +1,103 @@
+#include "platform/mouse_driver.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scripted/scripted_host.h"
+
+namespace {
+
+pc::regblock mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+    pc::regblock r{};
+    r.x.ax = ax;
+    r.x.bx = bx;
+    r.x.cx = cx;
+    r.x.dx = dx;
+    pc::interrupt(0x33, r);
+    return r;
+}
+
+TEST(MouseDriver, ResetReportsTheDriverOnlyWhereTheHostHasAMouse) {
+    pc::scripted_host with;
+    pc::attach_host(&with);
+    pc::regblock r = mouse(0);
+    EXPECT_EQ(r.x.ax, 0xFFFF);
+    EXPECT_EQ(r.x.bx, 3);
+    pc::scripted_host without({.mouse = false});
+    pc::attach_host(&without);
+    EXPECT_EQ(mouse(0).x.ax, 0);
+}
+
+TEST(MouseDriver, ShowHideCounterAndSetPosition) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    auto visible = [] {
+        bool v;
+        int x, y;
+        uint16_t s, c;
+        pc::mouse_pointer(v, x, y, s, c);
+        return v;
+    };
+    EXPECT_FALSE(visible()) << "hidden after reset";
+    mouse(1);
+    EXPECT_TRUE(visible());
+    mouse(1);
+    mouse(2);
+    EXPECT_FALSE(visible()) << "one show is undone by one hide";
+    mouse(1);
+    mouse(4, 0, 632, 192);
+    pc::regblock r = mouse(3);
+    EXPECT_EQ(r.x.cx, 632);
+    EXPECT_EQ(r.x.dx, 192);
+    mouse(4, 0, 5000, 5000);
+    r = mouse(3);
+    EXPECT_EQ(r.x.cx, 639) << "positions stay within the limits";
+    EXPECT_EQ(r.x.dx, 199);
+    mouse(7, 0, 80, 16);  // limits given the wrong way round are swapped
+    r = mouse(3);
+    EXPECT_EQ(r.x.cx, 80);
+}
+
+TEST(MouseDriver, HeldButtonMovesRelativelyAndANewPressSnapsBack) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    pc::mouse_apply(pc::input_event::pressed(0, 9, 4));  // cell (10, 5)
+    pc::regblock r = mouse(3);
+    EXPECT_EQ(r.x.cx, 9 * 8);
+    EXPECT_EQ(r.x.bx, 1);
+    mouse(4, 0, 0, 0);  // the program pins the pointer at (1, 1)
+    pc::mouse_apply(pc::input_event::moved(12, 6));  // the host pointer moves 3 right, 2 down
+    r = mouse(3);
+    EXPECT_EQ(r.x.cx, 3 * 8);
+    EXPECT_EQ(r.x.dx, 2 * 8);
+    pc::mouse_apply(pc::input_event::released(0, 12, 6));
+    pc::mouse_apply(pc::input_event::pressed(0, 12, 6));
+    r = mouse(3);
+    EXPECT_EQ(r.x.cx, 12 * 8) << "a new press is back under the host's pointer";
+    EXPECT_EQ(r.x.dx, 6 * 8);
+}
+
+TEST(MouseDriver, PressAndReleaseCountsPerButton) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    pc::mouse_apply(pc::input_event::pressed(1, 2, 3));
+    pc::mouse_apply(pc::input_event::released(1, 2, 3));
+    pc::mouse_apply(pc::input_event::pressed(0, 4, 5));
+    pc::regblock r = mouse(5, 1);
+    EXPECT_EQ(r.x.ax, 1) << "status: the left button is down now";
+    EXPECT_EQ(r.x.bx, 1) << "one press of the right button";
+    EXPECT_EQ(r.x.cx, 16);
+    EXPECT_EQ(r.x.dx, 24);
+    EXPECT_EQ(mouse(5, 1).x.bx, 0) << "counts clear when read";
+    r = mouse(5, 0);
+    EXPECT_EQ(r.x.bx, 1);
+    r = mouse(5, 0);
+    EXPECT_EQ(r.x.ax & 1, 1) << "held: bit 0 even with count 0";
+    EXPECT_EQ(r.x.bx, 0);
+    EXPECT_EQ(mouse(6, 1).x.bx, 1);
+    EXPECT_EQ(mouse(5, 7).x.bx, 0) << "an unknown button has no counts";
+}
+
+}  // namespace
