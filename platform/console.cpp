@@ -22,12 +22,12 @@ void console_apply(const input_event& e) {
 }
 
 int key_waiting() {
-    settle(count == 0);
+    settle(kQueryKeyboard, count == 0);
     return count != 0;
 }
 
 uint8_t read_key_byte() {
-    while (count == 0) settle(true);
+    while (count == 0) settle(kQueryKeyboard, true);
     uint8_t b = buffer[head];
     head = (head + 1) % kSize;
     --count;

@@ -10,15 +10,23 @@
 namespace pc {
 namespace {
 
-// Two quiet queries in a row mean the program is waiting: one repeat is only a second look
-// at news (a poll reads the buttons, then the position), two are a loop that waits.
-constexpr int kQuietToApply = 2;
+// The program waits when it asks the same question a second time and gets the same answer,
+// with no news in between. One poll of the event loop asks two different questions (the
+// buttons, then the position or the keyboard), so events are applied at the start of a poll,
+// never between its two looks.
+constexpr int kRepeatsToApply = 2;
 // A key that the program does not read (it waits on the mouse alone) holds later events up
 // no longer than this many quiet queries.
 constexpr int kQuietPastKey = 64;
 
 std::deque<input_event> queue;
-int quiet = 0;
+int quiet = 0;                    // quiet queries of any kind since the last news
+int repeats[kQueryKinds] = {};  // quiet answers per kind of query since the last news
+
+void news() {
+    quiet = 0;
+    for (int& r : repeats) r = 0;
+}
 host* attached = nullptr;
 
 struct queue_sink final : input_sink {
@@ -35,7 +43,7 @@ struct queue_sink final : input_sink {
 
 void power_on(host& h) {
     queue.clear();
-    quiet = 0;
+    news();
     video_reset(h.has_colour());
     mouse_reset_hardware(h.has_mouse());
     console_reset();
@@ -48,7 +56,7 @@ void apply_next() {
         console_apply(e);
     else
         mouse_apply(e);
-    quiet = 0;
+    news();
 }
 
 }  // namespace
@@ -92,17 +100,22 @@ void show_display() { current_host().show(current_frame()); }
 
 int pending_events() { return int(queue.size()); }
 
-void settle(bool is_quiet) {
+void settle(int kind, bool is_quiet) {
     host& h = current_host();
     if (!is_quiet) {
-        quiet = 0;
+        news();
         return;
     }
-    if (++quiet < kQuietToApply) return;
+    ++quiet;
+    if (kind < 0 || kind >= kQueryKinds || ++repeats[kind] < kRepeatsToApply) return;
     if (!console_empty() && !mouse_button_held() && quiet < kQuietPastKey) return;
     h.show(current_frame());
     if (queue.empty()) h.wait(sink);
-    if (!queue.empty()) apply_next();
+    if (queue.empty()) return;
+    apply_next();
+    // The query that let the event in is the first look at it: the next poll that starts
+    // with the same question, not the second question of this poll, lets the next one in.
+    repeats[kind] = 1;
 }
 
 }  // namespace pc

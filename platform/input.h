@@ -4,13 +4,13 @@
 // deliver a press and its release, or a key and a click, in one burst. So events the host
 // posts wait in a queue and are applied to the keyboard and the mouse driver one at a time,
 // in order, and only while the program is waiting: a query of the keyboard or the mouse
-// that finds nothing new is "quiet", and the next event is applied once two quiet queries
+// that finds nothing new is "quiet", and the next event is applied once three quiet queries
 // have followed the last one applied, with the keyboard buffer empty (or a button held,
 // when keys cannot be read anyway). Only when nothing is queued does the host show the
 // display and wait.
 //
 //   query (key waiting? pointer? presses?) ── nothing new ──> quiet count + 1
-//        quiet count reaches 2 ──> host.show(display) ──> apply next queued event
+//        quiet count reaches 3 ──> host.show(display) ──> apply next queued event
 //                                                  └─ none queued: host.wait(), then apply
 //
 // So a press and its release are seen as a press, then a release; a key typed before a
@@ -22,8 +22,14 @@
 
 namespace pc {
 
+// Kinds of query: the keyboard test, the position, and press or release data per button.
+constexpr int kQueryKeyboard = 0, kQueryPosition = 1;
+constexpr int query_presses(int button) { return 2 + 2 * button; }
+constexpr int query_releases(int button) { return 3 + 2 * button; }
+constexpr int kQueryKinds = 8;
+
 // Called by every keyboard and mouse query before it answers.
-void settle(bool quiet);
+void settle(int kind, bool quiet);
 
 // Shows the display now (before a pause).
 void show_display();

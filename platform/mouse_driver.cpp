@@ -75,10 +75,12 @@ void reset_software() {
     d.mickey_v = 16;
 }
 
-void button_data(regblock& r, const int* counts, const int* xs, const int* ys, int* reset) {
+void button_data(regblock& r, bool releases, const int* counts, const int* xs, const int* ys,
+                 int* reset) {
     int b = r.x.bx;
     bool known = b >= 0 && b < kButtons;
-    settle(d.buttons == d.last_status && (!known || counts[b] == 0));
+    settle(!known ? -1 : releases ? query_releases(b) : query_presses(b),
+           d.buttons == d.last_status && (!known || counts[b] == 0));
     d.last_status = d.buttons;
     r.x.ax = uint16_t(d.buttons);
     if (!known) {
@@ -157,7 +159,7 @@ void mouse_service(regblock& r) {
             if (d.counter > -32767) d.counter--;
             break;
         case 0x03:
-            settle(d.x == d.last_x && d.y == d.last_y && d.buttons == d.last_b);
+            settle(kQueryPosition, d.x == d.last_x && d.y == d.last_y && d.buttons == d.last_b);
             d.last_x = d.x;
             d.last_y = d.y;
             d.last_b = d.buttons;
@@ -171,10 +173,10 @@ void mouse_service(regblock& r) {
             clamp();
             break;
         case 0x05:
-            button_data(r, d.presses, d.press_x, d.press_y, d.presses);
+            button_data(r, false, d.presses, d.press_x, d.press_y, d.presses);
             break;
         case 0x06:
-            button_data(r, d.releases, d.release_x, d.release_y, d.releases);
+            button_data(r, true, d.releases, d.release_x, d.release_y, d.releases);
             break;
         case 0x07:
             d.min_x = std::min<int>(int16_t(r.x.cx), int16_t(r.x.dx));
