@@ -1,0 +1,147 @@
+// oWindow: a framed rectangle on the text screen with an optional title bar, close box,
+// expand box, resize grip and drop shadow.
+//
+// Geometry is the frame rectangle in screen cells, frame included: left, top, right,
+// bottom, with wid = right - left + 1 and len = bottom - top + 1. The interior starts at
+// screen cell (originx, originy) = (left + 1, top + 1); interior cell (1, 1) is the cell
+// right inside the frame's top-left corner.
+//
+// Opening a window saves the cells under it and under its shadow as images and draws it;
+// closing puts them back. The library keeps no list of windows, so windows are closed in
+// the reverse order of opening.
+//
+// The output primitives are overridden: coordinates given to a window are interior
+// coordinates, and output is clipped to the interior, so the whole relative drawing family
+// of oScreen draws inside the window. The window's own frame is drawn with the absolute
+// family.
+//
+// Command codes of the handlers: 0 nothing done, 1 closed, 2 expanded, 3 contracted,
+// 4 dragged (or Ctrl+F5), 5 resize grip used, 7 left press inside the interior (buttonx and
+// buttony then hold interior coordinates), 8 help shown (F1).
+//
+// Controls derive from oWindow as a virtual base (a program class that is both a form and
+// a set of buttons owns one window), so the default constructor is the one they get.
+#pragma once
+
+#include <cstdint>
+
+#include "korva/image.h"
+#include "korva/oscreen.h"
+
+// Placement when opened: as placed, centred horizontally, vertically, or both ways.
+enum windowjust { nojust, horizjust, vertjust, centerjust };
+
+class oWindow : public oScreen {
+public:
+    oWindow(int x, int y, int wid, int len, int fg, int bk, int style);
+    oWindow();
+    // Resets lastcmd and lastevent; an open window is disposed (its images are released
+    // and the screen is left as it is).
+    ~oWindow() override;
+    oWindow(const oWindow&) = delete;
+    oWindow& operator=(const oWindow&) = delete;
+
+    // Virtual operations, in table order: event_handler's three, oScreen's twelve, then
+    // the window's own.
+    int handle_mouse_event() override;
+    int handle_key_event() override;
+    int run() override;  // handle_events until lastcmd is 1; returns 1
+    void setfgcolor(int c) override;  // the frame's foreground
+    void setbkcolor(int c) override;  // the frame's and interior's background
+    int getfgcolor() override;
+    int getbkcolor() override;
+    void writeat(int x, int y, int fg, int bk, const char* s) override;
+    void plainwriteat(int x, int y, const char* s) override;
+    void chwriteat(int x, int y, int fg, int bk, uchar ch) override;
+    void plainchwriteat(int x, int y, uchar ch) override;
+    void writeshadow(int x, int y) override;
+    void attribln(int y, int x1, int x2, int fg, int bk) override;
+    void movexy(int x, int y) override;  // cursor off when outside the interior
+    virtual void snaptocenter();         // close, open centred both ways, keep justify
+    virtual void display_info();         // derived classes draw their contents here
+    virtual void display_help();         // derived classes show help here (F1)
+    // The pointer in interior coordinates when it is strictly inside the frame, else in
+    // screen coordinates.
+    void getmouse(int& x, int& y, int& b) override;
+
+    // Settings; they show the next time the window is opened.
+    void setwindow(int x, int y, int wid, int len, int fg, int bk, int style);
+    void setjustify(windowjust j);
+    void settitle(const char* s, int tj, int tfg, int tbk);
+    void dragging(int v);
+    void expanding(int v);
+    void resizing(int v);
+    void closing(int v);
+    void setshadow(int on, int dir);  // changed only while the window is closed
+    void setsolidheader(int v);
+    int getsolidheader();
+    void setminwid(int v);
+    void setminlen(int v);
+    void setboundaries(int l, int t, int r, int b);
+
+    int getleft();
+    int gettop();
+    int getright();
+    int getbottom();
+    int getwid();
+    int getlen();
+    int getstyle();
+    int getshaddir();
+
+    // Opening and closing.
+    void openwin();
+    void showtitle();
+    void closewin();    // restores what the window and its shadow covered
+    void disposewin();  // forgets the window without restoring the screen
+    void drawshadow();
+    void hideshadow();
+
+    // Interaction.
+    void expandwin();
+    void contractwin();
+    void mDragwin();
+    void mSizewin();
+
+    // Hot areas, tested against mousex, mousey (screen cells).
+    int withinwindow();  // strictly inside the frame; rewrites mousex/mousey to interior
+    int onclose();
+    int onexpand();
+    int ondrag();
+    int onresize();
+
+    // A new copy of s clipped to the interior from interior column x of row y: empty when
+    // the start lies outside, cut at the right interior edge. The caller deletes[] it; the
+    // second string is not used.
+    char* makewinstr(int x, int y, const char* s, const char* unused);
+
+protected:
+    image under;    // the cells under the frame rectangle
+    image hshadow;  // the cells under the horizontal shadow strip
+    image vshadow;  // the cells under the vertical shadow strip
+    int16_t left, top, right, bottom;
+    int16_t oldleft, oldtop, oldright, oldbottom;  // geometry before expandwin
+    int16_t hshadx, hshady;                        // first cell of each shadow strip
+    int16_t vshadx, vshady;
+    int16_t hshadsaved, vshadsaved;  // 1 when that strip was drawn and its image saved
+    int16_t len, wid;
+    int16_t oldwid, oldlen;
+    int16_t fg, bk;     // frame foreground; frame and interior background
+    int16_t shadow;     // 1: draw a shadow
+    int16_t shaddir;    // 1 up-left, 2 up-right, 3 down-left, 4 down-right; others none
+    int16_t isopen;     // 1 while on the screen
+    int16_t style;      // 0 single line, 1 double line
+    windowjust justify;
+    char title[130];
+    int16_t titlejust;  // 0 left, 1 right, 2 centred on the top row
+    int16_t titlefg, titlebk;
+    int16_t solidheader;  // 1: the top row between the corners is filled in title colours
+    int16_t candrag, canclose, canexpand, canresize;
+    int16_t iconcolor;  // foreground of the close, expand and resize marks
+    int16_t expanded;   // 1 while the window fills its boundaries
+    int16_t minwid, minlen;
+    int16_t bleft, btop, bright, bbottom;  // the rectangle the window stays within
+    int16_t originx, originy;              // screen cell of interior (1, 1)
+
+private:
+    void drain();  // polls until nothing is reported: the held button has been released
+};
