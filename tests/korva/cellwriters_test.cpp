@@ -106,7 +106,7 @@ TEST_F(CellWriters, WritesNeverLeaveTheTargetBlock) {
             plainwritestr(x, y, "wild", seg, 0);
             fastwritech(x, y, 1, 2, '#', seg, 0);
             plainwritech(x, y, '#', seg, 0);
-            fastattrib(y, x, x + 40, 1, 2, seg, 0);
+            fastattrib(y, x, x > INT_MAX - 40 ? INT_MAX : x + 40, 1, 2, seg, 0);
             fastattrib(y, INT_MIN, INT_MAX, 1, 2, seg, 0);
             shadowchar(x, y, seg, 0);
         }
