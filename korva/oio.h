@@ -1,0 +1,108 @@
+// oIO: a data-entry form of up to 255 one-line fields inside a window.
+//
+// Each field is a label at a window-relative place followed by a text area of `maxlen`
+// columns; an optional message shows on the message line while the field is current. The
+// current field is drawn in its own colours and holds the cursor. Typing inserts or
+// overtypes (Ins toggles); Enter and Down go to the field's `next`, Up and Ctrl+O to its
+// `prev`; a click on a field's label or text makes it current. Esc and F10 end the form.
+//
+// In a full field the cursor stops on the last column while `textpos` (where typing and
+// deleting act) is at the end of the text.
+//
+// The window is a virtual base, shared with oButton in a form with buttons. The handlers here
+// do not ask the window first: the program class calls the window's handler, then the form's,
+// then the buttons'.
+//
+// Results: 0 not a form event, 1 Esc or F10, 6 edited or the cursor moved within the field,
+// 12 the mouse made another field current, 13 / 14 next / previous field, 15 the field was
+// emptied (Ctrl+Y), 16 Right, 17 Left.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "korva/owindow.h"
+
+struct fieldrec {
+    std::unique_ptr<char[]> message;  // empty for none
+    std::unique_ptr<char[]> label;
+    std::unique_ptr<char[]> text;  // maxlen + 1 bytes
+    int16_t x, y;                  // window-relative place of the label
+    int16_t maxlen;
+    int16_t fg, bk;      // the field's colours of the moment
+    int16_t next, prev;  // field numbers; out of range means stay
+};
+
+class oIO : virtual public oWindow {
+  public:
+    static constexpr int maxfields = 255;
+
+    oIO();
+    ~oIO() override;
+
+    virtual void display_message();  // the current field's message at (messx, messy)
+    virtual void clear_message();    // blanks it again
+    void display_info() override;    // display_form
+    int handle_mouse_event() override;
+    int handle_key_event() override;
+
+    // Colours of labels, fields, the current field and messages, and the message line's
+    // place. Call before addfield: each field takes the field colours when it is added.
+    void setIO(int labelfg, int labelbk, int fieldfg, int fieldbk, int curfg, int curbk, int Mfg,
+               int Mbk, int messx, int messy);
+    // Appends a field; draws nothing. A 256th field is dropped.
+    void addfield(int x, int y, int maxlen, int next, int prev, const char* label,
+                  const char* message);
+    int insertstr(char* s, uchar c, int pos);  // within the current field's maxlen
+    int overtpstr(char* s, uchar c, int pos);
+    int deletestr(char* s, int pos);
+    void clearfield(int i);
+    void showfield(int i);
+    void display_field(int i);
+    void display_form();
+    void markcurrent();
+    void releasecurrent();
+    void gonextfield();
+    void goprevfield();
+    void goendstr();
+    void gohomestr();
+    int withinfield(int i);
+    int whichfield();
+    int withinIO();
+    void initfieldinfo();
+    void clearallfields();
+    void goIO();              // handle_events until lastcmd is 1
+    char* getfield(int i);    // owned by the form; null outside 1 to numfields
+    char* getmessage(int i);  // likewise
+    int numfields();
+    int getcurrent();
+    int getmessy();
+    int getMfg();
+    int getMbk();
+    void setFfg(int c);
+    void setFbk(int c);
+
+  protected:
+    int16_t curx;
+    int16_t insmode;
+    int16_t textpos;
+    int16_t homex;
+    uint8_t fillch;
+    int16_t current;
+    int16_t messx, messy;
+    int16_t nfields;
+    int16_t labelfg, labelbk;
+    int16_t fieldfg, fieldbk;
+    int16_t curfg, curbk;
+    int16_t Mfg, Mbk;
+    std::array<std::unique_ptr<fieldrec>, maxfields + 1> fields;  // 1 to nfields
+
+    fieldrec* field(int i) { return i >= 1 && i <= nfields ? fields[i].get() : nullptr; }
+
+  private:
+    int lastcol() const;  // the current field's last column
+    void setcursorshape();
+    void dropclick();  // waits until the button is up and no key waits
+    void type(uchar c);
+};

@@ -1,0 +1,227 @@
+#include "korva/omenu.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+oMenu::oMenu()
+    : current(1),
+      pick(0),
+      numoptions(0),
+      optfg(0),
+      hifg(0),
+      hibk(0),
+      hotfg(0),
+      closed(1),
+      gap(3),
+      largest(0) {
+    hotlist.fill(0);
+    dragging(0);
+    closing(0);
+    expanding(0);
+    resizing(0);
+    setsolidheader(0);
+}
+
+oMenu::~oMenu() = default;
+
+void oMenu::setmenu(int x, int y, int fg, int bk, int optfg_, int hifg_, int hibk_, int hotfg_,
+                    int style) {
+    setwindow(x, y, 20, 5, fg, bk, style);
+    optfg = int16_t(optfg_);
+    hifg = int16_t(hifg_);
+    hibk = int16_t(hibk_);
+    hotfg = int16_t(hotfg_);
+}
+
+void oMenu::setgap(int g) {
+    gap = int16_t(g);
+}
+
+void oMenu::addoption(const char* text) {
+    const char* s = text ? text : "";
+    if (numoptions == 0 && s[0] == '-') return;  // a separator is never the first option
+    if (numoptions >= maxoptions) return;
+    ++numoptions;
+    std::size_t n = std::strlen(s);
+    options[numoptions] = std::make_unique<char[]>(n + 1);
+    std::memcpy(options[numoptions].get(), s, n + 1);
+    addtohotlist(numoptions);
+    largest = int16_t(largestpick());
+    int w = 2 * gap + largest + 1, l = numoptions + 2;
+    setwindow(getleft(), gettop(), w, l, getfgcolor(), getbkcolor(), getstyle());
+    setminlen(l);
+    setminwid(w);
+}
+
+void oMenu::addtohotlist(int i) {
+    if (i < 1 || i > numoptions) return;
+    const char* t = std::strchr(options[i].get(), '~');
+    hotlist[i] = t ? uint8_t(t[1]) : 0;
+}
+
+int oMenu::largestpick() {
+    std::size_t m = 0;
+    for (int i = 1; i <= numoptions; ++i) m = std::max(m, std::strlen(options[i].get()));
+    return int(m);
+}
+
+// The text without its first `~`, whatever its length (the window clips it), and the hot
+// letter again in the hot colour.
+void oMenu::writeoption(int i, int fg, int bk) {
+    if (i < 1 || i > numoptions) return;
+    const char* s = options[i].get();
+    const char* t = std::strchr(s, '~');
+    if (!t) {
+        writeat(gap + 1, i, fg, bk, s);
+        return;
+    }
+    std::string copy(s, t);
+    copy += t + 1;
+    writeat(gap + 1, i, fg, bk, copy.c_str());
+    if (t[1] != '\0') chwriteat(gap + 1 + int(t - s), i, hotfg, bk, uchar(t[1]));
+}
+
+void oMenu::makeline(int i) {
+    fillarea(1, i, getwid(), i, getfgcolor(), getbkcolor(), 196);
+}
+
+int oMenu::seperator(int i) {
+    if (i < 1 || i > numoptions) return 0;
+    return options[i][0] == '-' ? 1 : 0;
+}
+
+void oMenu::drawrow(int i, int fg, int bk) {
+    if (i < 1 || i > numoptions) return;
+    if (seperator(i)) {
+        makeline(i);
+        return;
+    }
+    fillarea(1, i, getwid(), i, fg, bk, ' ');
+    writeoption(i, fg, bk);
+}
+
+void oMenu::highlight(int i) {
+    drawrow(i, hifg, hibk);
+}
+
+void oMenu::unhighlight(int i) {
+    drawrow(i, optfg, getbkcolor());
+}
+
+void oMenu::display_info() {
+    if (numoptions < 1) return;
+    for (int i = 1; i <= numoptions; ++i) {
+        if (seperator(i))
+            makeline(i);
+        else
+            writeoption(i, optfg, getbkcolor());
+    }
+    highlight(current);
+}
+
+void oMenu::openmenu() {
+    if (closed != 1) return;
+    closed = 0;
+    openwin();
+}
+
+void oMenu::snaptocenter() {
+    if (closed != 1) return;
+    closed = 0;
+    oWindow::snaptocenter();
+}
+
+void oMenu::closemenu() {
+    if (closed != 0) return;
+    closed = 1;
+    closewin();
+}
+
+int oMenu::withinbounds(int x, int y) {
+    if (x < 1 || x > getwid() - 2) return 0;
+    return y >= 1 && y <= numoptions ? y : 0;
+}
+
+int oMenu::withinbounds(int i, int x, int y) {
+    return x >= 1 && x <= getwid() - 1 && y == i ? i : 0;
+}
+
+int oMenu::handle_key_event() {
+    int r = oWindow::handle_key_event();
+    if (r != 0) return r;
+    int k = getkeycode();
+    switch (k) {
+        case 13:  // Enter
+            pick = current;
+            return chosen;
+        case 372:  // Up: one separator is skipped, then the bar wraps
+            unhighlight(current);
+            --current;
+            if (seperator(current)) --current;
+            if (current < 1) current = numoptions;
+            highlight(current);
+            return 0;
+        case 380:  // Down
+            unhighlight(current);
+            ++current;
+            if (seperator(current)) ++current;
+            if (current > numoptions) current = 1;
+            highlight(current);
+            return 0;
+        case 27:  // Esc: a menu is not left this way
+            return 0;
+        default:
+            break;
+    }
+    if (k < 1 || k > 255) return 0;  // extended keys carry no hot letter
+    uchar c = upcase(uchar(k));
+    for (int i = 1; i <= numoptions; ++i) {
+        if (hotlist[i] != 0 && upcase(hotlist[i]) == c) {
+            unhighlight(current);
+            current = int16_t(i);
+            highlight(i);
+            pick = int16_t(i);
+            return chosen;
+        }
+    }
+    return 0;
+}
+
+int oMenu::handle_mouse_event() {
+    int r = oWindow::handle_mouse_event();
+    if (r != 7) return r;
+    int x = buttonx(), y = buttony(), b = buttonb();
+    if (b != 1) return 0;
+    int i = withinbounds(x, y);
+    if (i == 0) return 0;
+    unhighlight(current);
+    current = int16_t(i);
+    highlight(i);
+    // The bar stays on the pressed option until the button goes up.
+    while (b != 0) {
+        getmouse(x, y, b);
+        showmouse();
+    }
+    if (withinbounds(current, x, y) == 0 || seperator(current)) return 0;
+    pick = current;
+    return chosen;
+}
+
+int oMenu::run() {
+    setlastcmd(0);
+    snaptocenter();
+    while (getlastcmd() != 1 && getlastcmd() != chosen) handle_events();
+    return getlastcmd();
+}
+
+int oMenu::gomenu() {
+    setlastcmd(0);
+    openmenu();
+    while (getlastcmd() != 1 && getlastcmd() != chosen) handle_events();
+    return getlastcmd() == chosen ? pick : 0;
+}
+
+int oMenu::getpick() {
+    return pick;
+}
