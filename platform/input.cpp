@@ -109,6 +109,7 @@ void settle(int kind, bool is_quiet) {
     ++quiet;
     if (kind < 0 || kind >= kQueryKinds || ++repeats[kind] < kRepeatsToApply) return;
     if (!console_empty() && !mouse_button_held() && quiet < kQuietPastKey) return;
+    mouse_program_waits();
     h.show(current_frame());
     if (queue.empty()) h.wait(sink);
     if (queue.empty()) return;

@@ -14,7 +14,8 @@ struct driver {
     bool present = false;
     int x = 0, y = 0;  // driver units
     int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
-    int counter = -1;  // show/hide counter: the pointer shows at 0
+    int counter = -1;      // show/hide counter: the pointer shows at 0
+    bool showing = false;  // a show came after the last hide
     int buttons = 0;   // bit per button
     int presses[kButtons] = {}, releases[kButtons] = {};
     int press_x[kButtons] = {}, press_y[kButtons] = {};
@@ -105,6 +106,10 @@ void mouse_display_changed() { default_limits(); }
 
 bool mouse_button_held() { return d.buttons != 0; }
 
+void mouse_program_waits() {
+    if (d.showing && d.counter < 0) d.counter = 0;
+}
+
 void mouse_apply(const input_event& e) {
     if (!d.present) return;
     switch (e.kind) {
@@ -153,10 +158,12 @@ void mouse_service(regblock& r) {
             break;
         case 0x01:
             if (d.counter < 0) d.counter++;
+            d.showing = true;
             d.excluding = false;
             break;
         case 0x02:
             if (d.counter > -32767) d.counter--;
+            d.showing = false;
             break;
         case 0x03:
             settle(kQueryPosition, d.x == d.last_x && d.y == d.last_y && d.buttons == d.last_b);

@@ -17,6 +17,11 @@
 // driver's position by the same number of cells from wherever it is (so a program can pin
 // the pointer with AX=4 during a drag, as with a real mouse); a new press puts the driver's
 // position back under the host's pointer. Positions stay within the limits.
+//
+// Programs hide the pointer before every output and show it at every poll, so after drawing
+// the counter is far below 0 and a waiting loop brings it back up one show per poll. Here a
+// wait is a few polls long, so when the program waits while showing the pointer (a show came
+// after the last hide), the counter comes up to 0 as the many shows of a real wait would.
 #pragma once
 
 #include "platform/host.h"
@@ -32,6 +37,8 @@ void mouse_reset_hardware(bool present);
 void mouse_apply(const input_event& e);
 // The display's geometry changed (a mode set): the limits follow it, as drivers do.
 void mouse_display_changed();
+// The program waits: a pointer being shown comes up.
+void mouse_program_waits();
 // Whether any button is held now.
 bool mouse_button_held();
 // The pointer as the display shows it.

@@ -58,6 +58,32 @@ TEST(MouseDriver, ShowHideCounterAndSetPosition) {
     EXPECT_EQ(r.x.cx, 80);
 }
 
+TEST(MouseDriver, APointerBeingShownComesUpWhileTheProgramWaits) {
+    pc::scripted_host h;
+    h.burst({}, "wait").burst({}, "wait again");
+    auto visible = [] {
+        bool v;
+        int x, y;
+        uint16_t s, c;
+        pc::mouse_pointer(v, x, y, s, c);
+        return v;
+    };
+    bool after_output_and_show = true, after_hide = true;
+    EXPECT_EQ(h.run([&] {
+        mouse(0);
+        for (int i = 0; i < 50; ++i) mouse(2);  // fifty outputs
+        mouse(1);                                // one poll shows the pointer
+        for (int i = 0; i < 3; ++i) mouse(3);    // and the program waits
+        after_output_and_show = visible();
+        mouse(2);  // a drag hides it and waits without showing
+        mouse(3);
+        after_hide = visible();
+    }),
+              "");
+    EXPECT_TRUE(after_output_and_show);
+    EXPECT_FALSE(after_hide);
+}
+
 TEST(MouseDriver, HeldButtonMovesRelativelyAndANewPressSnapsBack) {
     pc::scripted_host h;
     pc::attach_host(&h);
