@@ -1,0 +1,32 @@
+// Little-endian fields of the storage files, read and written one byte at a time so that
+// the files are the same on every host.
+#pragma once
+
+#include <cstdint>
+
+namespace storage {
+
+inline uint16_t get16(const unsigned char* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline int32_t get32(const unsigned char* p) {
+    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(v);
+}
+
+inline void put16(unsigned char* p, uint16_t v) {
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+inline void put32(unsigned char* p, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<unsigned char>(v & 0xFF);
+    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+}  // namespace storage

@@ -1,0 +1,121 @@
+// keyindex: a file of keys in ascending byte order, each with a table record number. The
+// entries form one doubly linked list in key order; a directory of 256 buckets, one per
+// first key byte, names the first and last entry of each byte.
+//
+// Status words (getstatus), the result of the last operation:
+//
+//   0    success
+//   1    open: the file does not exist or cannot be opened for update
+//        create, reset: creating, writing or rewinding the file failed
+//        destructor: closing the stream failed
+//        nextnode, find, step: end of a walk (see find and step)
+//        remove: the index holds no keys
+//   2    prevnode: the node has no previous entry; find: not found
+//   3    readnode, find, step, insert, remove: a short read (also: a walk met more entries
+//        than the file holds, a damaged list); find: no key begins with the key's first
+//        byte; step 0 and 1: the index holds no keys (from is returned unchanged)
+//   4    writenode: writing an entry failed
+//   5    writeheader, newnode: writing the header failed
+//   6    setmarker: writing the activity marker failed
+//   8    insert: a read or write failed while linking a key into an empty bucket
+//   9    remove: the entry stored under node.self has another key or record number than
+//        node, or is no longer linked; nothing changed, the marker is back at ' '
+//   11   newnode: writing the new entry failed
+//   128  open: the file is shorter than the header
+//   129  open: the file's key length differs from the object's (the stream is closed)
+//
+// Last operation (lastop): 1 insert, 2 remove, 3 find, 4 step, 5 create, 6 reset.
+//
+// An operation on an object without a stream fails as its first read or write would.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "storage/idxnode.h"
+#include "storage/keyindex_view.h"
+
+class keyindex {
+  public:
+    static constexpr int kHeaderSize = 2061;
+    static constexpr int32_t kNone = -1;
+    static constexpr int16_t kStatusStale = 9;
+
+    keyindex();
+    // Opens name (its first 75 characters) with keys of keylen bytes (1-255).
+    keyindex(const char* name, uint8_t keylen);
+    ~keyindex();
+    keyindex(const keyindex&) = delete;
+    keyindex& operator=(const keyindex&) = delete;
+
+    void create();
+    void reset();
+
+    // mode 0 whole key, 1 prefix, 2 substring (any other value searches as 1); cont != 0
+    // goes on after from. Status 0 found, more entries of the key's bucket follow; 1 found,
+    // the bucket's last entry (with cont also: from had no next entry); 2 not found, the
+    // node returned is the last examined; 3 no key begins with the key's first byte.
+    idxnode find(const char* key, idxnode from, int16_t mode, int16_t cont);
+    // how 0 first, 1 last, 2 next, 3 previous; other values return from.
+    idxnode step(idxnode from, int16_t how);
+
+    void insert(const char* key, int32_t recno);
+    void remove(idxnode node);
+    void replace(idxnode oldnode, idxnode newnode);
+
+    // Lists the entries in key order on standard output, then waits for a key.
+    void dump();
+
+    int16_t getstatus() const { return status_; }
+    int16_t lastop() const { return lastop_; }
+    int32_t keycount() const;
+
+    // Primitives.
+    int64_t nodeoffset(int32_t n) const;
+    idxnode readnode(int32_t n);
+    idxnode nextnode(idxnode node);
+    idxnode prevnode(idxnode node);
+    int firstbucket() const;
+    int lastbucket() const;
+    int bucketup(int b) const;
+    int bucketdown(int b) const;
+
+    int32_t head(int b) const;
+    int32_t tail(int b) const;
+    int32_t slotcount() const;
+
+    // Whether searches and insertions use the in-memory view of the entries: after create,
+    // reset, and an open of a consistent file, until a write fails.
+    bool viewed() const { return viewed_; }
+
+  private:
+    // Entry and header writes go through these so that the view stays in step.
+    void writenode(const idxnode& node);
+    void writeheader();
+    void setmarker(char c);
+    idxnode newnode(const idxnode& entry);
+    void linkfirst(int lo, int32_t n, int hi);
+
+    idxnode readfile(int32_t n);
+    void newfile();
+    void loadview();
+    void dropview();
+    void sethead(int b, int32_t n);
+    void settail(int b, int32_t n);
+    void setkeycount(int32_t n);
+    void setslotcount(int32_t n);
+    int32_t walklimit() const;
+    bool contains(const idxnode& node, const char* key) const;
+    idxnode walk(idxnode node, const char* key, size_t len, int b, int16_t mode);
+    idxnode findviewed(const char* key, size_t len, int b, const idxnode& from, int16_t mode,
+                       int16_t cont);
+
+    unsigned char header_[kHeaderSize] = {};
+    uint8_t keylen_ = 0;
+    char name_[255] = {};
+    std::FILE* file_ = nullptr;
+    int16_t status_ = 0;
+    int16_t lastop_ = 0;
+    bool viewed_ = false;
+    storage::entryview view_;
+};

@@ -1,0 +1,322 @@
+#include "storage/dbtable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "tests/storage/scratch.h"
+
+namespace {
+
+using storagetest::bytes;
+using storagetest::readall;
+using storagetest::writeall;
+
+class DbTable : public storagetest::scratch {
+  protected:
+    // A table "T" with fields ISBN C 15 and TITLE C 60, no records, reopened.
+    std::unique_ptr<dbtable> books() {
+        {
+            dbtable t("t", 0, 8192);
+            t.create();
+            t.addfield("ISBN", 'C', 15, 0, 0);
+            t.addfield("TITLE", 'C', 60, 0, 0);
+        }
+        return std::make_unique<dbtable>("t", 0, 8192);
+    }
+    static std::string record(const std::string& isbn, const std::string& title) {
+        std::string r = isbn;
+        r.resize(15, ' ');
+        std::string t = title;
+        t.resize(60, ' ');
+        return r + t;
+    }
+};
+
+struct NameCase {
+    const char* given;
+    const char* file;
+};
+
+TEST_F(DbTable, FormsFileNames) {
+    const NameCase cases[] = {
+        {"th", "TH.DBF"},
+        {"stock.dat", "STOCK.DBF"},
+        {"inventory.old", "INVENTORY.DBF"},
+        {"booklist01", "BOOKLIST.DBF"},
+        {"a.b.c", "A.DBF"},
+    };
+    for (const NameCase& c : cases) {
+        dbtable t(c.given, 0, 0);
+        EXPECT_STREQ(t.filename(), c.file) << c.given;
+        EXPECT_EQ(t.getstatus(), 4) << c.given;
+        EXPECT_FALSE(storagetest::exists(c.file)) << "open must not create " << c.file;
+    }
+}
+
+TEST_F(DbTable, LongNamesAreCutNotOverflowed) {
+    std::string dotted(200, 'x');
+    dotted += ".dbf";
+    dbtable t(dotted.c_str(), 0, 0);
+    EXPECT_EQ(std::strlen(t.filename()), 59u + 4u);
+    EXPECT_STREQ(t.filename() + 59, ".DBF");
+}
+
+TEST_F(DbTable, SizesTheBuffer) {
+    const int16_t given[] = {100, 511, 512, 8192, -5};
+    const int used[] = {1024, 1024, 512, 8192, 1024};
+    for (size_t i = 0; i < std::size(given); ++i) {
+        dbtable t("x", 0, given[i]);
+        EXPECT_EQ(t.bufsize(), used[i]) << given[i];
+    }
+}
+
+TEST_F(DbTable, CreateWritesAnEmptyTable) {
+    dbtable t("th", 0, 8192);
+    t.create();
+    EXPECT_EQ(t.getstatus(), 0);
+    bytes f = readall("TH.DBF");
+    ASSERT_EQ(f.size(), 34u);
+    std::time_t now = std::time(nullptr);
+    std::tm tm;
+    localtime_r(&now, &tm);
+    bytes want(34, 0);
+    want[0] = 3;
+    want[1] = static_cast<unsigned char>(tm.tm_year);
+    want[2] = static_cast<unsigned char>(tm.tm_mon + 1);
+    want[3] = static_cast<unsigned char>(tm.tm_mday);
+    want[8] = 0x21;
+    want[10] = 1;
+    want[32] = 0x0D;
+    want[33] = 0x1A;
+    EXPECT_EQ(f, want);
+}
+
+TEST_F(DbTable, AddFieldWritesTheDescriptor) {
+    dbtable t("th", 0, 8192);
+    t.create();
+    t.addfield("ISBN", 'C', 15, 0, 0);
+    EXPECT_EQ(t.getstatus(), 0);
+    EXPECT_EQ(t.headerlen(), 65);
+    EXPECT_EQ(t.reclen(), 16);
+    bytes f = readall("TH.DBF");
+    ASSERT_EQ(f.size(), 66u);
+    EXPECT_EQ(std::string(f.begin() + 32, f.begin() + 36), "ISBN");
+    for (int i = 36; i < 43; ++i) EXPECT_EQ(f[i], 0) << i;
+    EXPECT_EQ(f[43], 'C');
+    EXPECT_EQ(f[48], 15);
+    EXPECT_EQ(f[64], 0x0D);
+    EXPECT_EQ(f[65], 0x1A);
+    EXPECT_EQ(f[8], 65);
+    EXPECT_EQ(f[10], 16);
+}
+
+TEST_F(DbTable, AddFieldStoresTypeDecimalsAndWorkArea) {
+    dbtable t("th", 0, 8192);
+    t.create();
+    t.addfield("ELEVENCHARS", 'N', 200, 1, 7);
+    bytes f = readall("TH.DBF");
+    EXPECT_EQ(std::string(f.begin() + 32, f.begin() + 43), "ELEVENCHARS");
+    EXPECT_EQ(f[43], 'N');
+    EXPECT_EQ(f[48], 200);
+    EXPECT_EQ(f[49], 1);
+    EXPECT_EQ(f[52], 7);
+    EXPECT_EQ(t.reclen(), 201);
+    // The creating object looks the field up at once; an 11-character name comes back cut.
+    EXPECT_EQ(t.fieldlen(1), 200);
+    std::unique_ptr<char[]> name(t.fieldname(1));
+    EXPECT_STREQ(name.get(), "ELEVENCHAR");
+}
+
+TEST_F(DbTable, AddFieldAfterARecordIsRefused) {
+    auto t = books();
+    t->appendrec(record("1", "A").c_str());
+    bytes before = readall("T.DBF");
+    t->addfield("MORE", 'C', 5, 0, 0);
+    EXPECT_EQ(t->getstatus(), 1);
+    t.reset();
+    EXPECT_EQ(readall("T.DBF"), before);
+}
+
+TEST_F(DbTable, AppendNumbersRecordsAndKeepsTheFileClosed) {
+    auto t = books();
+    std::string r0 = record("9780000000001", "First");
+    std::string r1 = record("9780000000002", "Second");
+    EXPECT_EQ(t->appendrec(r0.c_str()), 0);
+    EXPECT_EQ(t->appendrec(r1.c_str()), 1);
+    EXPECT_EQ(t->reccount(), 2);
+    t.reset();
+    bytes f = readall("T.DBF");
+    const size_t hlen = 32 + 64 + 1, rlen = 76;
+    ASSERT_EQ(f.size(), hlen + 2 * rlen + 1);
+    EXPECT_EQ(storagetest::le32(f, 4), 2u);
+    EXPECT_EQ(f[14], 0);
+    EXPECT_EQ(f.back(), 0x1A);
+    EXPECT_EQ(f[hlen], ' ');
+    EXPECT_EQ(std::string(f.begin() + hlen + 1, f.begin() + hlen + rlen), r0);
+    EXPECT_EQ(std::string(f.begin() + hlen + rlen + 1, f.begin() + hlen + 2 * rlen), r1);
+    std::time_t now = std::time(nullptr);
+    std::tm tm;
+    localtime_r(&now, &tm);
+    EXPECT_EQ(f[1], tm.tm_year);
+    EXPECT_EQ(f[2], tm.tm_mon + 1);
+    EXPECT_EQ(f[3], tm.tm_mday);
+}
+
+TEST_F(DbTable, DeleteRecallUpdateAndRead) {
+    auto t = books();
+    t->appendrec(record("1", "One").c_str());
+    t->appendrec(record("2", "Two").c_str());
+    t->deleterec(0);
+    EXPECT_EQ(t->isdeleted(0), 1);
+    EXPECT_EQ(t->isdeleted(1), 0);
+
+    t->updaterec(record("X", "Changed").c_str(), 0);
+    EXPECT_EQ(t->getstatus(), 1);
+    char buf[75];
+    t->readrec(0, buf);
+    EXPECT_EQ(t->getstatus(), 1) << "a deleted record is delivered with status 1";
+    EXPECT_EQ(std::string(buf, 75), record("1", "One"));
+
+    t->recallrec(0);
+    EXPECT_EQ(t->isdeleted(0), 0);
+    t->updaterec(record("X", "Changed").c_str(), 0);
+    EXPECT_EQ(t->getstatus(), 0);
+    t->readrec(0, buf);
+    EXPECT_EQ(t->getstatus(), 0);
+    EXPECT_EQ(std::string(buf, 75), record("X", "Changed"));
+    t->readrec(1, buf);
+    EXPECT_EQ(std::string(buf, 75), record("2", "Two"));
+}
+
+TEST_F(DbTable, GetFieldReturnsTheStoredBytes) {
+    auto t = books();
+    t->appendrec(record("9781234567897", "A Title").c_str());
+    std::unique_ptr<char[]> isbn(t->getfield(0, 1));
+    std::unique_ptr<char[]> title(t->getfield(0, 2));
+    ASSERT_TRUE(isbn && title);
+    EXPECT_EQ(std::string(isbn.get()), "9781234567897  ");
+    EXPECT_EQ(std::string(title.get()), record("", "A Title").substr(15));
+    EXPECT_EQ(t->getstatus(), 0);
+    t->deleterec(0);
+    std::unique_ptr<char[]> again(t->getfield(0, 1));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(t->getstatus(), 1);
+
+    struct Out {
+        int32_t recno, fieldno;
+    };
+    for (Out o : {Out{1, 1}, Out{-1, 1}, Out{0, 0}, Out{0, 3}}) {
+        EXPECT_EQ(t->getfield(o.recno, o.fieldno), nullptr) << o.recno << "," << o.fieldno;
+    }
+    EXPECT_EQ(t->fieldname(0), nullptr);
+    EXPECT_EQ(t->fieldname(3), nullptr);
+    EXPECT_EQ(t->fieldcount(), 2);
+}
+
+// Header bytes patched into a valid two-field table before it is opened again.
+struct OpenCase {
+    const char* what;
+    size_t at;
+    unsigned char value;
+    int16_t status;
+};
+
+TEST_F(DbTable, OpenReportsTheHeader) {
+    const OpenCase cases[] = {
+        {"plain", 0, 3, 0},
+        {"version byte not 3", 0, 0x83, 1},
+        {"interrupted write", 14, 1, 2},
+        {"index byte", 28, 1, 3},
+        {"terminator missing", 32 + 64, 0x20, 5},
+        {"header length below 33", 8, 20, 5},
+        {"header length of 255 fields", 9, 0x20, 5},  // 0x2061: 32 + 32 x 259 + 1
+    };
+    books().reset();
+    bytes good = readall("T.DBF");
+    for (const OpenCase& c : cases) {
+        bytes f = good;
+        f[c.at] = c.value;
+        if (c.at == 9) f[8] = 0x61;
+        writeall("T.DBF", f);
+        dbtable t("t", 0, 8192);
+        EXPECT_EQ(t.getstatus(), c.status) << c.what;
+        // No descriptor is looked up beyond those in the file.
+        EXPECT_EQ(t.fieldlen(3), 0) << c.what;
+        EXPECT_EQ(t.fieldname(3), nullptr) << c.what;
+    }
+}
+
+TEST_F(DbTable, TruncatedFilesAreDamaged) {
+    books().reset();
+    bytes good = readall("T.DBF");
+    for (size_t len : {size_t{0}, size_t{10}, size_t{40}, size_t{96}}) {
+        writeall("T.DBF", bytes(good.begin(), good.begin() + static_cast<long>(len)));
+        dbtable t("t", 0, 8192);
+        EXPECT_EQ(t.getstatus(), 5) << len;
+    }
+}
+
+TEST_F(DbTable, InterruptedWriteCanBeReadAndAppended) {
+    books().reset();
+    bytes f = readall("T.DBF");
+    f[14] = 1;
+    writeall("T.DBF", f);
+    {
+        dbtable t("t", 1, 8192);
+        EXPECT_EQ(t.getstatus(), 2);
+        EXPECT_EQ(t.appendrec(record("1", "x").c_str()), 0);
+        // Flush switch on: byte 14 is back at 0 in the file before the object closes.
+        EXPECT_EQ(readall("T.DBF")[14], 0);
+    }
+    dbtable t("t", 0, 8192);
+    EXPECT_EQ(t.getstatus(), 0);
+    EXPECT_EQ(t.reccount(), 1);
+}
+
+TEST_F(DbTable, ObjectWithoutFileDoesNothing) {
+    dbtable t("none", 0, 8192);
+    ASSERT_EQ(t.getstatus(), 4);
+    EXPECT_EQ(t.appendrec("x"), -1);
+    t.addfield("A", 'C', 1, 0, 0);
+    EXPECT_EQ(t.getstatus(), 4);
+    EXPECT_EQ(t.getfield(0, 1), nullptr);
+    EXPECT_FALSE(storagetest::exists("NONE.DBF"));
+}
+
+TEST_F(DbTable, FailedWriteIsReportedAndNoRecordNumberGiven) {
+    books().reset();
+    const rlim_t size = readall("T.DBF").size();
+    // Room for the record count but not for the record.
+    int r = storagetest::underlimit(size + 10, [] {
+        dbtable t("t", 0, 8192);
+        int32_t n = t.appendrec(std::string(75, 'r').c_str());
+        return (n == -1 ? 1 : 0) | (t.getstatus() == dbtable::kStatusIo ? 2 : 0);
+    });
+    EXPECT_EQ(r, 3);
+    // The interrupted append leaves its trace: byte 14 is 1.
+    EXPECT_EQ(readall("T.DBF")[14], 1);
+
+    int created = storagetest::underlimit(10, [] {
+        dbtable t("u", 0, 8192);
+        t.create();
+        return t.getstatus();
+    });
+    EXPECT_EQ(created, dbtable::kStatusIo);
+
+    {
+        dbtable v("v", 0, 8192);
+        v.create();
+    }
+    int field = storagetest::underlimit(34 + 8, [] {
+        dbtable t("v", 0, 8192);
+        t.addfield("PRICE", 'C', 7, 0, 0);
+        return t.getstatus();
+    });
+    EXPECT_EQ(field, dbtable::kStatusIo);
+}
+
+}  // namespace
