@@ -32,7 +32,7 @@
 enum windowjust { nojust, horizjust, vertjust, centerjust };
 
 class oWindow : public oScreen {
-public:
+  public:
     oWindow(int x, int y, int wid, int len, int fg, int bk, int style);
     oWindow();
     // Resets lastcmd and lastevent; an open window is disposed (its images are released
@@ -45,7 +45,7 @@ public:
     // the window's own.
     int handle_mouse_event() override;
     int handle_key_event() override;
-    int run() override;  // handle_events until lastcmd is 1; returns 1
+    int run() override;               // handle_events until lastcmd is 1; returns 1
     void setfgcolor(int c) override;  // the frame's foreground
     void setbkcolor(int c) override;  // the frame's and interior's background
     int getfgcolor() override;
@@ -114,7 +114,7 @@ public:
     // second string is not used.
     char* makewinstr(int x, int y, const char* s, const char* unused);
 
-protected:
+  protected:
     image under;    // the cells under the frame rectangle
     image hshadow;  // the cells under the horizontal shadow strip
     image vshadow;  // the cells under the vertical shadow strip
@@ -125,11 +125,11 @@ protected:
     int16_t hshadsaved, vshadsaved;  // 1 when that strip was drawn and its image saved
     int16_t len, wid;
     int16_t oldwid, oldlen;
-    int16_t fg, bk;     // frame foreground; frame and interior background
-    int16_t shadow;     // 1: draw a shadow
-    int16_t shaddir;    // 1 up-left, 2 up-right, 3 down-left, 4 down-right; others none
-    int16_t isopen;     // 1 while on the screen
-    int16_t style;      // 0 single line, 1 double line
+    int16_t fg, bk;   // frame foreground; frame and interior background
+    int16_t shadow;   // 1: draw a shadow
+    int16_t shaddir;  // 1 up-left, 2 up-right, 3 down-left, 4 down-right; others none
+    int16_t isopen;   // 1 while on the screen
+    int16_t style;    // 0 single line, 1 double line
     windowjust justify;
     char title[130];
     int16_t titlejust;  // 0 left, 1 right, 2 centred on the top row
@@ -142,6 +142,6 @@ protected:
     int16_t bleft, btop, bright, bbottom;  // the rectangle the window stays within
     int16_t originx, originy;              // screen cell of interior (1, 1)
 
-private:
+  private:
     void drain();  // polls until nothing is reported: the held button has been released
 };
