@@ -1,0 +1,50 @@
+// manybuttons: an almost full-screen " Lotsa Buttons " window of 100 " PUSH " buttons,
+// drawn off-screen and shown in one step. A push shows and does nothing else; Escape or
+// closing the window ends it. The row count it switched to is kept.
+#include "korva/mouse.h"
+#include "korva/obutton.h"
+#include "korva/oscreen.h"
+#include "korva/video.h"
+
+class mylotsa : public oButton {
+  public:
+    mylotsa() {
+        setwindow(1, 1, 80, 24, 15, 7, 1);
+        settitle(" Lotsa Buttons ", 2, 0, 7);
+        setsolidheader(0);
+        for (int r = 1; r <= 10; ++r)
+            for (int c = 1; c <= 10; ++c) addbutton(" PUSH ", 8 * c - 7, 2 * r, 0, 2, 15, 2, 14);
+    }
+    int handle_key_event() override {
+        int r = oWindow::handle_key_event();
+        return r != 0 ? r : oButton::handle_key_event();
+    }
+    int handle_mouse_event() override {
+        int r = oWindow::handle_mouse_event();
+        return r != 7 ? r : oButton::handle_mouse_event();
+    }
+    int run() override {
+        while (getlastcmd() != 1) handle_events();
+        return getlastcmd();
+    }
+};
+
+int main() {
+    initmouse();
+    KORVA_SETUP();
+    oScreen screen;
+    screen.setvga50();
+    mylotsa lotsa;
+    screen.fillscreen(15, 1, ' ');
+    screen.cursoroff();
+    lotsa.activate_virtual();
+    lotsa.openwin();
+    lotsa.deactivate_virtual();
+    screen.showmouse();
+    lotsa.run();
+
+    screen.fillscreen(15, 0, ' ');
+    screen.hidemouse();
+    screen.cursoron();
+    return 0;
+}
