@@ -29,4 +29,9 @@ inline void put32(unsigned char* p, int32_t value) {
     p[3] = static_cast<unsigned char>(v >> 24);
 }
 
+// value + delta with the wrap-around of a 32-bit file field.
+inline int32_t wrapadd(int32_t value, int32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(value) + static_cast<uint32_t>(delta));
+}
+
 }  // namespace storage

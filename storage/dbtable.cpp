@@ -250,7 +250,7 @@ int32_t dbtable::appendrec(const char* data) {
     if (!usable()) return -1;
     if (!settrans(1)) return -1;
     int32_t count = reccount();
-    put32(header_ + 4, count + 1);
+    put32(header_ + 4, storage::wrapadd(count, 1));
     if (!seek(4, SEEK_SET) || !write(header_ + 4, 4) || !seek(-1, SEEK_END)) {
         put32(header_ + 4, count);
         return -1;

@@ -85,6 +85,7 @@ void keyindex::loadview() {
     while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0) {
         entries.insert(entries.end(), chunk, chunk + n);
     }
+    stored_ = static_cast<int32_t>((entries.size() + keylen_ + 11) / (keylen_ + 12u));
     bool ok = !std::ferror(file_) && std::fseek(file_, 0, SEEK_SET) == 0;
     std::clearerr(file_);
     int32_t heads[256], tails[256];
@@ -103,6 +104,7 @@ void keyindex::dropview() {
 // Opens the kept name anew and writes the header of an empty index.
 void keyindex::newfile() {
     dropview();
+    stored_ = 0;
     file_ = std::fopen(name_, "wb+");
     if (file_ == nullptr) {
         status_ = 1;
@@ -209,6 +211,7 @@ void keyindex::writenode(const idxnode& node) {
         dropview();
         return;
     }
+    if (node.self == stored_ && stored_ < INT32_MAX) stored_ = node.self + 1;
     if (viewed_) view_.put(node);
 }
 
@@ -242,7 +245,7 @@ idxnode keyindex::newnode(const idxnode& entry) {
         status_ += 7;
         return node;
     }
-    setslotcount(slotcount() + 1);
+    setslotcount(storage::wrapadd(slotcount(), 1));
     writeheader();
     return node;
 }
@@ -292,8 +295,7 @@ int keyindex::bucketdown(int b) const {
 
 // A list cannot hold more entries than the file; a walk that goes on longer is in a loop.
 int32_t keyindex::walklimit() const {
-    int32_t slots = slotcount();
-    return slots < 0 ? 0 : slots;
+    return stored_;
 }
 
 bool keyindex::contains(const idxnode& node, const char* key) const {

@@ -117,5 +117,6 @@ class keyindex {
     int16_t status_ = 0;
     int16_t lastop_ = 0;
     bool viewed_ = false;
+    int32_t stored_ = 0;  // entries the file holds, at least in part
     storage::entryview view_;
 };

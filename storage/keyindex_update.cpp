@@ -3,6 +3,7 @@
 // written one by one, then the header whole.
 #include <cstring>
 
+#include "storage/bytes.h"
 #include "storage/keyindex.h"
 
 void keyindex::linkfirst(int lo, int32_t n, int hi) {
@@ -76,7 +77,7 @@ void keyindex::insert(const char* key, int32_t recno) {
     if (lo != hi) {
         linkfirst(lo, added.self, hi);
         if (status_ != 0) return;
-        setkeycount(keycount() + 1);
+        setkeycount(storage::wrapadd(keycount(), 1));
         writeheader();
         if (status_ != 0) return;
         setmarker(' ');
@@ -118,7 +119,7 @@ void keyindex::insert(const char* key, int32_t recno) {
         c.next = added.self;
         settail(b, added.self);
         if (static_cast<unsigned char>(c.key[0]) != b) sethead(b, added.self);
-        setkeycount(keycount() + 1);
+        setkeycount(storage::wrapadd(keycount(), 1));
         writenode(added);
         if (status_ == 0) writenode(c);
     } else {
@@ -133,7 +134,7 @@ void keyindex::insert(const char* key, int32_t recno) {
             sethead(b, added.self);
         }
         if (static_cast<unsigned char>(c.key[0]) != b) settail(b, added.self);
-        setkeycount(keycount() + 1);
+        setkeycount(storage::wrapadd(keycount(), 1));
         if (hasp) writenode(p);
         if (status_ == 0) writenode(c);
         if (status_ == 0) writenode(added);
@@ -207,7 +208,7 @@ void keyindex::remove(idxnode node) {
     x.prev = kNone;
     writenode(x);
     if (status_ != 0) return;
-    setkeycount(keycount() - 1);
+    setkeycount(storage::wrapadd(keycount(), -1));
     writeheader();
     if (status_ != 0) return;
     setmarker(' ');
