@@ -21,7 +21,9 @@ inline pc::span target(int x, int y, int seg, int ofs, std::size_t cells) {
     return s;
 }
 
-inline uint8_t attribute(uchar fg, uchar bk) { return uint8_t((bk << 4) + fg); }
+inline uint8_t attribute(uchar fg, uchar bk) {
+    return uint8_t((bk << 4) + fg);
+}
 
 }  // namespace
 

@@ -7,26 +7,54 @@ int16_t event_handler::mouseb = 0;
 int16_t event_handler::lastevent = 0;
 int16_t event_handler::disabled = 0;
 
-int event_handler::handle_mouse_event() { return 0; }
-int event_handler::handle_key_event() { return 0; }
+int event_handler::handle_mouse_event() {
+    return 0;
+}
+int event_handler::handle_key_event() {
+    return 0;
+}
 
 int event_handler::run() {
     while (getlastcmd() != 1) handle_events();
     return lastcmd;
 }
 
-int event_handler::getlastevent() { return lastevent; }
-int event_handler::setlastevent(int v) { return lastevent = int16_t(v); }
-int event_handler::getlastcmd() { return lastcmd; }
-void event_handler::setlastcmd(int v) { lastcmd = int16_t(v); }
-int event_handler::buttonx() { return mousex; }
-int event_handler::buttony() { return mousey; }
-int event_handler::buttonb() { return mouseb; }
-void event_handler::setbuttonx(int v) { mousex = int16_t(v); }
-void event_handler::setbuttony(int v) { mousey = int16_t(v); }
-void event_handler::disable_handler() { disabled = 1; }
-void event_handler::enable_handler() { disabled = 0; }
-int event_handler::isdisabled() { return disabled; }
+int event_handler::getlastevent() {
+    return lastevent;
+}
+int event_handler::setlastevent(int v) {
+    return lastevent = int16_t(v);
+}
+int event_handler::getlastcmd() {
+    return lastcmd;
+}
+void event_handler::setlastcmd(int v) {
+    lastcmd = int16_t(v);
+}
+int event_handler::buttonx() {
+    return mousex;
+}
+int event_handler::buttony() {
+    return mousey;
+}
+int event_handler::buttonb() {
+    return mouseb;
+}
+void event_handler::setbuttonx(int v) {
+    mousex = int16_t(v);
+}
+void event_handler::setbuttony(int v) {
+    mousey = int16_t(v);
+}
+void event_handler::disable_handler() {
+    disabled = 1;
+}
+void event_handler::enable_handler() {
+    disabled = 0;
+}
+int event_handler::isdisabled() {
+    return disabled;
+}
 
 int event_handler::event() {
     lastevent = 0;

@@ -11,7 +11,7 @@
 #include "korva/mouse.h"
 
 class event_handler : public key, public mouse {
-public:
+  public:
     virtual int handle_mouse_event();  // 0 here
     virtual int handle_key_event();    // 0 here
     virtual int run();                 // handle_events until lastcmd is 1; returns lastcmd
@@ -32,7 +32,7 @@ public:
     int event();  // one poll, never waits; returns the new lastevent
     void handle_events();
 
-protected:
+  protected:
     static int16_t lastcmd;    // command code of the last handled event
     static int16_t mousex;     // column of the last mouse event (1-based)
     static int16_t mousey;     // row of the last mouse event

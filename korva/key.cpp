@@ -7,7 +7,9 @@ const int16_t altkeys[26] = {330, 348, 346, 332, 318, 333, 334, 335, 323, 336, 3
 
 key::key() : extended(0), keycode(0) {}
 
-int key::keypressed() { return pc::key_waiting(); }
+int key::keypressed() {
+    return pc::key_waiting();
+}
 
 int key::readkey() {
     while (!keypressed()) {
@@ -23,11 +25,17 @@ int key::readkey() {
     return keycode;
 }
 
-int key::getkeycode() { return keycode; }
+int key::getkeycode() {
+    return keycode;
+}
 
-int key::istypeable(int c) { return c >= 32 && c <= 126 ? 1 : 0; }
+int key::istypeable(int c) {
+    return c >= 32 && c <= 126 ? 1 : 0;
+}
 
-uchar key::upcase(uchar c) { return c >= 'a' && c <= 'z' ? uchar(c - 32) : c; }
+uchar key::upcase(uchar c) {
+    return c >= 'a' && c <= 'z' ? uchar(c - 32) : c;
+}
 
 int key::altkey(uchar c) {
     if (!istypeable(c)) return 0;

@@ -11,7 +11,7 @@ using uchar = unsigned char;
 extern const int16_t altkeys[26];
 
 class key {
-public:
+  public:
     key();
 
     int keypressed();  // non-zero when a keystroke waits; never waits
@@ -21,7 +21,7 @@ public:
     uchar upcase(uchar c);
     int altkey(uchar c);  // the Alt+letter code for a letter, else 0
 
-protected:
+  protected:
     int16_t extended;  // 1 when the last key read was an extended key
     int16_t keycode;
 };

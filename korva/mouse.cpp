@@ -10,9 +10,13 @@ int installmousedriver() {
     return amouse;
 }
 
-int initmouse() { return installmousedriver(); }
+int initmouse() {
+    return installmousedriver();
+}
 
-int mouse::mouseinstalled() { return amouse; }
+int mouse::mouseinstalled() {
+    return amouse;
+}
 
 int mouse::myint() {
     if (amouse == 0) return 0;

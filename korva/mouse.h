@@ -15,7 +15,7 @@ int installmousedriver();
 int initmouse();
 
 class mouse {
-public:
+  public:
     mouse() = default;
     virtual void getmouse(int& x, int& y, int& b);  // text cell and button bits
     virtual ~mouse() = default;

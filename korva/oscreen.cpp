@@ -9,11 +9,21 @@ int16_t virtualon = 0;
 oScreen::oScreen()
     : virtualbuf(nullptr), savedscreen(nullptr), fgcolor(15), bkcolor(0), fillchar(' ') {}
 
-void oScreen::setfgcolor(int c) { fgcolor = int16_t(c); }
-void oScreen::setbkcolor(int c) { bkcolor = int16_t(c); }
-int oScreen::getfgcolor() { return fgcolor; }
-int oScreen::getbkcolor() { return bkcolor; }
-void oScreen::setfillchar(int c) { fillchar = int16_t(c); }
+void oScreen::setfgcolor(int c) {
+    fgcolor = int16_t(c);
+}
+void oScreen::setbkcolor(int c) {
+    bkcolor = int16_t(c);
+}
+int oScreen::getfgcolor() {
+    return fgcolor;
+}
+int oScreen::getbkcolor() {
+    return bkcolor;
+}
+void oScreen::setfillchar(int c) {
+    fillchar = int16_t(c);
+}
 
 void oScreen::writeat(int x, int y, int fg, int bk, const char* s) {
     hidemouse();

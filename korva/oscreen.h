@@ -14,7 +14,7 @@
 #include "korva/image.h"
 
 class oScreen : public event_handler {
-public:
+  public:
     oScreen();
 
     // Virtual operations, in table order after event_handler's three.
@@ -28,7 +28,7 @@ public:
     virtual void plainchwriteat(int x, int y, uchar ch);
     virtual void writeshadow(int x, int y);
     virtual void attribln(int y, int x1, int x2, int fg, int bk);
-    virtual void movexy(int x, int y);    // hardware cursor to screen cell (x, y)
+    virtual void movexy(int x, int y);     // hardware cursor to screen cell (x, y)
     virtual void wherexy(int& x, int& y);  // the hardware cursor's cell, 1-based like movexy
 
     void setfillchar(int c);
@@ -84,7 +84,7 @@ public:
     void deactivate_virtual();
     void display_virtual();
 
-protected:
+  protected:
     uint8_t* virtualbuf;   // the virtual screen's cells while it is active
     uint8_t* savedscreen;  // the copy made by save_screen
     int16_t fgcolor;       // colours and character of clrscr and absclrscr

@@ -68,10 +68,18 @@ void cursor_shape(uint8_t start, uint8_t end) {
 
 }  // namespace
 
-void oScreen::cursoron() { cursor_shape(6, 7); }
-void oScreen::cursoroff() { cursor_shape(0x20, 0x00); }
-void oScreen::blockcursor() { cursor_shape(0, 15); }
-void oScreen::linecursor() { cursor_shape(6, 7); }
+void oScreen::cursoron() {
+    cursor_shape(6, 7);
+}
+void oScreen::cursoroff() {
+    cursor_shape(0x20, 0x00);
+}
+void oScreen::blockcursor() {
+    cursor_shape(0, 15);
+}
+void oScreen::linecursor() {
+    cursor_shape(6, 7);
+}
 
 void oScreen::movexy(int x, int y) {
     regs.h.ah = 0x02;
@@ -90,7 +98,15 @@ void oScreen::wherexy(int& x, int& y) {
     y = regs.h.dh + 1;
 }
 
-int oScreen::getscreenwid() { return sWid; }
-int oScreen::getscreenlen() { return sLen; }
-int oScreen::getvvseg() { return vvseg; }
-int oScreen::getvvofs() { return vvofs; }
+int oScreen::getscreenwid() {
+    return sWid;
+}
+int oScreen::getscreenlen() {
+    return sLen;
+}
+int oScreen::getvvseg() {
+    return vvseg;
+}
+int oScreen::getvvofs() {
+    return vvofs;
+}

@@ -12,9 +12,13 @@ int head = 0, count = 0;
 
 }  // namespace
 
-void console_reset() { head = count = 0; }
+void console_reset() {
+    head = count = 0;
+}
 
-bool console_empty() { return count == 0; }
+bool console_empty() {
+    return count == 0;
+}
 
 void console_apply(const input_event& e) {
     if (e.kind != input_event::key || count + e.nbytes > kSize) return;

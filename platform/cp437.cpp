@@ -8,7 +8,7 @@ namespace {
 
 // Bytes 00h-1Fh show their glyphs (00h as a space), 20h-7Eh are ASCII, then 7Fh-FFh.
 constexpr char32_t kLow[32] = {
-    U' ',     U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+    U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
@@ -52,7 +52,9 @@ const tables& get() {
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t b) { return get().to[b]; }
+char32_t cp437_to_unicode(uint8_t b) {
+    return get().to[b];
+}
 
 int cp437_from_unicode(char32_t c) {
     auto it = get().from.find(c);

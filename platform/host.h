@@ -40,10 +40,10 @@ struct input_event {
 };
 
 class input_sink {
-public:
+  public:
     virtual void post(const input_event& e) = 0;
 
-protected:
+  protected:
     ~input_sink() = default;
 };
 
@@ -61,13 +61,13 @@ struct frame {
     } cursor;
     struct {
         bool visible;
-        int x, y;  // 0-based cell
+        int x, y;                           // 0-based cell
         uint16_t screen_mask, cursor_mask;  // the pointer cell = (cell & screen) ^ cursor
     } pointer;
 };
 
 class host {
-public:
+  public:
     virtual ~host() = default;
 
     virtual bool has_colour() = 0;

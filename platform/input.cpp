@@ -20,7 +20,7 @@ constexpr int kRepeatsToApply = 2;
 constexpr int kQuietPastKey = 64;
 
 std::deque<input_event> queue;
-int quiet = 0;                    // quiet queries of any kind since the last news
+int quiet = 0;                  // quiet queries of any kind since the last news
 int repeats[kQueryKinds] = {};  // quiet answers per kind of query since the last news
 
 void news() {
@@ -33,8 +33,7 @@ struct queue_sink final : input_sink {
     void post(const input_event& e) override {
         // Pointer moves in a row lead to the same place: keep the last, so a burst of motion
         // costs one step.
-        if (e.kind == input_event::move && !queue.empty() &&
-            queue.back().kind == input_event::move)
+        if (e.kind == input_event::move && !queue.empty() && queue.back().kind == input_event::move)
             queue.back() = e;
         else
             queue.push_back(e);
@@ -96,9 +95,13 @@ frame current_frame() {
     return f;
 }
 
-void show_display() { current_host().show(current_frame()); }
+void show_display() {
+    current_host().show(current_frame());
+}
 
-int pending_events() { return int(queue.size()); }
+int pending_events() {
+    return int(queue.size());
+}
 
 void settle(int kind, bool is_quiet) {
     host& h = current_host();

@@ -24,8 +24,12 @@ namespace pc {
 
 // Kinds of query: the keyboard test, the position, and press or release data per button.
 constexpr int kQueryKeyboard = 0, kQueryPosition = 1;
-constexpr int query_presses(int button) { return 2 + 2 * button; }
-constexpr int query_releases(int button) { return 3 + 2 * button; }
+constexpr int query_presses(int button) {
+    return 2 + 2 * button;
+}
+constexpr int query_releases(int button) {
+    return 3 + 2 * button;
+}
 constexpr int kQueryKinds = 8;
 
 // Called by every keyboard and mouse query before it answers.

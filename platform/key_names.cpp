@@ -18,17 +18,25 @@ uint8_t function_scan_code(int n, modifier m) {
     if (n < 1 || n > 12) return 0;
     if (n <= 10) {
         switch (m) {
-            case modifier::none: return uint8_t(scan::f1 + n - 1);
-            case modifier::shift: return uint8_t(scan::shift_f1 + n - 1);
-            case modifier::ctrl: return uint8_t(scan::ctrl_f1 + n - 1);
-            case modifier::alt: return uint8_t(scan::alt_f1 + n - 1);
+            case modifier::none:
+                return uint8_t(scan::f1 + n - 1);
+            case modifier::shift:
+                return uint8_t(scan::shift_f1 + n - 1);
+            case modifier::ctrl:
+                return uint8_t(scan::ctrl_f1 + n - 1);
+            case modifier::alt:
+                return uint8_t(scan::alt_f1 + n - 1);
         }
     }
     switch (m) {
-        case modifier::none: return uint8_t(scan::f11 + n - 11);
-        case modifier::shift: return uint8_t(scan::shift_f11 + n - 11);
-        case modifier::ctrl: return uint8_t(scan::ctrl_f11 + n - 11);
-        case modifier::alt: return uint8_t(scan::alt_f11 + n - 11);
+        case modifier::none:
+            return uint8_t(scan::f11 + n - 11);
+        case modifier::shift:
+            return uint8_t(scan::shift_f11 + n - 11);
+        case modifier::ctrl:
+            return uint8_t(scan::ctrl_f11 + n - 11);
+        case modifier::alt:
+            return uint8_t(scan::alt_f11 + n - 11);
     }
     return 0;
 }
@@ -41,7 +49,8 @@ input_event key_by_code(int code) {
 bool key_by_name(const std::string& full, input_event& out) {
     modifier m = modifier::none;
     std::string name = full;
-    for (auto [prefix, mod] : {std::pair{"Shift+", modifier::shift}, {"Ctrl+", modifier::ctrl},
+    for (auto [prefix, mod] : {std::pair{"Shift+", modifier::shift},
+                               {"Ctrl+", modifier::ctrl},
                                {"Alt+", modifier::alt}}) {
         std::string p = prefix;
         if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
@@ -65,7 +74,8 @@ bool key_by_name(const std::string& full, input_event& out) {
             return true;
         }
         if (m == modifier::alt && c >= '0' && c <= '9') {
-            out = input_event::extended(uint8_t(c == '0' ? scan::alt_1 + 9 : scan::alt_1 + c - '1'));
+            out =
+                input_event::extended(uint8_t(c == '0' ? scan::alt_1 + 9 : scan::alt_1 + c - '1'));
             return true;
         }
         return false;
@@ -89,8 +99,8 @@ bool key_by_name(const std::string& full, input_event& out) {
             return true;
         }
     static const std::pair<const char*, uint8_t> kExtended[] = {
-        {"Home", scan::home}, {"End", scan::end},   {"PgUp", scan::pgup},   {"PgDn", scan::pgdn},
-        {"Ins", scan::ins},   {"Del", scan::del},   {"Up", scan::up},       {"Down", scan::down},
+        {"Home", scan::home}, {"End", scan::end},    {"PgUp", scan::pgup}, {"PgDn", scan::pgdn},
+        {"Ins", scan::ins},   {"Del", scan::del},    {"Up", scan::up},     {"Down", scan::down},
         {"Left", scan::left}, {"Right", scan::right}};
     for (auto [n, s] : kExtended)
         if (name == n) {

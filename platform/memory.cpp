@@ -31,7 +31,9 @@ bool in_use(uint16_t seg) {
 
 }  // namespace
 
-uint8_t* display_memory() { return display; }
+uint8_t* display_memory() {
+    return display;
+}
 
 span segment_span(uint16_t seg, uint16_t ofs, std::size_t bytes) {
     if (seg == kColourSeg || seg == kMonoSeg) return clip(display, kDisplayBytes, ofs, bytes);

@@ -16,7 +16,7 @@ struct driver {
     int min_x = 0, max_x = 639, min_y = 0, max_y = 199;
     int counter = -1;      // show/hide counter: the pointer shows at 0
     bool showing = false;  // a show came after the last hide
-    int buttons = 0;   // bit per button
+    int buttons = 0;       // bit per button
     int presses[kButtons] = {}, releases[kButtons] = {};
     int press_x[kButtons] = {}, press_y[kButtons] = {};
     int release_x[kButtons] = {}, release_y[kButtons] = {};
@@ -80,7 +80,9 @@ void button_data(regblock& r, bool releases, const int* counts, const int* xs, c
                  int* reset) {
     int b = r.x.bx;
     bool known = b >= 0 && b < kButtons;
-    settle(!known ? -1 : releases ? query_releases(b) : query_presses(b),
+    settle(!known     ? -1
+           : releases ? query_releases(b)
+                      : query_presses(b),
            d.buttons == d.last_status && (!known || counts[b] == 0));
     d.last_status = d.buttons;
     r.x.ax = uint16_t(d.buttons);
@@ -102,9 +104,13 @@ void mouse_reset_hardware(bool present) {
     reset_software();
 }
 
-void mouse_display_changed() { default_limits(); }
+void mouse_display_changed() {
+    default_limits();
+}
 
-bool mouse_button_held() { return d.buttons != 0; }
+bool mouse_button_held() {
+    return d.buttons != 0;
+}
 
 void mouse_program_waits() {
     if (d.showing && d.counter < 0) d.counter = 0;
@@ -141,8 +147,8 @@ void mouse_apply(const input_event& e) {
 void mouse_pointer(bool& visible, int& x, int& y, uint16_t& screen_mask, uint16_t& cursor_mask) {
     x = d.x / 8;
     y = d.y / 8;
-    bool excluded = d.excluding && d.x >= d.ex_x1 && d.x <= d.ex_x2 && d.y >= d.ex_y1 &&
-                    d.y <= d.ex_y2;
+    bool excluded =
+        d.excluding && d.x >= d.ex_x1 && d.x <= d.ex_x2 && d.y >= d.ex_y1 && d.y <= d.ex_y2;
     visible = d.present && d.counter == 0 && !excluded;
     screen_mask = d.screen_mask;
     cursor_mask = d.cursor_mask;

@@ -67,7 +67,9 @@ void load_8x8_font() {
 
 }  // namespace
 
-const video_state& video() { return state; }
+const video_state& video() {
+    return state;
+}
 
 void video_reset(bool has_colour) {
     colour = has_colour;

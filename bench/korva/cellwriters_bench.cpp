@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kRows = 25, kCols = 80, kBytes = kRows * kCols * 2;
 
-void prepare() { FWIDTH = 2 * kCols; }
+void prepare() {
+    FWIDTH = 2 * kCols;
+}
 
 void BM_memcpy_screen(benchmark::State& state) {
     static uint8_t src[kBytes];
@@ -23,8 +25,8 @@ void BM_memcpy_screen(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
-    state.counters["cells"] = benchmark::Counter(double(state.iterations()) * kRows * kCols,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["cells"] =
+        benchmark::Counter(double(state.iterations()) * kRows * kCols, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_memcpy_screen);
 
@@ -32,13 +34,12 @@ void BM_fastwritestr_screen(benchmark::State& state) {
     prepare();
     std::string row(kCols, 'x');
     for (auto _ : state) {
-        for (int y = 1; y <= kRows; ++y)
-            fastwritestr(1, y, 15, 1, row.c_str(), pc::kColourSeg, 0);
+        for (int y = 1; y <= kRows; ++y) fastwritestr(1, y, 15, 1, row.c_str(), pc::kColourSeg, 0);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
-    state.counters["cells"] = benchmark::Counter(double(state.iterations()) * kRows * kCols,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["cells"] =
+        benchmark::Counter(double(state.iterations()) * kRows * kCols, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_fastwritestr_screen);
 

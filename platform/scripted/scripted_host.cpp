@@ -60,10 +60,10 @@ scripted_host& scripted_host::release(int x, int y, int button) {
 }
 
 scripted_host& scripted_host::click(int x, int y, int button) {
-    return add({"click at " + std::to_string(x) + "," + std::to_string(y),
-                {input_event::pressed(button, x - 1, y - 1),
-                 input_event::released(button, x - 1, y - 1)},
-                nullptr});
+    return add(
+        {"click at " + std::to_string(x) + "," + std::to_string(y),
+         {input_event::pressed(button, x - 1, y - 1), input_event::released(button, x - 1, y - 1)},
+         nullptr});
 }
 
 scripted_host& scripted_host::drag(int x0, int y0, int x1, int y1, int button) {
@@ -101,8 +101,7 @@ bool scripted_host::can_show(int rows, int cols) {
 
 void scripted_host::show(const frame& f) {
     std::size_t bytes = std::size_t(f.rows) * std::size_t(f.cols) * 2;
-    if (last_shown_.size() == bytes && std::memcmp(last_shown_.data(), f.cells, bytes) == 0)
-        return;
+    if (last_shown_.size() == bytes && std::memcmp(last_shown_.data(), f.cells, bytes) == 0) return;
     last_shown_.assign(f.cells, f.cells + bytes);
     ++shows_;
     if (recording_)

@@ -24,7 +24,7 @@ struct script_exhausted : std::runtime_error {
 };
 
 class scripted_host final : public host {
-public:
+  public:
     struct options {
         bool colour = true;
         bool mouse = true;
@@ -45,8 +45,8 @@ public:
     scripted_host& operator=(const scripted_host&) = delete;
 
     // Script steps; each returns the host, so a script reads as one chain.
-    scripted_host& key(const std::string& name);  // "Enter", "Alt+F3", "a" ...
-    scripted_host& key_code(int code);            // 13, 380, 406 ...
+    scripted_host& key(const std::string& name);   // "Enter", "Alt+F3", "a" ...
+    scripted_host& key_code(int code);             // 13, 380, 406 ...
     scripted_host& type(const std::string& text);  // one key step per character
     scripted_host& move(int x, int y);
     scripted_host& press(int x, int y, int button = 0);
@@ -81,7 +81,7 @@ public:
     void wait(input_sink& input) override;
     void sleep(int ms) override { clock_ms_ += ms; }
 
-private:
+  private:
     struct step {
         std::string name;
         std::vector<input_event> events;

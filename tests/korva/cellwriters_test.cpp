@@ -15,7 +15,7 @@ namespace {
 // A screen-sized buffer with guard bytes on both sides; only the middle is registered, so
 // any byte outside it changing is a write outside the target block.
 class CellWriters : public ::testing::Test {
-protected:
+  protected:
     static constexpr std::size_t kScreen = 25 * 160, kGuard = 64;
     std::vector<uint8_t> mem = std::vector<uint8_t>(kScreen + 2 * kGuard, 0xEE);
     uint8_t* screen = mem.data() + kGuard;

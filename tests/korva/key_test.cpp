@@ -16,9 +16,9 @@ TEST(Key, KeysBecomeKeyCodes) {
         const char* name;
         int code, extended;
     } cases[] = {
-        {"a", 97, 0},        {"A", 65, 0},       {"Down", 380, 1},  {"Alt+x", 345, 1},
-        {"Ctrl+a", 1, 0},    {"F1", 359, 1},     {"F5", 363, 1},    {"Ctrl+F5", 398, 1},
-        {"Alt+F3", 406, 1},  {"Shift+Tab", 315, 1}, {"Del", 383, 1},  {"Enter", 13, 0},
+        {"a", 97, 0},       {"A", 65, 0},          {"Down", 380, 1}, {"Alt+x", 345, 1},
+        {"Ctrl+a", 1, 0},   {"F1", 359, 1},        {"F5", 363, 1},   {"Ctrl+F5", 398, 1},
+        {"Alt+F3", 406, 1}, {"Shift+Tab", 315, 1}, {"Del", 383, 1},  {"Enter", 13, 0},
     };
     pc::scripted_host h;
     for (auto c : cases) h.key(c.name);
@@ -47,7 +47,8 @@ TEST(Key, Classification) {
     struct {
         uchar c;
         int code;
-    } alt[] = {{'a', 330}, {'A', 330}, {'m', 350}, {'z', 344}, {'@', 0}, {'[', 0}, {'5', 0}, {1, 0}};
+    } alt[] = {{'a', 330}, {'A', 330}, {'m', 350}, {'z', 344},
+               {'@', 0},   {'[', 0},   {'5', 0},   {1, 0}};
     for (auto a : alt) EXPECT_EQ(k.altkey(a.c), a.code) << int(a.c);
 }
 

@@ -1,7 +1,8 @@
+#include "korva/video.h"
+
 #include <gtest/gtest.h>
 
 #include "korva/oscreen.h"
-#include "korva/video.h"
 #include "platform/input.h"
 #include "platform/memory.h"
 #include "platform/scripted/scripted_host.h"
@@ -38,7 +39,7 @@ TEST(Video, SetvidmodeTakesTheModeOrFallsBackToTheStartUpMode) {
         int cols, m;
         int rows_after, cols_after, mode_after;
     } cases[] = {
-        {80, 8, 25, 80, 3},  {80, -1, 25, 80, 3}, {80, 4, 25, 80, 3},
+        {80, 8, 25, 80, 3},      {80, -1, 25, 80, 3}, {80, 4, 25, 80, 3},
         {132, 4, 25, 132, 0x53}, {132, 7, 25, 80, 3},  // 132 x 60 does not fit 50 rows
         {132, 6, 43, 132, 0x59}, {80, 0, 25, 80, 3},
     };

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/regs.h"
 #include "platform/input.h"
+#include "platform/regs.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace {

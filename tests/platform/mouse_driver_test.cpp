@@ -72,8 +72,8 @@ TEST(MouseDriver, APointerBeingShownComesUpWhileTheProgramWaits) {
     EXPECT_EQ(h.run([&] {
         mouse(0);
         for (int i = 0; i < 50; ++i) mouse(2);  // fifty outputs
-        mouse(1);                                // one poll shows the pointer
-        for (int i = 0; i < 3; ++i) mouse(3);    // and the program waits
+        mouse(1);                               // one poll shows the pointer
+        for (int i = 0; i < 3; ++i) mouse(3);   // and the program waits
         after_output_and_show = visible();
         mouse(2);  // a drag hides it and waits without showing
         mouse(3);
@@ -92,7 +92,7 @@ TEST(MouseDriver, HeldButtonMovesRelativelyAndANewPressSnapsBack) {
     pc::regblock r = mouse(3);
     EXPECT_EQ(r.x.cx, 9 * 8);
     EXPECT_EQ(r.x.bx, 1);
-    mouse(4, 0, 0, 0);  // the program pins the pointer at (1, 1)
+    mouse(4, 0, 0, 0);                               // the program pins the pointer at (1, 1)
     pc::mouse_apply(pc::input_event::moved(12, 6));  // the host pointer moves 3 right, 2 down
     r = mouse(3);
     EXPECT_EQ(r.x.cx, 3 * 8);

@@ -18,7 +18,9 @@ pc::regblock call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0
     return r;
 }
 
-int mode() { return call(0x0F00).h.al; }
+int mode() {
+    return call(0x0F00).h.al;
+}
 
 TEST(VideoBios, StartsInMode3OrMode7WithoutColour) {
     pc::scripted_host colour;
@@ -35,16 +37,18 @@ TEST(VideoBios, ModesAreTakenOnlyWhereTheHostCanShowThem) {
         int rows, cols;
         uint8_t mode;
         bool taken;
-    } cases[] = {
-        {25, 80, 0x53, false},  {25, 132, 0x53, true}, {43, 80, 0x51, true},
-        {42, 80, 0x51, false},  {60, 132, 0x5A, true}, {50, 80, 0x07, false},
-        {50, 80, 0x04, false},  // not a text mode of this adapter
-    };
+    } cases[] =
+        {
+            {25, 80, 0x53, false}, {25, 132, 0x53, true}, {43, 80, 0x51, true},
+            {42, 80, 0x51, false}, {60, 132, 0x5A, true}, {50, 80, 0x07, false},
+            {50, 80, 0x04, false},  // not a text mode of this adapter
+        };
     for (auto c : cases) {
         pc::scripted_host h({.rows = c.rows, .cols = c.cols});
         pc::attach_host(&h);
         call(c.mode);
-        EXPECT_EQ(mode(), c.taken ? c.mode : 0x03) << int(c.mode) << " on " << c.rows << "x" << c.cols;
+        EXPECT_EQ(mode(), c.taken ? c.mode : 0x03)
+            << int(c.mode) << " on " << c.rows << "x" << c.cols;
     }
 }
 

@@ -9,9 +9,7 @@
 namespace test_support {
 
 struct statics_reset : event_handler {
-    static void reset() {
-        lastcmd = mousex = mousey = mouseb = lastevent = disabled = 0;
-    }
+    static void reset() { lastcmd = mousex = mousey = mouseb = lastevent = disabled = 0; }
 };
 
 inline void fresh_library() {
