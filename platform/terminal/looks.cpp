@@ -1,0 +1,146 @@
+#include "platform/terminal/looks.h"
+
+#include <cstdlib>
+
+namespace pc::term {
+namespace {
+
+// The VGA palette, PC colours 0-15.
+constexpr uint8_t kVga[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// ANSI colour numbers of PC colours 0-7 (the ANSI order is black red green yellow blue ...).
+constexpr short kAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// The red, green and blue of entry i (16-255) of the usual 256-colour palette.
+void rgb_256(int i, int out[3]) {
+    if (i >= 232) {
+        out[0] = out[1] = out[2] = 8 + 10 * (i - 232);
+        return;
+    }
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    int n = i - 16;
+    out[0] = kLevels[n / 36];
+    out[1] = kLevels[n / 6 % 6];
+    out[2] = kLevels[n % 6];
+}
+
+// 0-255 to the 0-1000 scale so that terminals scaling back by v * 255 / 1000, truncating,
+// get v again (AAh stays AAh).
+short to_1000(int v) {
+    return short((v * 1000 + 254) / 255);
+}
+
+}  // namespace
+
+int nearest_256(int c) {
+    int best = 16;
+    long best_d = -1;
+    for (int i = 16; i < 256; ++i) {
+        int rgb[3];
+        rgb_256(i, rgb);
+        long d = 0;
+        for (int k = 0; k < 3; ++k) d += long(rgb[k] - kVga[c][k]) * (rgb[k] - kVga[c][k]);
+        if (best_d < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+void looks::setup() {
+    bool colours = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 16;
+    // Monochrome looks, over light grey on black where the terminal has colours.
+    short grey = 0;
+    if (colours) {
+        grey = 1;
+    }
+    for (int a = 0; a < 256; ++a) {
+        int fg = a & 7, bg = (a >> 4) & 7;
+        look l;
+        l.pair = grey;
+        if (bg == 7 && fg == 0)
+            l.attrs = A_REVERSE;
+        else if (bg == 0 && fg == 0)
+            l.blank = true;
+        else if (bg == 0 && fg == 1)
+            l.attrs = A_UNDERLINE;
+        if ((a & 8) && !l.blank && bg != 7) l.attrs |= A_BOLD;
+        mono_[a] = l;
+    }
+    plain_ = look{grey, A_NORMAL, false};
+    if (!colours) {
+        for (look& l : colour_) l = look{};
+        for (int a = 0; a < 256; ++a) colour_[a] = mono_[a];
+        return;
+    }
+
+    // Terminal colours of the PC colours, and how many the pairs can tell apart.
+    short tc[16];
+    int levels;
+    if (COLORS >= 256 && COLOR_PAIRS > 256) {
+        levels = 16;
+        for (int c = 0; c < 16; ++c) tc[c] = short(nearest_256(c));
+        if (can_change_color()) {
+            for (int c = 0; c < 16; ++c)
+                init_color(tc[c], to_1000(kVga[c][0]), to_1000(kVga[c][1]), to_1000(kVga[c][2]));
+            palette_changed_ = true;
+        }
+    } else if (COLORS >= 16) {
+        levels = 16;
+        for (int c = 0; c < 16; ++c) tc[c] = short(kAnsi[c & 7] + (c & 8));
+    } else {
+        levels = 8;
+        for (int c = 0; c < 8; ++c) tc[c] = kAnsi[c];
+    }
+
+    // Pair 1 + bg * levels + fg. Where the pairs run one short (64 pairs for 8 colours,
+    // 256 for 16), magenta on magenta goes without: its character cannot be seen anyway,
+    // so it shows as a blank on magenta.
+    const int magenta = levels == 8 ? 5 : 13;
+    const bool short_one = levels * levels > COLOR_PAIRS - 1;
+    auto pair_of = [&](int fg, int bg) {
+        int n = bg * levels + fg;
+        if (short_one && n > magenta * levels + magenta) --n;
+        return short(1 + n);
+    };
+    for (int bg = 0; bg < levels; ++bg)
+        for (int fg = 0; fg < levels; ++fg)
+            if (!(short_one && fg == magenta && bg == magenta))
+                init_pair(pair_of(fg, bg), tc[fg], tc[bg]);
+
+    for (int a = 0; a < 256; ++a) {
+        int fg = a & 15, bg = a >> 4;
+        look l;
+        if (levels == 8) {
+            if (fg & 8) l.attrs |= A_BOLD;
+            if (bg & 8) l.attrs |= A_BLINK;
+            fg &= 7;
+            bg &= 7;
+        }
+        if (short_one && fg == magenta && bg == magenta) {
+            l.pair = pair_of(0, bg);
+            l.blank = true;
+        } else {
+            l.pair = pair_of(fg, bg);
+        }
+        colour_[a] = l;
+    }
+    short grey_pair = pair_of(7, 0);
+    for (look& l : mono_) l.pair = grey_pair;
+    plain_.pair = grey_pair;
+}
+
+void looks::restore_palette() {
+    // ncurses sends the terminal's "original colours" string at endwin when colours were
+    // changed; nothing more is needed here than forgetting the change.
+    palette_changed_ = false;
+}
+
+}  // namespace pc::term

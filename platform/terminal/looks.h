@@ -1,0 +1,48 @@
+// How a PC attribute byte looks on this terminal: a colour pair and video attributes.
+//
+// The 16 PC colours (in PC order: 1 blue, 4 red) become, by what the terminal offers:
+//   256 colours, palette settable: the nearest entries of the 256-colour cube and grey ramp,
+//                                  set to the exact VGA values (restored at exit);
+//   256 colours otherwise:         those nearest entries as they are;
+//   16 colours:                    the ANSI colours 0-15;
+//   8 colours:                     ANSI 0-7, bold for a bright foreground, blink for a
+//                                  bright background.
+// Bit 7 is a bright background. In mode 07h, or without colours, attributes look as on a
+// monochrome display: 01h underlined, bit 3 intense, 70h reverse, 00h and 08h blank.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/terminal/ncurses.h"
+
+namespace pc::term {
+
+struct look {
+    short pair = 0;
+    attr_t attrs = A_NORMAL;
+    bool blank = false;  // the character cannot be seen: draw a space
+};
+
+class looks {
+  public:
+    // Decides the colour model from the started screen; call after newterm.
+    void setup();
+    // Undoes palette changes (before endwin).
+    void restore_palette();
+
+    look colour(uint8_t attr) const { return colour_[attr]; }
+    look mono(uint8_t attr) const { return mono_[attr]; }
+    look plain() const { return plain_; }  // light grey on black: outside the display
+    bool palette_changed() const { return palette_changed_; }
+
+  private:
+    look colour_[256];
+    look mono_[256];
+    look plain_;
+    bool palette_changed_ = false;
+};
+
+// The terminal colour index that shows PC colour `c` (0-15) when the terminal has 256.
+int nearest_256(int c);
+
+}  // namespace pc::term

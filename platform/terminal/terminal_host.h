@@ -1,0 +1,81 @@
+// The terminal host: the stand-in's display, keyboard and mouse on a real terminal, through
+// ncursesw on the controlling terminal (so standard output stays the program's own).
+//
+//   show(frame)  draws the cells that changed since the last show, the hardware cursor and,
+//                once the user has used the mouse, the driver's text pointer;
+//   wait(input)  blocks on the terminal for up to 250 ms and posts the keys and mouse
+//                actions that arrived;
+//   sleep(ms)    sleeps.
+//
+// Nothing is sent to the terminal before the first show or wait; the queries before that
+// read the terminal description and size only. The display offers 80 x 25 always, and 50
+// rows or 132 columns when the terminal is that large. A terminal smaller than the display
+// shows the part that fits and says so on its last row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/looks.h"
+#include "platform/terminal/terminal_facts.h"
+
+namespace pc::term {
+
+class terminal_host final : public host {
+  public:
+    // `tty_fd`: the controlling terminal, open for reading and writing (owned).
+    terminal_host(int tty_fd, terminal_facts facts);
+    ~terminal_host() override;
+    terminal_host(const terminal_host&) = delete;
+    terminal_host& operator=(const terminal_host&) = delete;
+
+    bool has_colour() override { return facts_.colours >= 8; }
+    bool has_mouse() override { return facts_.mouse; }
+    bool can_show(int rows, int cols) override;
+    void show(const frame& f) override;
+    void wait(input_sink& input) override;
+    void sleep(int ms) override;
+
+    // Restores the terminal (mouse modes off, cursor, screen, tty modes, pending input
+    // dropped). Called by the lease, at most once.
+    void give_back();
+
+  private:
+    bool start();
+    void paint();
+    void put_cell(int y, int x, uint16_t cell);
+    void read_input(std::vector<input_event>& out);
+    void read_mouse(std::vector<input_event>& out);
+
+    int fd_;
+    terminal_facts facts_;
+    bool started_ = false, running_ = false;
+    bool utf8_ = false;
+    void* screen_ = nullptr;  // SCREEN*
+    std::FILE* out_ = nullptr;
+    std::FILE* in_ = nullptr;
+    looks looks_;
+    key_decoder keys_{true};
+
+    // The display as last shown (cells with the pointer drawn in), and as drawn on the
+    // terminal (the same cells, kFresh where not drawn yet).
+    struct shown {
+        std::vector<uint16_t> cells;
+        int rows = 0, cols = 0;
+        bool mono = false;
+        cursor_shape cursor = cursor_shape::hidden;
+        int cursor_x = 0, cursor_y = 0;
+    } want_;
+    std::vector<uint16_t> drawn_;
+    int drawn_rows_ = 0, drawn_cols_ = 0, term_rows_ = 0, term_cols_ = 0;
+    bool drawn_mono_ = false;
+    int cursor_visibility_ = -1;
+
+    bool mouse_used_ = false;
+    unsigned held_ = 0;  // PC button bits held, from presses and releases
+};
+
+}  // namespace pc::term
