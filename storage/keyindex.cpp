@@ -56,6 +56,7 @@ keyindex::keyindex(const char* name, uint8_t keylen) : keylen_(keylen), view_(ke
         status_ = 1;
         return;
     }
+    unbuffer();
     if (std::fread(header_, 1, kHeaderSize, file_) != static_cast<size_t>(kHeaderSize)) {
         status_ = 128;
         return;
@@ -73,6 +74,13 @@ keyindex::~keyindex() {
     if (file_ == nullptr) return;
     status_ = std::fclose(file_) == 0 ? 0 : 1;
     file_ = nullptr;
+}
+
+// Every write of the index is a whole entry or the header, and the header and marker writes
+// are flushed at once; reads come from the view. A stdio buffer would only add a read-ahead
+// of a block after every seek, so the stream goes without one.
+void keyindex::unbuffer() {
+    std::setvbuf(file_, nullptr, _IONBF, 0);
 }
 
 // Reads the entries after the header and, when they form a consistent index, keeps them
@@ -110,6 +118,7 @@ void keyindex::newfile() {
         status_ = 1;
         return;
     }
+    unbuffer();
     std::memset(header_, 0, sizeof header_);
     std::memset(header_ + kHeadAt, 0xFF, 2048);
     header_[0] = 1;

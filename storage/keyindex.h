@@ -99,6 +99,7 @@ class keyindex {
     idxnode readfile(int32_t n);
     void newfile();
     void loadview();
+    void unbuffer();
     void dropview();
     void sethead(int b, int32_t n);
     void settail(int b, int32_t n);

@@ -436,7 +436,7 @@ TEST_F(KeyIndex, FailedWritesAreReported) {
         k.find("B1", idxnode{}, 0, 0);
         return first | (viewed ? 0x40 : 0) | (k.getstatus() == 1 ? 0x80 : 0);
     });
-    EXPECT_EQ(status, 5 | 0x80);
+    EXPECT_EQ(status, 11 | 0x80);
 
     int created = storagetest::underlimit(100, [] {
         keyindex k("new", 2);
