@@ -33,7 +33,9 @@ inline bytes readall(const std::string& path) {
 inline void writeall(const std::string& path, const bytes& data) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    if (!data.empty()) ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    if (!data.empty()) {
+        ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+    }
     std::fclose(f);
 }
 
