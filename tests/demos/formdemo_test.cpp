@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "tests/demos/demo_support.h"
+
+namespace {
+
+// The " Test IO " window (50 by 13) centred on an 80 by 25 screen lies at column 15, row 6;
+// its interior cell (x, y) is screen cell (x + 15, y + 6).
+constexpr int ox = 15, oy = 6;
+
+TEST(Formdemo, ATypedNameAndQuitPrintTheFieldsAfterTheScreenIsRestored) {
+    std::string out = testing::TempDir() + "formdemo_out.txt";
+    e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(out));
+    if (!demo_test::mouse_ready(s, "Name   :"))
+        GTEST_SKIP() << "no mouse reports from the terminal host";
+    EXPECT_EQ(demo_test::col_of(s, oy, " Test IO "), 36) << "the window is centred";
+    s.type("Ann");
+    ASSERT_TRUE(s.wait_for_text("Name   : Ann"));
+    ASSERT_TRUE(s.click(ox + 3, oy + 10));  // " Quit "
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("Test IO"); }));
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0);
+    EXPECT_EQ(demo_test::read_file(out), "\nAnn\n\n\n\n\n");
+}
+
+TEST(Formdemo, EscapeEndsTheFormAndEveryFieldIsListed) {
+    std::string out = testing::TempDir() + "formdemo_esc.txt";
+    e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(out));
+    ASSERT_TRUE(s.wait_for_text("Zip    :"));
+    s.type("Main St");  // goes into Name
+    s.key("Enter");
+    s.type("12 Elm");
+    s.key("Up");
+    s.key("Up");  // from Name back round to Zip
+    s.type("1234567");
+    ASSERT_TRUE(s.wait_for_text("Zip    : 12345"));
+    s.key("Esc");
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_EQ(st.code, 0);
+    EXPECT_EQ(demo_test::read_file(out), "\nMain St\n12 Elm\n\n\n12345\n")
+        << "Zip holds at most 5 characters";
+}
+
+TEST(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
+    e2e::pty_session s(FORMDEMO_PATH);
+    ASSERT_TRUE(s.wait_for_text("Name   :"));
+    s.type("Bo");
+    s.key("F1");
+    ASSERT_TRUE(s.wait_for_text("IO Help"));
+    EXPECT_TRUE(s.wait_for_text("This is an example of the IO Class Module."));
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); }));
+    EXPECT_TRUE(s.contains("Name   : Bo")) << "the form is intact";
+    s.key("F1");
+    ASSERT_TRUE(s.wait_for_text("IO Help"));
+    s.key("Enter");  // OK is the help window's current button
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); }));
+    s.key("F1");
+    ASSERT_TRUE(s.wait_for_text("IO Help"));
+    s.key("Alt+F3");
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); }));
+    EXPECT_TRUE(s.contains("Name   : Bo"));
+    s.key("F10");
+    EXPECT_EQ(s.wait_exit().code, 0);
+}
+
+TEST(Formdemo, TheHelpButtonAndTheHelpWindowsOkAndCloseBox) {
+    e2e::pty_session s(FORMDEMO_PATH);
+    if (!demo_test::mouse_ready(s, "Name   :"))
+        GTEST_SKIP() << "no mouse reports from the terminal host";
+    // The help window (55 by 11) centred lies at column 13, row 7; OK at interior (23, 8).
+    for (int close : {0, 1}) {
+        ASSERT_TRUE(s.click(ox + 12, oy + 10));  // " Help "
+        ASSERT_TRUE(s.wait_for_text("IO Help"));
+        if (close)
+            ASSERT_TRUE(s.click(13 + 3, 7));
+        else
+            ASSERT_TRUE(s.click(13 + 26, 7 + 8));
+        ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); })) << close;
+        EXPECT_TRUE(s.contains("Name   :"));
+    }
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit().code, 0);
+}
+
+TEST(Formdemo, AnArgumentAsksFor50RowsWhichOnlyA50RowTerminalShows) {
+    struct {
+        int rows;
+        int titlerow;  // centred in the rows the program runs in
+    } cases[] = {{50, 50 / 2 - 13 / 2}, {25, 25 / 2 - 13 / 2}};
+    for (auto& c : cases) {
+        e2e::pty_session s(FORMDEMO_PATH, {"x"}, demo_test::rows(c.rows));
+        ASSERT_TRUE(s.wait_for_text("Test IO")) << c.rows;
+        EXPECT_NE(s.row_text(c.titlerow).find("Test IO"), std::string::npos) << c.rows << " rows:\n"
+                                                                             << s.screen_text();
+        s.key("Esc");
+        EXPECT_EQ(s.wait_exit().code, 0) << c.rows;
+    }
+    // Without an argument a 50-row terminal keeps the program's 25 rows.
+    e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::rows(50));
+    ASSERT_TRUE(s.wait_for_text("Test IO"));
+    EXPECT_NE(s.row_text(oy).find("Test IO"), std::string::npos) << s.screen_text();
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit().code, 0);
+}
+
+}  // namespace
