@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <cstdlib>
+
 #include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/terminal/ncurses.h"
@@ -163,8 +165,15 @@ bool key_decoder::special(int c, std::vector<input_event>& out) const {
         case KEY_SDC:
             s = scan::del;
             break;
-        default:
-            return false;  // keys the PC has not
+        default: {
+            // A key the description names by a single byte (linux: ^Z is "suspend") is that
+            // byte; other keys the PC has not.
+            char* seq = keybound(c, 0);
+            bool one_byte = seq != nullptr && seq[0] != 0 && seq[1] == 0;
+            if (one_byte) out.push_back(input_event::byte(uint8_t(seq[0])));
+            std::free(seq);
+            return one_byte;
+        }
     }
     out.push_back(input_event::extended(s));
     return true;

@@ -29,9 +29,19 @@ void give_back_leased() {
     if (leased != nullptr) leased->give_back();
 }
 
-// The mouse buttons of ncurses (1 left, 2 middle, 3 right) by PC button number.
-constexpr mmask_t kPressed[3] = {BUTTON1_PRESSED, BUTTON3_PRESSED, BUTTON2_PRESSED};
-constexpr mmask_t kReleased[3] = {BUTTON1_RELEASED, BUTTON3_RELEASED, BUTTON2_RELEASED};
+// Key codes of the mouse report prefixes the description does not name.
+constexpr int kSgrMouse = 0x7F00, kX10Mouse = 0x7F01;
+
+// Writes `s` to the terminal; safe in a signal handler.
+void write_string(int fd, const char* s) {
+    for (std::size_t left = std::strlen(s); left > 0;) {
+        ssize_t n = ::write(fd, s, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        s += n;
+        left -= std::size_t(n);
+    }
+}
 
 }  // namespace
 
@@ -75,11 +85,12 @@ bool terminal_host::start() {
     looks_.setup();
     bind_xterm_keys(keys_);
     if (facts_.mouse) {
-        mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);
-        mouseinterval(0);
-        // ncurses reports presses and releases only; motion with a button held is mode 1002.
-        putp("\033[?1002h");
-        if (facts_.sgr_mouse) putp("\033[?1006h");
+        // Reports of presses, releases and motion while a button is held (1002), in the SGR
+        // form (1006) where the terminal has it; read here, not by ncurses, which would fold
+        // a fast press and release into a click.
+        bind_mouse_prefixes();
+        refresh();
+        write_string(fd_, "\033[?1002h\033[?1006h");
     }
     term_rows_ = LINES;
     term_cols_ = COLS;
@@ -90,9 +101,7 @@ void terminal_host::give_back() {
     if (!running_) return;
     running_ = false;
     if (facts_.mouse) {
-        putp("\033[?1002l");
-        if (facts_.sgr_mouse) putp("\033[?1006l");
-        mousemask(0, nullptr);
+        write_string(fd_, "\033[?1006l\033[?1002l");
     }
     curs_set(1);
     endwin();
@@ -193,23 +202,15 @@ void terminal_host::paint() {
     doupdate();
 }
 
-void terminal_host::read_mouse(std::vector<input_event>& out) {
-    MEVENT m{};
-    if (getmouse(&m) != OK) return;
-    mouse_used_ = true;
-    // ncurses' motion reports carry no button state: it is kept from presses and releases.
-    for (int b = 0; b < 3; ++b) {
-        unsigned bit = 1u << b;
-        if ((m.bstate & kPressed[b]) && !(held_ & bit)) {
-            held_ |= bit;
-            out.push_back(input_event::pressed(b, m.x, m.y));
-        }
-        if ((m.bstate & kReleased[b]) && (held_ & bit)) {
-            held_ &= ~bit;
-            out.push_back(input_event::released(b, m.x, m.y));
-        }
+void terminal_host::bind_mouse_prefixes() {
+    // The description's kmous arrives as KEY_MOUSE; the other form gets a code of its own.
+    for (auto [seq, code] : {std::pair{"\033[<", kSgrMouse}, {"\033[M", kX10Mouse}}) {
+        int known = key_defined(seq);
+        if (known == KEY_MOUSE)
+            (code == kSgrMouse ? sgr_code_ : x10_code_) = KEY_MOUSE;
+        else if (known == 0 && define_key(seq, code) == OK)
+            (code == kSgrMouse ? sgr_code_ : x10_code_) = code;
     }
-    if (m.bstate & REPORT_MOUSE_POSITION) out.push_back(input_event::moved(m.x, m.y));
 }
 
 void terminal_host::read_input(std::vector<input_event>& out) {
@@ -217,8 +218,9 @@ void terminal_host::read_input(std::vector<input_event>& out) {
     int c = getch();
     while (c != ERR) {
         int leftover = ERR;
-        if (c == KEY_MOUSE) {
-            read_mouse(out);
+        if (c == sgr_code_ || c == x10_code_) {
+            if (c == sgr_code_ ? mouse_.read_sgr(next, out) : mouse_.read_x10(next, out))
+                mouse_used_ = true;
         } else if (c == KEY_RESIZE) {
             if (!want_.cells.empty()) paint();
         } else {

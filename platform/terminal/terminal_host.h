@@ -20,6 +20,7 @@
 #include "platform/host.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/looks.h"
+#include "platform/terminal/mouse_reports.h"
 #include "platform/terminal/terminal_facts.h"
 
 namespace pc::term {
@@ -48,7 +49,7 @@ class terminal_host final : public host {
     void paint();
     void put_cell(int y, int x, uint16_t cell);
     void read_input(std::vector<input_event>& out);
-    void read_mouse(std::vector<input_event>& out);
+    void bind_mouse_prefixes();
 
     int fd_;
     terminal_facts facts_;
@@ -74,8 +75,9 @@ class terminal_host final : public host {
     bool drawn_mono_ = false;
     int cursor_visibility_ = -1;
 
-    bool mouse_used_ = false;
-    unsigned held_ = 0;  // PC button bits held, from presses and releases
+    mouse_reports mouse_;
+    int sgr_code_ = -2, x10_code_ = -2;  // key codes of the report prefixes
+    bool mouse_used_ = false;            // the pointer shows once the user has used the mouse
 };
 
 }  // namespace pc::term

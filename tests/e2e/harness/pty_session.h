@@ -1,0 +1,130 @@
+// End-to-end harness: a real program in a pseudo-terminal, its output fed to a terminal
+// emulator (libvterm), keys and mouse actions sent as a terminal sends them.
+//
+//   e2e::pty_session s("build/bin/keyprobe", {"--print"}, {.rows = 25, .cols = 80,
+//                                                          .term = "xterm"});
+//   ASSERT_TRUE(s.wait_for_text("key probe"));
+//   s.key("Alt+F3");                      // names as in platform/key_names.h
+//   ASSERT_TRUE(s.wait_for_text("key:   406"));
+//   ASSERT_TRUE(s.click(10, 5));           // false when the program asked for no mouse
+//   e2e::cell c = s.at(10, 5);             // character, colour indexes, attributes
+//   e2e::exit_status st = s.wait_exit();   // st.exited, st.code, st.signal
+//
+// Cells are 1-based (column, row), as in the library. Waits poll the terminal and give up
+// after a timeout (generous, for sanitizer builds); nothing sleeps a fixed time.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct options {
+    int rows = 25, cols = 80;
+    std::string term = "xterm-256color";
+    std::string lang = "C.UTF-8";    // LANG and LC_ALL of the program
+    std::string stdout_file{};       // when set, the program's standard output goes there
+    std::vector<std::string> env{};  // more NAME=value entries
+};
+
+struct cell {
+    char32_t ch = U' ';    // the first character of the cell (a space when empty)
+    int fg = -1, bg = -1;  // palette indexes; -1 the terminal's default colour
+    bool bold = false, underline = false, blink = false, reverse = false;
+};
+
+struct exit_status {
+    bool exited = false;  // ended normally with `code`
+    int code = -1;
+    int signal = 0;  // else: the signal that ended it (0 while running / timed out)
+    bool timed_out = false;
+};
+
+class pty_session {
+  public:
+    pty_session(const std::string& program, const std::vector<std::string>& args = {},
+                const options& o = {});
+    ~pty_session();  // ends the program if it still runs
+    pty_session(const pty_session&) = delete;
+    pty_session& operator=(const pty_session&) = delete;
+
+    // Input. Key names: a character, or Enter, Esc, Tab, Backspace, Space, Home, End, PgUp,
+    // PgDn, Ins, Del, Up, Down, Left, Right, F1-F12, after Shift+, Ctrl+ and/or Alt+.
+    // Special keys are encoded by the emulator for the modes the program set (as xterm);
+    // Ctrl+letter is its control byte, Alt+key an Esc prefix. Throws on an unknown name.
+    void key(const std::string& name);
+    void type(const std::string& utf8_text);
+    void raw(const std::string& bytes);  // written to the terminal as they are
+
+    // Mouse, reported as the program asked (SGR 1006 or X10, 1000 or 1002); buttons
+    // 0 left, 1 right, 2 middle. False, sending nothing, while the program reports no mouse.
+    bool press(int x, int y, int button = 0);
+    bool release(int x, int y, int button = 0);
+    bool move(int x, int y);  // reported only while a button is held (mode 1002)
+    bool click(int x, int y, int button = 0);
+    bool drag(int x0, int y0, int x1, int y1, int button = 0);  // cell by cell
+    bool mouse_reporting() const;
+
+    // Waiting: true once the condition holds, false after `timeout_ms`.
+    bool wait_for_text(const std::string& utf8_text, int timeout_ms = 10000);
+    bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000);
+    // Until nothing new arrived for `quiet_ms`.
+    bool wait_settled(int quiet_ms = 150, int timeout_ms = 10000);
+    exit_status wait_exit(int timeout_ms = 10000);
+
+    // The screen.
+    std::string row_text(int y) const;  // UTF-8, trailing spaces kept
+    std::string screen_text() const;    // every row, '\n' after each
+    bool contains(const std::string& utf8_text) const;
+    cell at(int x, int y) const;
+    int cursor_x() const;
+    int cursor_y() const;
+    bool cursor_visible() const;
+    bool alternate_screen() const;
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    // The process and its terminal.
+    void resize(int rows, int cols);
+    void signal(int sig);
+    bool running();
+    pid_t pid() const { return pid_; }
+    const std::string& output() const { return output_; }  // every byte the program wrote
+    termios tty_modes() const;
+    int unread_input() const;  // bytes sent to the program that nobody read
+
+  private:
+    struct emulator;
+    void pump(int timeout_ms);
+    void send_emulator_output();
+    void reap(bool block);
+
+    std::unique_ptr<emulator> vt_;
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    int rows_, cols_;
+    std::string output_;
+    exit_status status_;
+    long last_output_ms_ = 0;
+};
+
+// Runs a program with no terminal at all (a new session, standard input /dev/null, output
+// to pipes); returns its exit status, standard output and standard error.
+struct detached_result {
+    exit_status status;
+    std::string out, err;
+};
+detached_result run_without_terminal(const std::string& program,
+                                     const std::vector<std::string>& args = {},
+                                     int timeout_ms = 10000);
+
+// The directory of the built programs (build/bin), for tests: from KORVA_BIN_DIR or the
+// directory the test binary lives in.
+std::string bin_dir();
+
+}  // namespace e2e

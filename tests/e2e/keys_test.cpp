@@ -1,0 +1,112 @@
+// Every key of the PC keyboard the programs use, typed in a terminal, arrives as its code.
+#include <gtest/gtest.h>
+
+#include "tests/e2e/probe_screen.h"
+
+namespace {
+
+struct named_key {
+    const char* name;
+    int code;
+};
+
+// Key names as the terminal sends them, and the library's key codes (byte, or 300 + scan).
+constexpr named_key kKeys[] = {
+    {"Enter", 13},      {"Tab", 9},       {"Backspace", 8}, {"Space", 32},      {"a", 97},
+    {"Shift+a", 65},    {"z", 122},       {"7", 55},        {"~", 126},         {"Ctrl+A", 1},
+    {"Ctrl+C", 3},      {"Ctrl+O", 15},   {"Ctrl+Q", 17},   {"Ctrl+S", 19},     {"Ctrl+Y", 25},
+    {"Ctrl+Z", 26},     {"F1", 359},      {"F2", 360},      {"F3", 361},        {"F4", 362},
+    {"F5", 363},        {"F6", 364},      {"F7", 365},      {"F8", 366},        {"F9", 367},
+    {"F10", 368},       {"F11", 433},     {"F12", 434},     {"Shift+F1", 384},  {"Shift+F5", 388},
+    {"Shift+F12", 436}, {"Ctrl+F1", 394}, {"Ctrl+F5", 398}, {"Ctrl+F12", 438},  {"Alt+F1", 404},
+    {"Alt+F3", 406},    {"Alt+F10", 413}, {"Alt+F12", 440}, {"Up", 372},        {"Down", 380},
+    {"Left", 375},      {"Right", 377},   {"Home", 371},    {"End", 379},       {"PgUp", 373},
+    {"PgDn", 381},      {"Ins", 382},     {"Del", 383},     {"Shift+Tab", 315}, {"Alt+a", 330},
+    {"Alt+x", 345},     {"Alt+Z", 344},   {"Alt+m", 350},   {"Alt+q", 316},     {"Alt+1", 420},
+    {"Alt+9", 428},     {"Alt+0", 429},
+};
+
+// Terminal types with different descriptions: modified keys named or not (screen, tmux and
+// linux lack them), application cursor keys, 8 or 256 colours.
+class KeysIn : public testing::TestWithParam<const char*> {};
+
+TEST_P(KeysIn, EveryKeyArrivesAsItsCode) {
+    e2e::pty_session s(probe::path(), {}, {.term = GetParam()});
+    ASSERT_TRUE(probe::started(s));
+    int count = 0;
+    for (const named_key& k : kKeys) {
+        SCOPED_TRACE(k.name);
+        s.key(k.name);
+        ASSERT_TRUE(probe::wait_keys(s, ++count)) << s.screen_text();
+        EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{k.code});
+    }
+}
+
+TEST_P(KeysIn, ALoneEscIsEscAfterTheDelayAndTwoEndTheProbe) {
+    e2e::pty_session s(probe::path(), {}, {.term = GetParam()});
+    ASSERT_TRUE(probe::started(s));
+    s.key("Esc");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    s.key("x");  // typed after the delay: Esc, then x (not Alt+X)
+    ASSERT_TRUE(probe::wait_keys(s, 2));
+    EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{120, 27}));
+    s.key("Esc");
+    ASSERT_TRUE(probe::wait_keys(s, 3));
+    s.key("Esc");
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KeysIn,
+                         testing::Values("xterm-256color", "xterm", "screen-256color",
+                                         "tmux-256color", "linux"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+struct raw_key {
+    const char* what;
+    const char* bytes;
+    std::vector<int> codes;  // newest first
+};
+
+// What terminals send in other ways: Backspace as DEL or BS, Alt as the 8th bit or an Esc
+// prefix, characters in UTF-8 (those CP437 lacks are dropped).
+const raw_key kRaw[] = {
+    {"Backspace as DEL", "\x7f", {8}},
+    {"Backspace as BS", "\x08", {8}},
+    {"Enter as CR", "\r", {13}},
+    {"Alt+x as an Esc prefix", "\x1bx", {345}},
+    {"Alt+F3 as an Esc prefix", "\x1b\x1bOR", {406}},
+    {"Alt+a as the 8th bit", "\xe1", {330}},
+    {"Alt+1 as the 8th bit", "\xb1", {420}},
+    {"e acute", "\xc3\xa9", {130}},
+    {"n tilde", "\xc3\xb1", {164}},
+    {"light shade", "\xe2\x96\x91", {176}},
+    {"euro sign dropped",
+     "\xe2\x82\xac"
+     "b",
+     {98}},
+    {"two keys in one write", "pq", {113, 112}},
+};
+
+TEST(Keys, OtherWaysTerminalsSendKeysArriveAsTheirCodes) {
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    int count = 0;
+    for (const raw_key& k : kRaw) {
+        SCOPED_TRACE(k.what);
+        s.raw(k.bytes);
+        count += int(k.codes.size());
+        ASSERT_TRUE(probe::wait_keys(s, count)) << s.screen_text();
+        EXPECT_TRUE(s.wait_settled());
+        EXPECT_EQ(probe::key_count(s), count) << "no key more than sent";
+        EXPECT_EQ(probe::last_codes(s, int(k.codes.size())), k.codes);
+    }
+}
+
+}  // namespace
