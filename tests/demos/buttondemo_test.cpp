@@ -76,10 +76,11 @@ TEST(Buttondemo, AClickPushesAButtonAndTheWindowCanBeDragged) {
     EXPECT_TRUE(s.running());
     // Drag by the title row, 5 columns left and 3 rows up.
     ASSERT_TRUE(s.drag(ox + 25, oy, ox + 20, oy - 3));
-    ASSERT_TRUE(s.wait_until([&] { return demo_test::col_of(s, oy - 3, "Test Buttons") != 0; }))
+    // The drag goes cell by cell: wait for its last step, not the first frame at the new row.
+    EXPECT_TRUE(s.wait_until([&] { return demo_test::col_of(s, y - 3, " Delete ") == x - 1 - 5; }))
+        << "the buttons keep their places in the window\n"
         << s.screen_text();
-    EXPECT_EQ(demo_test::col_of(s, y - 3, " Delete "), x - 1 - 5)
-        << "the buttons keep their places in the window";
+    EXPECT_NE(demo_test::col_of(s, oy - 3, "Test Buttons"), 0) << s.screen_text();
     s.key("Esc");
     EXPECT_EQ(s.wait_exit().code, 0);
 }

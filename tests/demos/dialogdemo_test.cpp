@@ -42,7 +42,7 @@ TEST(Dialogdemo, OkShowsThePushCancelAndEscapeEndWithNoOutput) {
         ASSERT_TRUE(s.click(ox + 4, oy + 14));  // "   OK   "
         ASSERT_TRUE(s.wait_settled());
         EXPECT_TRUE(s.running()) << "OK does not end the dialogue";
-        EXPECT_TRUE(s.contains("Name   : Al"));
+        EXPECT_TRUE(s.wait_for_text("Name   : Al"));
         if (std::string(how) == "Cancel")
             ASSERT_TRUE(s.click(ox + 17, oy + 14));
         else

@@ -51,7 +51,7 @@ TEST(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
     EXPECT_TRUE(s.wait_for_text("This is an example of the IO Class Module."));
     s.key("Esc");
     ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); }));
-    EXPECT_TRUE(s.contains("Name   : Bo")) << "the form is intact";
+    EXPECT_TRUE(s.wait_for_text("Name   : Bo")) << "the form is intact";
     s.key("F1");
     ASSERT_TRUE(s.wait_for_text("IO Help"));
     s.key("Enter");  // OK is the help window's current button
@@ -60,7 +60,7 @@ TEST(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
     ASSERT_TRUE(s.wait_for_text("IO Help"));
     s.key("Alt+F3");
     ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); }));
-    EXPECT_TRUE(s.contains("Name   : Bo"));
+    EXPECT_TRUE(s.wait_for_text("Name   : Bo"));
     s.key("F10");
     EXPECT_EQ(s.wait_exit().code, 0);
 }
@@ -78,7 +78,7 @@ TEST(Formdemo, TheHelpButtonAndTheHelpWindowsOkAndCloseBox) {
         else
             ASSERT_TRUE(s.click(13 + 26, 7 + 8));
         ASSERT_TRUE(s.wait_until([&] { return !s.contains("IO Help"); })) << close;
-        EXPECT_TRUE(s.contains("Name   :"));
+        EXPECT_TRUE(s.wait_for_text("Name   :"));
     }
     s.key("Esc");
     EXPECT_EQ(s.wait_exit().code, 0);

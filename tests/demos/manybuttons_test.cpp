@@ -7,7 +7,8 @@ namespace {
 TEST(Manybuttons, TheHundredButtonsShowCompleteAtColumnOneRowOne) {
     e2e::pty_session s(MANYBUTTONS_PATH);
     ASSERT_TRUE(s.wait_for_text("Lotsa Buttons"));
-    // Drawn off-screen: once the window shows, every button shows.
+    // Drawn off-screen and shown in one frame; the terminal may still be receiving it.
+    ASSERT_TRUE(s.wait_settled());
     EXPECT_EQ(demo_test::count_on_screen(s, " PUSH "), 100) << s.screen_text();
     EXPECT_NE(demo_test::col_of(s, 1, "Lotsa Buttons"), 0);
     EXPECT_EQ(demo_test::col_of(s, 3, " PUSH "), 2) << "interior column 1 is screen column 2";

@@ -18,7 +18,7 @@ TEST(Menudemo, PicksLeaveTheMenuUpEscapeDoesNothingAndXEndsIt) {
         s.key(k);
         ASSERT_TRUE(s.wait_settled()) << k;
         EXPECT_TRUE(s.running()) << k;
-        EXPECT_TRUE(s.contains("Main Menu")) << k;
+        EXPECT_TRUE(s.wait_for_text("Main Menu")) << k;
     }
     EXPECT_EQ(s.at(left + 3, top + 5).bg, barbg) << "the bar on the last pick";
     s.key("Down");  // over the separator
