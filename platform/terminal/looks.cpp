@@ -56,15 +56,10 @@ int nearest_256(int c) {
 
 void looks::setup() {
     bool colours = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 16;
-    // Monochrome looks, over light grey on black where the terminal has colours.
-    short grey = 0;
-    if (colours) {
-        grey = 1;
-    }
+    // Monochrome looks; over light grey on black (set below) where the terminal has colours.
     for (int a = 0; a < 256; ++a) {
         int fg = a & 7, bg = (a >> 4) & 7;
         look l;
-        l.pair = grey;
         if (bg == 7 && fg == 0)
             l.attrs = A_REVERSE;
         else if (bg == 0 && fg == 0)
@@ -74,9 +69,8 @@ void looks::setup() {
         if ((a & 8) && !l.blank && bg != 7) l.attrs |= A_BOLD;
         mono_[a] = l;
     }
-    plain_ = look{grey, A_NORMAL, false};
+    plain_ = look{};
     if (!colours) {
-        for (look& l : colour_) l = look{};
         for (int a = 0; a < 256; ++a) colour_[a] = mono_[a];
         return;
     }
@@ -90,7 +84,6 @@ void looks::setup() {
         if (can_change_color()) {
             for (int c = 0; c < 16; ++c)
                 init_color(tc[c], to_1000(kVga[c][0]), to_1000(kVga[c][1]), to_1000(kVga[c][2]));
-            palette_changed_ = true;
         }
     } else if (COLORS >= 16) {
         levels = 16;
@@ -101,8 +94,9 @@ void looks::setup() {
     }
 
     // Pair 1 + bg * levels + fg. Where the pairs run one short (64 pairs for 8 colours,
-    // 256 for 16), magenta on magenta goes without: its character cannot be seen anyway,
-    // so it shows as a blank on magenta.
+    // 256 for 16), magenta on magenta goes without: its character cannot be seen, so it shows
+    // as a blank on magenta; only with 8 colours a bright foreground on magenta can be seen,
+    // and shows bright white there.
     const int magenta = levels == 8 ? 5 : 13;
     const bool short_one = levels * levels > COLOR_PAIRS - 1;
     auto pair_of = [&](int fg, int bg) {
@@ -125,8 +119,8 @@ void looks::setup() {
             bg &= 7;
         }
         if (short_one && fg == magenta && bg == magenta) {
-            l.pair = pair_of(0, bg);
-            l.blank = true;
+            l.pair = pair_of(levels == 8 && (a & 8) ? 7 : 0, bg);
+            l.blank = !(levels == 8 && (a & 8));
         } else {
             l.pair = pair_of(fg, bg);
         }
@@ -135,12 +129,6 @@ void looks::setup() {
     short grey_pair = pair_of(7, 0);
     for (look& l : mono_) l.pair = grey_pair;
     plain_.pair = grey_pair;
-}
-
-void looks::restore_palette() {
-    // ncurses sends the terminal's "original colours" string at endwin when colours were
-    // changed; nothing more is needed here than forgetting the change.
-    palette_changed_ = false;
 }
 
 }  // namespace pc::term

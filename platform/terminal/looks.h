@@ -2,7 +2,8 @@
 //
 // The 16 PC colours (in PC order: 1 blue, 4 red) become, by what the terminal offers:
 //   256 colours, palette settable: the nearest entries of the 256-colour cube and grey ramp,
-//                                  set to the exact VGA values (restored at exit);
+//                                  set to the exact VGA values (ncurses restores the
+//                                  terminal's own colours at endwin);
 //   256 colours otherwise:         those nearest entries as they are;
 //   16 colours:                    the ANSI colours 0-15;
 //   8 colours:                     ANSI 0-7, bold for a bright foreground, blink for a
@@ -27,19 +28,15 @@ class looks {
   public:
     // Decides the colour model from the started screen; call after newterm.
     void setup();
-    // Undoes palette changes (before endwin).
-    void restore_palette();
 
     look colour(uint8_t attr) const { return colour_[attr]; }
     look mono(uint8_t attr) const { return mono_[attr]; }
     look plain() const { return plain_; }  // light grey on black: outside the display
-    bool palette_changed() const { return palette_changed_; }
 
   private:
     look colour_[256];
     look mono_[256];
     look plain_;
-    bool palette_changed_ = false;
 };
 
 // The terminal colour index that shows PC colour `c` (0-15) when the terminal has 256.

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -153,6 +154,8 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
         if (::login_tty(tty) != 0) ::_exit(126);
         ::close(slave_);
         if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
+        rlimit no_core{0, 0};  // tests end programs by crash signals: no core files
+        ::setrlimit(RLIMIT_CORE, &no_core);
         exec_child(program, args, env);
     }
     if (out_fd >= 0) ::close(out_fd);

@@ -1,0 +1,122 @@
+// The terminal is borrowed and always given back: early exits touch nothing, every way of
+// ending restores it, standard output stays the program's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/e2e/probe_screen.h"
+
+namespace {
+
+// The terminal as the shell wants it back.
+void expect_restored(e2e::pty_session& s) {
+    EXPECT_FALSE(s.alternate_screen());
+    EXPECT_FALSE(s.mouse_reporting());
+    EXPECT_TRUE(s.cursor_visible());
+    termios t = s.tty_modes();
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    EXPECT_TRUE(t.c_lflag & ISIG);
+    EXPECT_TRUE(t.c_iflag & ICRNL);
+}
+
+TEST(Lifecycle, AnEarlyExitWithAMessageLeavesTheTerminalUntouched) {
+    e2e::pty_session s(probe::path(), {"--early"});
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 1);
+    EXPECT_EQ(s.output(), "keyprobe: early exit\r\n") << "not one byte more";
+}
+
+TEST(Lifecycle, ANormalEndRestoresTheTerminalAndThenShowsWhatTheProgramPrinted) {
+    e2e::pty_session s(probe::path(), {"--print"});
+    ASSERT_TRUE(probe::started(s));
+    ASSERT_TRUE(s.alternate_screen());
+    s.key("Esc");
+    s.key("Esc");
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0);
+    expect_restored(s);
+    EXPECT_TRUE(s.contains("keyprobe: bye")) << s.screen_text();
+    std::size_t restored = s.output().rfind("\x1b[?1049l");
+    ASSERT_NE(restored, std::string::npos);
+    EXPECT_GT(s.output().find("keyprobe: bye"), restored) << "printed after the screen is back";
+}
+
+TEST(Lifecycle, StandardOutputRedirectedHoldsOnlyTheProgramsText) {
+    std::string file = testing::TempDir() + "keyprobe_stdout.txt";
+    e2e::pty_session s(probe::path(), {"--print"}, {.stdout_file = file});
+    ASSERT_TRUE(probe::started(s));
+    s.key("Esc");
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit().code, 0);
+    std::ifstream f(file);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_EQ(text.str(), "keyprobe: bye\n");
+    EXPECT_EQ(s.output().find("bye"), std::string::npos);
+}
+
+struct ending {
+    const char* what;
+    int sig;
+    bool by_crash_key;  // the probe crashes itself (Esc F8) instead of being sent `sig`
+};
+const ending kEndings[] = {
+    {"SIGTERM", SIGTERM, false}, {"SIGINT", SIGINT, false},  {"SIGHUP", SIGHUP, false},
+    {"SIGQUIT", SIGQUIT, false}, {"SIGSEGV", SIGSEGV, true},
+};
+
+TEST(Lifecycle, EverySignalThatEndsTheProgramRestoresTheTerminal) {
+    for (const ending& e : kEndings) {
+        SCOPED_TRACE(e.what);
+        e2e::pty_session s(probe::path(), {"--crash"});
+        ASSERT_TRUE(probe::started(s));
+        ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
+        if (e.by_crash_key) {
+            s.key("Esc");  // alone, or it would make Alt+F8
+            ASSERT_TRUE(probe::wait_keys(s, 1));
+            s.key("F8");
+        } else {
+            s.signal(e.sig);
+        }
+        e2e::exit_status st = s.wait_exit();
+        EXPECT_FALSE(st.exited);
+        EXPECT_EQ(st.signal, e.sig) << "ends by the signal, with its default action";
+        expect_restored(s);
+    }
+}
+
+TEST(Lifecycle, InputArrivingAfterTheLastReadIsNotLeftForTheShell) {
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    s.key("Esc");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    s.key("F9");  // ends after a pause in which nothing is read
+    ASSERT_TRUE(s.wait_for_text("closing"));
+    s.raw("zzz");
+    ASSERT_TRUE(s.click(5, 5));
+    EXPECT_EQ(s.wait_exit().code, 0);
+    EXPECT_EQ(s.unread_input(), 0);
+}
+
+TEST(Lifecycle, WithoutATerminalAProgramEndsInsteadOfWaitingForever) {
+    e2e::detached_result early = e2e::run_without_terminal(probe::path(), {"--early"});
+    EXPECT_FALSE(early.status.timed_out);
+    EXPECT_EQ(early.status.code, 1);
+    EXPECT_EQ(early.out, "keyprobe: early exit\n");
+
+    e2e::detached_result waits = e2e::run_without_terminal(probe::path());
+    EXPECT_FALSE(waits.status.timed_out);
+    EXPECT_TRUE(waits.status.exited);
+    EXPECT_EQ(waits.status.code, 1);
+    EXPECT_NE(waits.err.find("keyprobe: waits for keyboard input, but there is no terminal"),
+              std::string::npos)
+        << waits.err;
+    EXPECT_EQ(waits.out, "");
+}
+
+}  // namespace
