@@ -1,5 +1,6 @@
 #include "storage/dbtable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -78,7 +79,9 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
     std::setvbuf(file_, buffer_.get(), _IOFBF, static_cast<size_t>(bufsize_));
     status_ = 0;
 
-    if (!read(header_, kHeaderSize)) {
+    bool whole = read(header_, kHeaderSize);
+    std::memcpy(written_, header_, sizeof written_);
+    if (!whole) {
         status_ = 5;
         return;
     }
@@ -118,17 +121,20 @@ void dbtable::closefile() {
     std::fflush(file_);
     std::fclose(file_);
     file_ = nullptr;
+    end_ = -1;
 }
 
 bool dbtable::seek(long offset, int whence) {
     if (std::fseek(file_, offset, whence) == 0) return true;
     status_ = kStatusIo;
+    end_ = -1;
     return false;
 }
 
 bool dbtable::write(const void* data, size_t n) {
     if (n == 0 || std::fwrite(data, 1, n, file_) == n) return true;
     status_ = kStatusIo;
+    end_ = -1;
     return false;
 }
 
@@ -181,6 +187,7 @@ void dbtable::create() {
     put32(header_ + 4, 0);
     put16(header_ + 8, kHeaderSize + 1);
     put16(header_ + 10, 1);
+    std::memcpy(written_, header_, sizeof written_);
     const unsigned char tail[2] = {kTerminator, kEof};
     if (!write(header_, kHeaderSize) || !write(tail, 2)) return;
     if (std::fflush(file_) != 0) status_ = kStatusIo;
@@ -201,11 +208,21 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     work_[20] = workarea;
 
     const unsigned char tail[2] = {kTerminator, kEof};
-    if (!seek(-2, SEEK_END) || !write(work_, kDescSize) || !write(tail, 2)) return;
+    end_ = -1;
+    if (!seek(-2, SEEK_END)) return;
+    long at = std::ftell(file_);
+    if (at < 0) {
+        status_ = kStatusIo;
+        return;
+    }
+    if (!write(work_, kDescSize) || !write(tail, 2)) return;
+    overlay(at, work_, kDescSize);
+    overlay(at + kDescSize, tail, 2);
 
     put16(header_ + 8, static_cast<uint16_t>(headerlen() + kDescSize));
     put16(header_ + 10, static_cast<uint16_t>(reclen() + length));
     if (!seek(8, SEEK_SET) || !write(header_ + 8, 4)) return;
+    std::memcpy(written_ + 8, header_ + 8, 4);
     if (std::fflush(file_) != 0) {
         status_ = kStatusIo;
         return;
@@ -215,54 +232,98 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     status_ = 0;
 }
 
-bool dbtable::stampdate() {
-    long pos = std::ftell(file_);
-    if (pos < 0) {
-        status_ = kStatusIo;
-        return false;
-    }
+// The date of the last change, in the header image; the next header write takes it to the
+// file.
+void dbtable::stampdate() {
     std::time_t now = std::time(nullptr);
     std::tm tm;
     localtime_r(&now, &tm);
     header_[1] = static_cast<unsigned char>(tm.tm_year);
     header_[2] = static_cast<unsigned char>(tm.tm_mon + 1);
     header_[3] = static_cast<unsigned char>(tm.tm_mday);
-    return seek(1, SEEK_SET) && write(header_ + 1, 3) && seek(pos, SEEK_SET);
 }
 
-// Brackets every write of record data: byte 14 is 1 while the write is under way.
+// The transaction byte brackets every write of record data: byte 14 reads 1 in the file
+// before the first byte of the record is written and 0 only after the last. Each setting
+// stamps the date and writes header bytes 0-14 from written_ in one write: the date, the
+// record count, both lengths and the transaction byte lie there, and bytes 0 and 12-13 are
+// the file's own, so the file gets the bytes separate writes of the date, the count and
+// the byte would give it. Offset 0 is a block boundary: the stream seeks there without
+// reading ahead. The next seek (to the record, or here again) writes the bytes out before
+// the stream moves, so the header reaches the file before the record, the record before
+// the header that ends the write; with the flush switch on they go at once.
 bool dbtable::settrans(unsigned char value) {
-    long pos = std::ftell(file_);
-    if (pos < 0) {
-        status_ = kStatusIo;
-        return false;
-    }
-    if (!seek(14, SEEK_SET) || !stampdate() || !write(&value, 1)) return false;
+    stampdate();
+    std::memcpy(written_ + 1, header_ + 1, 3);
+    written_[14] = value;
+    if (!seek(0, SEEK_SET) || !write(written_, sizeof written_)) return false;
     header_[14] = value;
     if (flush_ != 0 && std::fflush(file_) != 0) {
         status_ = kStatusIo;
         return false;
     }
-    return seek(pos, SEEK_SET);
+    return true;
+}
+
+// Ends a guarded write: everything written is in the file when the operation returns.
+bool dbtable::finish() {
+    if (std::fflush(file_) == 0) return true;
+    status_ = kStatusIo;
+    end_ = -1;
+    return false;
+}
+
+// A write of n bytes at offset at over a damaged header (a header length below 15, a file
+// shorter than its header): written_ keeps what the file now holds in bytes 0-14.
+void dbtable::overlay(long at, const void* data, size_t n) {
+    const long size = sizeof written_;
+    if (at >= size || at + static_cast<long>(n) <= 0) return;
+    long from = at < 0 ? -at : 0;
+    long to = std::min(static_cast<long>(n), size - at);
+    std::memcpy(written_ + at + from, static_cast<const unsigned char*>(data) + from,
+                static_cast<size_t>(to - from));
+}
+
+// A write that ended at offset end may have made the file longer.
+void dbtable::grown(long end) {
+    if (end_ >= 0 && end > end_) end_ = end;
 }
 
 int32_t dbtable::appendrec(const char* data) {
     if (!usable()) return -1;
-    if (!settrans(1)) return -1;
+    // The count grows with the header write that sets the transaction byte to 1.
     int32_t count = reccount();
     put32(header_ + 4, storage::wrapadd(count, 1));
-    if (!seek(4, SEEK_SET) || !write(header_ + 4, 4) || !seek(-1, SEEK_END)) {
+    std::memcpy(written_ + 4, header_ + 4, 4);
+    if (!settrans(1)) {
         put32(header_ + 4, count);
+        std::memcpy(written_ + 4, header_ + 4, 4);
         return -1;
     }
-    long pos = std::ftell(file_);
+    // The record replaces the end-of-file byte, the file's last byte.
+    long pos = end_ - 1;
+    bool at = end_ >= 0 ? seek(pos, SEEK_SET) : seek(-1, SEEK_END);
+    if (at && end_ < 0) {
+        pos = std::ftell(file_);
+        if (pos < 0) {
+            status_ = kStatusIo;
+            at = false;
+        }
+    }
     const unsigned char flag = ' ';
     const unsigned char eof = kEof;
-    if (pos < 0 || !write(&flag, 1) || !write(data, datalen()) || !write(&eof, 1) || !settrans(0)) {
-        if (pos < 0) status_ = kStatusIo;
+    if (!at || !write(&flag, 1) || !write(data, datalen()) || !write(&eof, 1)) {
         put32(header_ + 4, count);
         return -1;
     }
+    overlay(pos, &flag, 1);
+    overlay(pos + 1, data, datalen());
+    overlay(pos + 1 + static_cast<long>(datalen()), &eof, 1);
+    if (!settrans(0) || !finish()) {
+        put32(header_ + 4, count);
+        return -1;
+    }
+    end_ = pos + 1 + static_cast<long>(datalen()) + 1;
     return recnoat(pos);
 }
 
@@ -279,8 +340,12 @@ int16_t dbtable::isdeleted(int32_t recno) {
 }
 
 bool dbtable::setflag(int32_t recno, unsigned char flag) {
-    return usable() && settrans(1) && seek(recoffset(recno), SEEK_SET) && write(&flag, 1) &&
-           settrans(0);
+    long at = recoffset(recno);
+    if (!usable() || !settrans(1) || !seek(at, SEEK_SET) || !write(&flag, 1)) return false;
+    overlay(at, &flag, 1);
+    if (!settrans(0) || !finish()) return false;
+    grown(at + 1);
+    return true;
 }
 
 void dbtable::deleterec(int32_t recno) {
@@ -300,8 +365,11 @@ void dbtable::updaterec(const char* data, int32_t recno) {
         status_ = 1;
         return;
     }
-    // The stream stands at the record's data; settrans returns it there.
-    if (!settrans(1) || !write(data, datalen()) || !settrans(0)) return;
+    long at = recoffset(recno) + 1;
+    if (!settrans(1) || !seek(at, SEEK_SET) || !write(data, datalen())) return;
+    overlay(at, data, datalen());
+    if (!settrans(0) || !finish()) return;
+    grown(at + static_cast<long>(datalen()));
     status_ = 0;
 }
 

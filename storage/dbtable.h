@@ -78,8 +78,11 @@ class dbtable {
     bool seek(long offset, int whence);
     bool write(const void* data, size_t n);
     bool read(void* data, size_t n);
-    bool stampdate();
+    void stampdate();
     bool settrans(unsigned char value);
+    bool finish();
+    void grown(long end);
+    void overlay(long at, const void* data, size_t n);
     bool setflag(int32_t recno, unsigned char flag);
     int16_t deleted(int32_t recno, bool* ok);
     long recoffset(int32_t recno) const;
@@ -94,6 +97,13 @@ class dbtable {
     std::unique_ptr<char[]> buffer_;
     int16_t status_ = 0;
     unsigned char header_[32] = {};
+    // Bytes 0-14 of the file as this object read or last wrote them: the header image's,
+    // except for a count or lengths that a failed appendrec or addfield wrote and took back
+    // from the image, and for record or descriptor bytes written over a damaged header.
+    unsigned char written_[15] = {};
+    // The file's length while this object knows it (it learns it at the first append), or
+    // -1; any failed seek or write forgets it.
+    long end_ = -1;
     unsigned char fields_[kMaxFields][32] = {};
     int nloaded_ = 0;  // descriptors held in fields_
     unsigned char work_[32] = {};

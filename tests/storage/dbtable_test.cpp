@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -317,6 +318,122 @@ TEST_F(DbTable, FailedWriteIsReportedAndNoRecordNumberGiven) {
         return t.getstatus();
     });
     EXPECT_EQ(field, dbtable::kStatusIo);
+}
+
+TEST_F(DbTable, EachGuardedWriteIsInTheFileWhenItReturns) {
+    auto t = books();
+    const size_t hlen = 32 + 64 + 1, rlen = 76;
+    std::string r0 = record("1", "One");
+    ASSERT_EQ(t->appendrec(r0.c_str()), 0);
+    // Read by another stream while the object still holds its own.
+    bytes f = readall("T.DBF");
+    ASSERT_EQ(f.size(), hlen + rlen + 1);
+    EXPECT_EQ(storagetest::le32(f, 4), 1u);
+    EXPECT_EQ(f[14], 0);
+    EXPECT_EQ(std::string(f.begin() + hlen + 1, f.begin() + hlen + rlen), r0);
+    EXPECT_EQ(f.back(), 0x1A);
+
+    t->deleterec(0);
+    EXPECT_EQ(readall("T.DBF")[hlen], '*');
+    t->recallrec(0);
+    EXPECT_EQ(readall("T.DBF")[hlen], ' ');
+    std::string r1 = record("2", "Two");
+    t->updaterec(r1.c_str(), 0);
+    f = readall("T.DBF");
+    EXPECT_EQ(std::string(f.begin() + hlen + 1, f.begin() + hlen + rlen), r1);
+    EXPECT_EQ(f[14], 0);
+}
+
+TEST_F(DbTable, HeaderWritesKeepTheFilesOtherBytes) {
+    books().reset();
+    bytes f = readall("T.DBF");
+    f[12] = 0x12;
+    f[13] = 0x34;
+    f[15] = 0x56;
+    writeall("T.DBF", f);
+    {
+        dbtable t("t", 0, 8192);
+        ASSERT_EQ(t.getstatus(), 0);
+        t.appendrec(record("1", "One").c_str());
+        t.deleterec(0);
+    }
+    bytes g = readall("T.DBF");
+    ASSERT_EQ(g.size(), f.size() + 76);
+    EXPECT_EQ(g[0], 3);
+    EXPECT_EQ(storagetest::le32(g, 4), 1u);
+    EXPECT_EQ(g[8], f[8]);
+    EXPECT_EQ(g[10], f[10]);
+    EXPECT_EQ(g[12], 0x12);
+    EXPECT_EQ(g[13], 0x34);
+    EXPECT_EQ(g[14], 0);
+    EXPECT_EQ(g[15], 0x56);
+    EXPECT_TRUE(std::equal(f.begin() + 16, f.end() - 1, g.begin() + 16));
+}
+
+TEST_F(DbTable, AppendsFollowTheLastByteOfTheFile) {
+    // Three bytes more than the header accounts for: each record replaces the file's last
+    // byte, also after the first append.
+    books().reset();
+    bytes f = readall("T.DBF");
+    f.insert(f.end(), {'a', 'b', 'c'});
+    writeall("T.DBF", f);
+    std::string r0 = record("1", "One"), r1 = record("2", "Two");
+    {
+        dbtable t("t", 0, 8192);
+        EXPECT_EQ(t.appendrec(r0.c_str()), 0);
+        EXPECT_EQ(t.appendrec(r1.c_str()), 1);
+    }
+    bytes g = readall("T.DBF");
+    const size_t at = f.size() - 1;
+    ASSERT_EQ(g.size(), at + 2 * 76 + 1);
+    EXPECT_EQ(g[at], ' ');
+    EXPECT_EQ(std::string(g.begin() + at + 1, g.begin() + at + 76), r0);
+    EXPECT_EQ(g[at + 76], ' ');
+    EXPECT_EQ(std::string(g.begin() + at + 77, g.begin() + at + 152), r1);
+    EXPECT_EQ(g.back(), 0x1A);
+}
+
+TEST_F(DbTable, RecordWrittenOverADamagedHeaderStays) {
+    // A header length of 5: record 0 starts in the record count, whose bytes the record
+    // then holds; the header write that ends the write keeps them.
+    books().reset();
+    bytes f = readall("T.DBF");
+    f[8] = 5;
+    f[9] = 0;
+    f[10] = 2;
+    f[11] = 0;
+    writeall("T.DBF", f);
+    {
+        dbtable t("t", 0, 8192);
+        ASSERT_EQ(t.getstatus(), 5);
+        t.deleterec(0);
+    }
+    bytes g = readall("T.DBF");
+    EXPECT_EQ(g[5], '*');
+    EXPECT_EQ(g[4], 0);
+    EXPECT_EQ(g[14], 0);
+}
+
+TEST_F(DbTable, FailedRecordWriteLeavesTheGuardAndTheCount) {
+    books().reset();
+    const rlim_t size = readall("T.DBF").size();
+    // The header write fits; the record stops at the limit.
+    for (int16_t flush : {int16_t{0}, int16_t{1}}) {
+        int r = storagetest::underlimit(size + 10, [flush] {
+            dbtable t("t", flush, 8192);
+            int32_t n = t.appendrec(std::string(75, 'r').c_str());
+            return (n == -1 ? 1 : 0) | (t.reccount() == 0 ? 2 : 0);
+        });
+        EXPECT_EQ(r, 3) << flush;
+        bytes f = readall("T.DBF");
+        EXPECT_EQ(f[14], 1) << flush;
+        EXPECT_EQ(storagetest::le32(f, 4), 1u) << flush;
+        EXPECT_EQ(f.size(), size + 10) << flush;
+        f.resize(size);
+        f[14] = 0;
+        f[4] = 0;
+        writeall("T.DBF", f);
+    }
 }
 
 }  // namespace
