@@ -156,6 +156,15 @@ void BM_Book(benchmark::State& state) {
     }
 }
 
+// The table's share of a book: one guarded append.
+void BM_TableAppend(benchmark::State& state) {
+    store& s = storeof(state.range(0));
+    std::string r = record(s.books);
+    for (auto _ : state) {
+        if (s.table->appendrec(r.c_str()) < 0) state.SkipWithError("append failed");
+    }
+}
+
 void BM_SqliteBook(benchmark::State& state) {
     tempdir dir;
     sqlite3* db = nullptr;
@@ -187,20 +196,28 @@ void BM_SqliteBook(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-#define SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
-
-// Each size is filled once; the benchmarks of one size run together.
-void sizes(benchmark::internal::Benchmark* b) {
-    b->SIZES;
-}
-
 }  // namespace
 
-BENCHMARK(BM_Book)->Apply(sizes);
-BENCHMARK(BM_IsbnFind)->Apply(sizes);
-BENCHMARK(BM_TitleFind)->Apply(sizes);
-BENCHMARK(BM_IsbnInsert)->Apply(sizes);
-BENCHMARK(BM_TitleInsert)->Apply(sizes);
-BENCHMARK(BM_SqliteBook)->Apply(sizes);
-
-BENCHMARK_MAIN();
+// Each size is filled once: the benchmarks of one size run together, smallest size first.
+int main(int argc, char** argv) {
+    const struct {
+        const char* name;
+        void (*fn)(benchmark::State&);
+    } runs[] = {{"BM_Book", BM_Book},
+                {"BM_IsbnFind", BM_IsbnFind},
+                {"BM_TitleFind", BM_TitleFind},
+                {"BM_IsbnInsert", BM_IsbnInsert},
+                {"BM_TitleInsert", BM_TitleInsert},
+                {"BM_TableAppend", BM_TableAppend},
+                {"BM_SqliteBook", BM_SqliteBook}};
+    for (int64_t n : {10000, 100000, 1000000}) {
+        for (const auto& r : runs) {
+            benchmark::RegisterBenchmark(r.name, r.fn)->Arg(n)->Unit(benchmark::kMicrosecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
