@@ -63,7 +63,8 @@ bool terminal_host::can_show(int rows, int cols) {
 bool terminal_host::start() {
     if (started_) return running_;
     started_ = true;
-    std::setlocale(LC_ALL, "");
+    // The character set only: numbers and dates the program prints keep the C conventions.
+    std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     keys_ = key_decoder(utf8_);
     // The lease's signal handlers go in first, so ncurses keeps them instead of its own.

@@ -57,6 +57,8 @@ class pty_session {
     // PgDn, Ins, Del, Up, Down, Left, Right, F1-F12, after Shift+, Ctrl+ and/or Alt+.
     // Special keys are encoded by the emulator for the modes the program set (as xterm);
     // Ctrl+letter is its control byte, Alt+key an Esc prefix. Throws on an unknown name.
+    // As in a real terminal, "Esc" sent right before another key reads as Alt and that key:
+    // wait until the program has seen the Esc (about 25 ms) before sending more.
     void key(const std::string& name);
     void type(const std::string& utf8_text);
     void raw(const std::string& bytes);  // written to the terminal as they are
