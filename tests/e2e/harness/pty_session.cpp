@@ -15,6 +15,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/cp437.h"
 #include "tests/e2e/harness/key_encoding.h"
 
 extern char** environ;
@@ -25,24 +26,6 @@ namespace {
 long now_ms() {
     using namespace std::chrono;
     return long(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
 }
 
 void write_all(int fd, const std::string& bytes) {
@@ -312,7 +295,7 @@ exit_status pty_session::wait_exit(int timeout_ms) {
 
 std::string pty_session::row_text(int y) const {
     std::string out;
-    for (int x = 1; x <= cols_; ++x) append_utf8(out, at(x, y).ch);
+    for (int x = 1; x <= cols_; ++x) pc::append_utf8(out, at(x, y).ch);
     return out;
 }
 
