@@ -1,5 +1,8 @@
 #include "storage/keyindex.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +23,8 @@
 **               byte b, or none
 **   1036  1024  bucket tails: tail[b], the last such entry, or none
 **   2060     1  end byte 'Z'
+** An insertion sets the marker to 'A' (a removal to 'D') before it writes the first entry;
+** the header write that completes it, after the last entry, sets it back to ' '.
 **
 ** Entry n (from 0) lies at 2061 + n x (key length + 12):
 **      0     4  next entry in key order, or none
@@ -76,11 +81,42 @@ keyindex::~keyindex() {
     file_ = nullptr;
 }
 
-// Every write of the index is a whole entry or the header, and the header and marker writes
-// are flushed at once; reads come from the view. A stdio buffer would only add a read-ahead
-// of a block after every seek, so the stream goes without one.
+// The stream reads the header and the entries at open and writes the header of a new file;
+// every other read and write is a positioned one on its descriptor (getat, putat). That is
+// sound because the stream has no buffer: no byte of the file is held in it, and none goes
+// out later behind a positioned write.
 void keyindex::unbuffer() {
     std::setvbuf(file_, nullptr, _IONBF, 0);
+}
+
+// n bytes at offset at, moved whole as fread and fwrite would (a short transfer is
+// continued); false when the stream is closed or the whole could not be moved.
+bool keyindex::getat(void* data, size_t n, int64_t at) {
+    if (file_ == nullptr || at < 0) return false;
+    auto* p = static_cast<unsigned char*>(data);
+    while (n > 0) {
+        ssize_t got = ::pread(fileno(file_), p, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool keyindex::putat(const void* data, size_t n, int64_t at) {
+    if (file_ == nullptr || at < 0) return false;
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        ssize_t put = ::pwrite(fileno(file_), p, n, static_cast<off_t>(at));
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        p += put;
+        at += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
 }
 
 // Reads the entries after the header and, when they form a consistent index, keeps them
@@ -183,12 +219,7 @@ idxnode keyindex::readfile(int32_t n) {
     unsigned char buf[255 + 12] = {};
     idxnode node;
     node.self = n;
-    size_t size = keylen_ + 12u;
-    if (file_ == nullptr || n < 0 ||
-        std::fseek(file_, static_cast<long>(nodeoffset(n)), SEEK_SET) != 0 ||
-        std::fread(buf, 1, size, file_) != size) {
-        status_ = 3;
-    }
+    if (n < 0 || !getat(buf, keylen_ + 12u, nodeoffset(n))) status_ = 3;
     node.next = get32(buf);
     node.prev = get32(buf + 4);
     node.recno = get32(buf + 8);
@@ -212,10 +243,8 @@ void keyindex::writenode(const idxnode& node) {
     put32(buf + 4, node.prev);
     put32(buf + 8, node.recno);
     std::memcpy(buf + 12, node.key, keylen_);
-    size_t size = keylen_ + 12u;
-    if (file_ == nullptr || node.self < 0 || (viewed_ && node.self > view_.size()) ||
-        std::fseek(file_, static_cast<long>(nodeoffset(node.self)), SEEK_SET) != 0 ||
-        std::fwrite(buf, 1, size, file_) != size) {
+    if (node.self < 0 || (viewed_ && node.self > view_.size()) ||
+        !putat(buf, keylen_ + 12u, nodeoffset(node.self))) {
         status_ = 4;
         dropview();
         return;
@@ -224,27 +253,35 @@ void keyindex::writenode(const idxnode& node) {
     if (viewed_) view_.put(node);
 }
 
+// The whole header image, marker byte included.
 void keyindex::writeheader() {
     status_ = 0;
-    long pos = file_ == nullptr ? -1 : std::ftell(file_);
-    if (pos < 0 || std::fseek(file_, 0, SEEK_SET) != 0 ||
-        std::fwrite(header_, 1, kHeaderSize, file_) != static_cast<size_t>(kHeaderSize) ||
-        std::fflush(file_) != 0 || std::fseek(file_, pos, SEEK_SET) != 0) {
+    if (!putat(header_, kHeaderSize, 0)) {
         status_ = 5;
         dropview();
     }
 }
 
+// The file's marker byte only; the image keeps its own.
 void keyindex::setmarker(char c) {
     status_ = 0;
-    long pos = file_ == nullptr ? -1 : std::ftell(file_);
-    if (pos < 0 || std::fseek(file_, 1, SEEK_SET) != 0 || std::fputc(c, file_) == EOF ||
-        std::fflush(file_) != 0 || std::fseek(file_, pos, SEEK_SET) != 0) {
+    if (!putat(&c, 1, 1)) {
         status_ = 6;
         dropview();
     }
 }
 
+// The write that completes an insertion or removal: the header, with the file's marker
+// back at ' '. That is one write, unless the image's marker is another byte (the file was
+// opened with the marker of an interrupted update): then the marker follows.
+void keyindex::endupdate() {
+    writeheader();
+    if (status_ == 0 && header_[1] != ' ') setmarker(' ');
+}
+
+// Appends the entry at the slot count and counts the slot in the image; the header goes
+// to the file with the write that completes the operation, so the file's marker stays
+// 'A' while entries are changed.
 idxnode keyindex::newnode(const idxnode& entry) {
     status_ = 0;
     idxnode node = entry;
@@ -255,7 +292,6 @@ idxnode keyindex::newnode(const idxnode& entry) {
         return node;
     }
     setslotcount(storage::wrapadd(slotcount(), 1));
-    writeheader();
     return node;
 }
 

@@ -15,7 +15,7 @@
 //        than the file holds, a damaged list); find: no key begins with the key's first
 //        byte; step 0 and 1: the index holds no keys (from is returned unchanged)
 //   4    writenode: writing an entry failed
-//   5    writeheader, newnode: writing the header failed
+//   5    writeheader: writing the header failed (insert, remove)
 //   6    setmarker: writing the activity marker failed
 //   8    insert: a read or write failed while linking a key into an empty bucket
 //   9    remove: the entry stored under node.self has another key or record number than
@@ -93,6 +93,9 @@ class keyindex {
     void writenode(const idxnode& node);
     void writeheader();
     void setmarker(char c);
+    void endupdate();
+    bool getat(void* data, size_t n, int64_t at);
+    bool putat(const void* data, size_t n, int64_t at);
     idxnode newnode(const idxnode& entry);
     void linkfirst(int lo, int32_t n, int hi);
 

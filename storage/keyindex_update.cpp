@@ -1,6 +1,6 @@
 // Insertion and removal of keys: they keep the list, the bucket directory and the counts
 // consistent, and mark the file's activity byte while they work. Entries changed are
-// written one by one, then the header whole.
+// written one by one, then the header whole, which also sets the marker back to ' '.
 #include <cstring>
 
 #include "storage/bytes.h"
@@ -78,9 +78,8 @@ void keyindex::insert(const char* key, int32_t recno) {
         linkfirst(lo, added.self, hi);
         if (status_ != 0) return;
         setkeycount(storage::wrapadd(keycount(), 1));
-        writeheader();
+        endupdate();
         if (status_ != 0) return;
-        setmarker(' ');
         if (viewed_) view_.link(added.self);
         return;
     }
@@ -140,9 +139,8 @@ void keyindex::insert(const char* key, int32_t recno) {
         if (status_ == 0) writenode(added);
     }
     if (status_ != 0) return;
-    writeheader();
+    endupdate();
     if (status_ != 0) return;
-    setmarker(' ');
     if (viewed_) view_.link(added.self);
 }
 
@@ -209,9 +207,8 @@ void keyindex::remove(idxnode node) {
     writenode(x);
     if (status_ != 0) return;
     setkeycount(storage::wrapadd(keycount(), -1));
-    writeheader();
+    endupdate();
     if (status_ != 0) return;
-    setmarker(' ');
     if (viewed_) view_.unlink(x.self);
 }
 

@@ -446,4 +446,55 @@ TEST_F(KeyIndex, FailedWritesAreReported) {
     EXPECT_EQ(created, 1);
 }
 
+TEST_F(KeyIndex, MarkerStaysWhileEntriesAreChanged) {
+    // head['B'] names an entry past the end of the file: the insertion of B5 writes its new
+    // entry, then fails to read the bucket's head. The file shows the interrupted insertion.
+    example().reset();
+    bytes f = readall("ix");
+    f[12 + 4 * 'B'] = 9;
+    storagetest::writeall("ix", f);
+    {
+        keyindex k("ix", 2);
+        ASSERT_EQ(k.getstatus(), 0);
+        k.insert("B5", 7);
+        EXPECT_EQ(k.getstatus(), 3);
+    }
+    bytes g = readall("ix");
+    ASSERT_EQ(g.size(), f.size() + kEntry2) << "the new entry was written";
+    EXPECT_EQ(g[1], 'A');
+
+    // A new entry that the file size limit stops: 'A' as well.
+    example().reset();
+    const rlim_t size = readall("ix").size();
+    int status = storagetest::underlimit(size, [] {
+        keyindex k("ix", 2);
+        k.insert("C1", 3);
+        return k.getstatus();
+    });
+    EXPECT_EQ(status, 11);
+    EXPECT_EQ(readall("ix")[1], 'A');
+}
+
+TEST_F(KeyIndex, CompletedUpdatesClearAMarkerFoundAtOpen) {
+    example().reset();
+    bytes f = readall("ix");
+    f[1] = 'A';
+    storagetest::writeall("ix", f);
+    keyindex k("ix", 2);
+    ASSERT_EQ(k.getstatus(), 0);
+    k.insert("C1", 3);
+    EXPECT_EQ(k.getstatus(), 0);
+    bytes g = readall("ix");
+    EXPECT_EQ(g[1], ' ');
+    EXPECT_EQ(le32(g, 4), 4u);
+    EXPECT_EQ(le32(g, 8), 4u);
+    EXPECT_EQ(list(g), "A1 B0 B1 C1 ");
+    k.remove(k.find("B0", idxnode{}, 0, 0));
+    EXPECT_EQ(k.getstatus(), 0);
+    g = readall("ix");
+    EXPECT_EQ(g[1], ' ');
+    EXPECT_EQ(le32(g, 8), 3u);
+    EXPECT_EQ(list(g), "A1 B1 C1 ");
+}
+
 }  // namespace
