@@ -1,0 +1,101 @@
+#include "tomehold/bookapp.h"
+
+#include "korva/video.h"
+#include "tomehold/menus.h"
+
+namespace {
+
+constexpr const char* kBanner = "Tomehold v1.0  -  book inventory, (c) the Tomehold authors";
+
+}  // namespace
+
+bookapp::bookapp() : quitflag(0) {
+    KORVA_SETUP();
+    openstore();
+    showbanner();
+}
+
+bookapp::~bookapp() {
+    closestore();
+    leavescreen();
+}
+
+int bookapp::handle_mouse_event() {
+    return 0;
+}
+
+int bookapp::handle_key_event() {
+    return 0;
+}
+
+int bookapp::run() {
+    while (quitflag == 0) gomain();
+    return 0;
+}
+
+void bookapp::showbanner() {
+    setfgcolor(15);
+    setbkcolor(7);
+    setfillchar(' ');
+    cursoroff();
+    clrscr();
+    setmouse(1, 1);
+    clearline(1, 15, 1);
+    clearline(getscreenlen(), 15, 1);
+    writecenter(1, 15, 1, kBanner);
+}
+
+void bookapp::leavescreen() {
+    setbkcolor(0);
+    setvidmode(0);
+    clrscr();
+    cursoron();
+    hidemouse();
+}
+
+void bookapp::gomain() {
+    mainmenu menu;
+    menu.run();
+    menu.closewin();
+    switch (menu.getpick()) {
+        case mainpick::maintenance:
+            gomaint();
+            break;
+        case mainpick::reports:
+            goreports();
+            break;
+        case mainpick::setup:
+            gosetup();
+            break;
+        case mainpick::about:
+            showabout();
+            break;
+        case mainpick::exit:
+            quitflag = confirmquit();
+            break;
+        default:  // Transactions, or the menu closed without a pick
+            break;
+    }
+    // Every option above destroys its windows before it returns, which sets lastcmd back to
+    // 0: it is 1 here only when the main menu itself was closed.
+    if (getlastcmd() == 1) quitflag = confirmquit();
+}
+
+void bookapp::gomaint() {
+    maintmenu menu;
+    menu.run();
+    menu.closemenu();
+    if (menu.getpick() == maintpick::addbooks) addbooks();
+}
+
+void bookapp::goreports() {
+    reportmenu menu;
+    menu.run();
+    menu.closemenu();
+}
+
+void bookapp::gosetup() {
+    setupmenu menu;
+    menu.run();
+    menu.closemenu();
+}

@@ -1,0 +1,61 @@
+// bookapp: the book-inventory program. It is the screen: it opens the book store (a table of
+// books and two indexes, by ISBN and by title) when constructed, paints the desktop, and runs
+// the main menu until the user confirms the exit; destroying it closes the store and gives
+// the screen back.
+#pragma once
+
+#include <cstdint>
+
+#include "korva/oscreen.h"
+#include "storage/dbtable.h"
+#include "storage/keyindex.h"
+#include "tomehold/bookrecord.h"
+
+class bookapp : public oScreen {
+  public:
+    // Ends the process with exit status 1, after a message on standard output and before
+    // anything is drawn, when an index file exists but cannot be used.
+    bookapp();
+    ~bookapp() override;
+    bookapp(const bookapp&) = delete;
+    bookapp& operator=(const bookapp&) = delete;
+
+    int handle_mouse_event() override;  // the desktop never reacts
+    int handle_key_event() override;
+    int run() override;  // the main menu, pass after pass, until quitflag is set; returns 0
+
+    void gomain();  // one pass of the main menu
+    void gomaint();
+    void goreports();
+    void gosetup();
+    void showbanner();
+    void leavescreen();
+    void showabout();
+    int16_t confirmquit();  // 1 when the user confirmed
+
+    // The Add Books screen, until the user leaves it.
+    void addbooks();
+    // Stores a book whose fields hold the typed texts (each NUL-terminated unless it fills
+    // its field), padding the record in place: 1 stored, 0 refused (an empty ISBN or title,
+    // a duplicate, or a write that failed; all but the first two are shown).
+    int16_t addbook(bookrecord& rec);
+    // The number of books: the ISBN index's key count.
+    int32_t bookcount() const;
+
+  private:
+    void openstore();
+    void closestore();
+    [[noreturn]] void indexerror(const char* which, int status);
+
+    int16_t quitflag;
+    keyindex* titleindex = nullptr;
+    keyindex* isbnindex = nullptr;
+    dbtable* booktable = nullptr;
+};
+
+// The file names of the store, in the current directory.
+inline constexpr const char* kTableName = "th";  // TH.DBF
+inline constexpr const char* kIsbnIndexName = "Th.001";
+inline constexpr const char* kTitleIndexName = "Th.002";
+inline constexpr uint8_t kIsbnKeyLen = 15;
+inline constexpr uint8_t kTitleKeyLen = 60;

@@ -1,0 +1,36 @@
+// bookrecord: the data part of one book's table record, ten fixed-width text fields laid end
+// to end with no separators and no terminator (337 bytes; the table adds its deletion flag in
+// front). A field with text is left-aligned and padded with spaces to its width; an empty
+// field is zero bytes across its width.
+#pragma once
+
+#include <cstdint>
+
+struct bookfield {
+    const char* name;  // the table's field name
+    int16_t offset;    // first byte in the record
+    int16_t width;
+    char type;  // as declared in the table header
+    uint8_t decimals;
+};
+
+constexpr int kBookFields = 10;
+constexpr int kBookRecordLen = 337;
+
+// Field 1 to 10 is bookfields[0] to bookfields[9]. SOURCE and COMMENT are declared numeric,
+// as are the three counts; the program never reads the types back.
+inline constexpr bookfield bookfields[kBookFields] = {
+    {"ISBN", 0, 15, 'C', 0},        {"TITLE", 15, 60, 'C', 0},   {"AUTHOR", 75, 60, 'C', 0},
+    {"PUBLISHER", 135, 60, 'C', 0}, {"PRICE", 195, 7, 'C', 0},   {"ONHAND", 202, 5, 'N', 1},
+    {"ONORDER", 207, 5, 'N', 1},    {"REORDER", 212, 5, 'N', 1}, {"SOURCE", 217, 60, 'N', 1},
+    {"COMMENT", 277, 60, 'N', 1},
+};
+constexpr int kIsbnField = 0, kTitleField = 1;
+
+struct bookrecord {
+    char bytes[kBookRecordLen] = {};
+};
+
+// Pads a non-empty text with spaces to `width` characters; an empty text, or one already as
+// long or longer, is left as it is. The buffer holds at least width + 1 characters.
+void padfield(char* text, int width);

@@ -1,0 +1,55 @@
+// The program's small dialogs: a window of a few centred text lines and one or two push
+// buttons, shown centred, movable with the mouse, closable by its close box or Alt+F3, and
+// gone again (the screen under it restored) when a button is pushed or it is left.
+#pragma once
+
+#include <memory>
+
+#include "korva/obutton.h"
+
+// The part the three dialogs share: the window settings, the handlers (the window first,
+// then the buttons) and the loop.
+class dialog : public oButton {
+  public:
+    // Opens centred, handles events until a button is pushed or the window is left, and
+    // closes. The pushed button's number is then in getpushed (0 when none).
+    int run() override;
+    int handle_key_event() override;
+    int handle_mouse_event() override;
+
+  protected:
+    dialog(int wid, int len, int fg, int bk, const char* title);
+    void okbutton(int x, int y);
+    void addbutton(const char* label, int x, int y);
+    // A text line centred between interior columns 1 and width - 2.
+    void centred(int y, int fg, int bk, const char* s);
+};
+
+// " Error Message ": one line of text, as wide as the text plus 4, and OK.
+class errormessage : public dialog {
+  public:
+    errormessage();
+    explicit errormessage(const char* text);
+    void setmessage(const char* text);
+    void display_info() override;
+
+  private:
+    std::unique_ptr<char[]> msgtext;
+};
+
+// " About Tomehold 1.0 ": the program's name and version and who made it.
+class aboutbox : public dialog {
+  public:
+    aboutbox();
+    void display_info() override;
+};
+
+// " Confirm Exit ": OK (button 1) or Cancel (button 2).
+class confirmexit : public dialog {
+  public:
+    confirmexit();
+    void display_info() override;
+};
+
+// Shows `text` in an Error Message window until the user dismisses it.
+void showerror(const char* text);
