@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "storage/dbtable.h"
+#include "tests/tomehold/tomehold_support.h"
+#include "tomehold/bookapp.h"
+
+namespace {
+
+using tomehold_test::boot;
+using tomehold_test::col;
+using tomehold_test::record;
+using tomehold_test::row;
+using tomehold_test::shows;
+
+class AddBooks : public tomehold_test::workdir {};
+
+// The form fills rows 2 to 24; interior (1, 1) is screen cell (2, 3). The ISBN field's text
+// starts at screen column 14 of row 4, the title's on row 6.
+constexpr int textx = 14, isbnrow = 4, titlerow = 6, statusrow = 25;
+constexpr uint8_t currentattr = 0x0F, fieldattr = 0x3F;
+
+std::string status(const pc::scripted_host& h) {
+    return row(h, statusrow);
+}
+std::string text(const pc::scripted_host& h, int y, int n) {
+    return row(h, y).substr(textx - 1, size_t(n));
+}
+
+// Types an ISBN and a title into an open form.
+void typebook(pc::scripted_host& h, const std::string& isbn, const std::string& title) {
+    h.type(isbn).key("Enter").type(title);
+}
+
+TEST_F(AddBooks, AcceptStoresTheBookEmptiesTheFormAndCountsIt) {
+    pc::scripted_host h;
+    h.check([&] { EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  0"); }, "start");
+    typebook(h, "0123456789012", "First");
+    h.type("").key("Enter").type("An author");
+    h.key("Alt+A");
+    h.check(
+        [&] {
+            EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  1");
+            EXPECT_EQ(text(h, isbnrow, 15), std::string(15, ' '));
+            EXPECT_EQ(text(h, titlerow, 20), std::string(20, ' '));
+            EXPECT_EQ(text(h, 8, 20), std::string(20, ' '));
+            EXPECT_EQ(h.attr(textx, isbnrow), currentattr) << "the ISBN field is current";
+            EXPECT_EQ(h.attr(textx, titlerow), fieldattr);
+        },
+        "stored");
+    typebook(h, "2", "Second");
+    h.key("Alt+A");
+    h.check([&] { EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  2"); }, "again");
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        app.addbooks();
+        EXPECT_EQ(status(h), std::string(80, ' ')) << "the status row is blanked";
+        for (int x = 1; x <= 80; ++x) ASSERT_EQ(h.attr(x, statusrow), 0x1F) << x;
+        EXPECT_EQ(app.bookcount(), 2);
+    }),
+              "");
+    dbtable t("th", 0, 8192);
+    ASSERT_EQ(t.reccount(), 2);
+    char data[338] = {};
+    t.readrec(0, data);
+    EXPECT_EQ(tomehold_test::stored(data, 2), "An author" + std::string(51, ' '));
+}
+
+TEST_F(AddBooks, AcceptOnAnEmptyFormOrWithoutATitleStoresAndShowsNothing) {
+    pc::scripted_host h;
+    h.key("Alt+A");
+    h.check(
+        [&] {
+            EXPECT_FALSE(shows(h, "Error Message"));
+            EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  0");
+        },
+        "empty");
+    h.type("123").key("Alt+A");
+    h.check([&] { EXPECT_EQ(text(h, isbnrow, 4), "123 ") << "the text stays"; }, "no title");
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        app.addbooks();
+        EXPECT_EQ(app.bookcount(), 0);
+    }),
+              "");
+}
+
+TEST_F(AddBooks, ADuplicateShowsTheMessageAndTheFormKeepsItsTexts) {
+    pc::scripted_host h;
+    typebook(h, "0123456789012", "Another title");
+    h.key("Enter").type("Someone");
+    h.key("Alt+A");
+    h.check(
+        [&] {
+            int y = tomehold_test::rowof(h, " Error Message ");
+            ASSERT_NE(y, 0);
+            // "Duplicate ISBN found: # 1, 3" is 28 characters: a window 32 wide, centred.
+            EXPECT_NE(col(h, y + 2, "Duplicate ISBN found: # "), 0) << row(h, y + 2);
+            EXPECT_EQ(h.ch(24, y), 0xC9) << "left corner";
+            EXPECT_EQ(h.ch(55, y), 0xBB) << "right corner";
+            EXPECT_NE(col(h, y + 4, "OK"), 0);
+        },
+        "message");
+    h.key("Enter");
+    h.check(
+        [&] {
+            EXPECT_FALSE(shows(h, "Error Message"));
+            EXPECT_EQ(text(h, isbnrow, 13), "0123456789012");
+            EXPECT_EQ(text(h, titlerow, 13), "Another title");
+            EXPECT_EQ(text(h, 8, 7), "Someone");
+            EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  1");
+        },
+        "kept");
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        bookrecord first = record({"0123456789012", "First title"});
+        ASSERT_EQ(app.addbook(first), 1);
+        app.addbooks();
+        EXPECT_EQ(app.bookcount(), 1);
+    }),
+              "");
+}
+
+TEST_F(AddBooks, ClearEmptiesTheFormAndHelpKeepsIt) {
+    pc::scripted_host h;
+    typebook(h, "0123456789012", "A title");
+    h.key("Alt+H");
+    h.check([&] { EXPECT_EQ(text(h, titlerow, 7), "A title"); }, "help");
+    h.key("Alt+C");
+    h.check(
+        [&] {
+            EXPECT_EQ(text(h, isbnrow, 15), std::string(15, ' '));
+            EXPECT_EQ(text(h, titlerow, 7), std::string(7, ' '));
+            EXPECT_EQ(h.attr(textx, isbnrow), currentattr);
+        },
+        "cleared");
+    h.type("9").key("Enter").type("B").key("Alt+A");
+    h.check([&] { EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  1"); }, "after");
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        app.addbooks();
+        EXPECT_EQ(app.bookcount(), 1) << "only the book typed after Clear";
+    }),
+              "");
+}
+
+TEST_F(AddBooks, EveryWayOutLeavesTheFormAndStoresNothing) {
+    const char* ways[] = {"Alt+Q", "Esc", "F10", "Alt+F3", "close box"};
+    for (const char* way : ways) {
+        pc::scripted_host h;
+        typebook(h, "0123456789012", "Typed");
+        if (std::string(way) == "close box")
+            h.click(4, 2);
+        else
+            h.key(way);
+        ASSERT_EQ(h.run([&] {
+            boot();
+            bookapp app;
+            app.addbooks();
+            EXPECT_EQ(app.bookcount(), 0) << way;
+            EXPECT_EQ(app.getlastcmd(), 0) << way;
+            EXPECT_FALSE(shows(h, "Add Books")) << way;
+            EXPECT_EQ(status(h), std::string(80, ' ')) << way;
+        }),
+                  "")
+            << way;
+    }
+}
+
+}  // namespace
