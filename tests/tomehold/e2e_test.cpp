@@ -6,26 +6,13 @@
 
 #include "storage/keyindex.h"
 #include "tests/demos/demo_support.h"
+#include "tests/support/temp_workdir.h"
 
 namespace {
 
 // Each test runs the program in a fresh directory: the session's child inherits the working
 // directory of the test process.
-class Tomehold : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tomeholde2e-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_, old_;
-};
+using Tomehold = test_support::temp_workdir;
 
 // Opens Add Books from the main menu and waits for the count on the status row.
 void openaddbooks(e2e::pty_session& s, const std::string& count) {

@@ -15,25 +15,12 @@
 
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/fresh_library.h"
+#include "tests/support/temp_workdir.h"
 #include "tomehold/bookrecord.h"
 
 namespace tomehold_test {
 
-class workdir : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/tomeholdtest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_, old_;
-};
+using workdir = test_support::temp_workdir;
 
 // The library's globals as at load; bookapp's constructor does the rest of the start-up.
 inline void boot() {
