@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_workdir.h"
+
 namespace storagetest {
 
 using bytes = std::vector<unsigned char>;
@@ -63,20 +65,7 @@ inline int underlimit(rlim_t limit, const std::function<int()>& fn) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1000;
 }
 
-class scratch : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/storagetest-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_, old_;
-};
+// Each test runs in a fresh, empty working directory.
+using scratch = test_support::temp_workdir;
 
 }  // namespace storagetest
