@@ -79,6 +79,21 @@ TEST(Display, ThePaletteIsSetToTheVgaValuesWhereTheTerminalCanAndRestored) {
     EXPECT_EQ(t.output().find("\x1b]4;"), std::string::npos) << "screen cannot set colours";
 }
 
+TEST(Display, SixteenColourTerminalsGetTheBrightColoursThemselves) {
+    e2e::pty_session s(probe::path(), {}, {.term = "xterm-16color"});
+    ASSERT_TRUE(probe::started(s));
+    ASSERT_TRUE(s.wait_settled());
+    for (int c = 0; c < 16; ++c) {
+        e2e::cell f = fg_sample(s, c), b = bg_sample(s, c);
+        int ansi = kAnsi[c & 7] + (c & 8);
+        EXPECT_EQ(f.fg, ansi) << "foreground " << c;
+        EXPECT_EQ(f.bg, kAnsi[0]);
+        EXPECT_FALSE(f.bold) << "foreground " << c;
+        EXPECT_EQ(b.bg, ansi) << "background " << c;
+        EXPECT_FALSE(b.blink) << "background " << c;
+    }
+}
+
 TEST(Display, EightColourTerminalsUseBoldAndBlinkForBrightColours) {
     e2e::pty_session s(probe::path(), {}, {.term = "xterm"});
     ASSERT_TRUE(probe::started(s));
