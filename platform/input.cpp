@@ -99,10 +99,6 @@ void show_display() {
     current_host().show(current_frame());
 }
 
-int pending_events() {
-    return int(queue.size());
-}
-
 void settle(int kind, bool is_quiet) {
     host& h = current_host();
     if (!is_quiet) {

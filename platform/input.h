@@ -41,7 +41,4 @@ void show_display();
 // The display as the host would show it now.
 frame current_frame();
 
-// Events waiting to be applied (for tests).
-int pending_events();
-
 }  // namespace pc

@@ -103,7 +103,6 @@ void scripted_host::show(const frame& f) {
     std::size_t bytes = std::size_t(f.rows) * std::size_t(f.cols) * 2;
     if (last_shown_.size() == bytes && std::memcmp(last_shown_.data(), f.cells, bytes) == 0) return;
     last_shown_.assign(f.cells, f.cells + bytes);
-    ++shows_;
     if (recording_)
         frames_.push_back({last_shown_, f.rows, f.cols, f.cursor.x, f.cursor.y, f.cursor.shape});
 }

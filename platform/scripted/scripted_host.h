@@ -69,7 +69,6 @@ class scripted_host final : public host {
     // Every distinct frame the host was shown, when recording.
     void record_frames(bool on) { recording_ = on; }
     const std::vector<shown_frame>& frames() const { return frames_; }
-    int shows() const { return shows_; }  // times show found the display changed
     long virtual_ms() const { return clock_ms_; }
     int waits() const { return waits_; }
     std::size_t steps_left() const { return steps_.size() - next_; }
@@ -97,7 +96,6 @@ class scripted_host final : public host {
     bool recording_ = false;
     std::vector<shown_frame> frames_;
     std::vector<uint8_t> last_shown_;
-    int shows_ = 0;
     int waits_ = 0;
     long clock_ms_ = 0;
 };

@@ -5,22 +5,17 @@
 #include "korva/video.h"
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/fresh_library.h"
+#include "tests/support/service_call.h"
 
 namespace {
 
 // Raw driver position, bypassing the class's conversions.
 void set_raw(int x, int y) {
-    pc::regblock r{};
-    r.x.ax = 4;
-    r.x.cx = uint16_t(x);
-    r.x.dx = uint16_t(y);
-    pc::interrupt(0x33, r);
+    test_support::service(0x33, 4, 0, uint16_t(x), uint16_t(y));
 }
 
 std::pair<int, int> raw() {
-    pc::regblock r{};
-    r.x.ax = 3;
-    pc::interrupt(0x33, r);
+    pc::regblock r = test_support::service(0x33, 3);
     return {r.x.cx, r.x.dx};
 }
 

@@ -8,19 +8,16 @@
 #include "platform/input.h"
 #include "platform/regs.h"
 #include "platform/scripted/scripted_host.h"
+#include "tests/support/service_call.h"
 
 namespace {
 
 int buttons() {  // as the event poll asks: press data of the left button
-    pc::regblock r{};
-    r.x.ax = 5;
-    pc::interrupt(0x33, r);
-    return r.x.ax;
+    return test_support::service(0x33, 5).x.ax;
 }
 
 void reset_mouse() {
-    pc::regblock r{};
-    pc::interrupt(0x33, r);
+    test_support::service(0x33, 0);
 }
 
 // Polls like the event loop until `done`, writing 'L' / 'R' while a button is down (once per

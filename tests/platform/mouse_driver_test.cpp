@@ -3,17 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted/scripted_host.h"
+#include "tests/support/service_call.h"
 
 namespace {
 
 pc::regblock mouse(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-    pc::regblock r{};
-    r.x.ax = ax;
-    r.x.bx = bx;
-    r.x.cx = cx;
-    r.x.dx = dx;
-    pc::interrupt(0x33, r);
-    return r;
+    return test_support::service(0x33, ax, bx, cx, dx);
 }
 
 TEST(MouseDriver, ResetReportsTheDriverOnlyWhereTheHostHasAMouse) {
