@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -72,6 +73,7 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
 
     file_ = std::fopen(name_, "rb+");
     if (file_ == nullptr) {
+        syserr_ = errno;
         status_ = 4;
         return;
     }
@@ -124,23 +126,35 @@ void dbtable::closefile() {
     end_ = -1;
 }
 
-bool dbtable::seek(long offset, int whence) {
-    if (std::fseek(file_, offset, whence) == 0) return true;
+// A stream operation failed: status 6, with the system's reason when it gave one (a short
+// read at the end of the file gives none).
+void dbtable::failed() {
     status_ = kStatusIo;
+    syserr_ = std::ferror(file_) ? errno : 0;
+    std::clearerr(file_);
+}
+
+bool dbtable::seek(long offset, int whence) {
+    errno = 0;
+    if (std::fseek(file_, offset, whence) == 0) return true;
+    failed();
+    syserr_ = errno;
     end_ = -1;
     return false;
 }
 
 bool dbtable::write(const void* data, size_t n) {
+    errno = 0;
     if (n == 0 || std::fwrite(data, 1, n, file_) == n) return true;
-    status_ = kStatusIo;
+    failed();
     end_ = -1;
     return false;
 }
 
 bool dbtable::read(void* data, size_t n) {
+    errno = 0;
     if (n == 0 || std::fread(data, 1, n, file_) == n) return true;
-    status_ = kStatusIo;
+    failed();
     return false;
 }
 
@@ -170,6 +184,7 @@ void dbtable::create() {
     closefile();
     file_ = std::fopen(name_, "wb+");
     if (file_ == nullptr) {
+        syserr_ = errno;
         status_ = 1;
         return;
     }
@@ -190,7 +205,7 @@ void dbtable::create() {
     std::memcpy(written_, header_, sizeof written_);
     const unsigned char tail[2] = {kTerminator, kEof};
     if (!write(header_, kHeaderSize) || !write(tail, 2)) return;
-    if (std::fflush(file_) != 0) status_ = kStatusIo;
+    if (std::fflush(file_) != 0) failed();
 }
 
 void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t decimals,
@@ -213,6 +228,7 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     long at = std::ftell(file_);
     if (at < 0) {
         status_ = kStatusIo;
+        syserr_ = errno;
         return;
     }
     if (!write(work_, kDescSize) || !write(tail, 2)) return;
@@ -224,7 +240,7 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     if (!seek(8, SEEK_SET) || !write(header_ + 8, 4)) return;
     std::memcpy(written_ + 8, header_ + 8, 4);
     if (std::fflush(file_) != 0) {
-        status_ = kStatusIo;
+        failed();
         return;
     }
     // The object that created the table can look its fields up at once.
@@ -259,7 +275,7 @@ bool dbtable::settrans(unsigned char value) {
     if (!seek(0, SEEK_SET) || !write(written_, sizeof written_)) return false;
     header_[14] = value;
     if (flush_ != 0 && std::fflush(file_) != 0) {
-        status_ = kStatusIo;
+        failed();
         return false;
     }
     return true;
@@ -268,7 +284,7 @@ bool dbtable::settrans(unsigned char value) {
 // Ends a guarded write: everything written is in the file when the operation returns.
 bool dbtable::finish() {
     if (std::fflush(file_) == 0) return true;
-    status_ = kStatusIo;
+    failed();
     end_ = -1;
     return false;
 }
@@ -307,6 +323,7 @@ int32_t dbtable::appendrec(const char* data) {
         pos = std::ftell(file_);
         if (pos < 0) {
             status_ = kStatusIo;
+            syserr_ = errno;
             at = false;
         }
     }

@@ -68,6 +68,9 @@ class dbtable {
     uint16_t reclen() const;
     uint8_t fieldlen(int16_t n) const;
     int16_t getstatus() const { return status_; }
+    // The system's error number (errno) of the last failed open, read, write, seek or flush;
+    // 0 when the last failure was a file shorter than expected, or nothing failed yet.
+    int syserror() const { return syserr_; }
 
     // The file name formed by the constructor.
     const char* filename() const { return name_; }
@@ -89,6 +92,7 @@ class dbtable {
     int32_t recnoat(long offset) const;
     size_t datalen() const;
     bool usable();
+    void failed();
     void closefile();
 
     std::FILE* file_ = nullptr;
@@ -96,6 +100,7 @@ class dbtable {
     int bufsize_;
     std::unique_ptr<char[]> buffer_;
     int16_t status_ = 0;
+    int syserr_ = 0;
     unsigned char header_[32] = {};
     // Bytes 0-14 of the file as this object read or last wrote them: the header image's,
     // except for a count or lengths that a failed appendrec or addfield wrote and took back

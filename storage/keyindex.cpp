@@ -58,11 +58,13 @@ keyindex::keyindex(const char* name, uint8_t keylen) : keylen_(keylen), view_(ke
     std::strncpy(name_, name, kNameKept);
     file_ = std::fopen(name_, "rb+");
     if (file_ == nullptr) {
+        syserr_ = errno;
         status_ = 1;
         return;
     }
     unbuffer();
     if (std::fread(header_, 1, kHeaderSize, file_) != static_cast<size_t>(kHeaderSize)) {
+        syserr_ = std::ferror(file_) ? errno : 0;
         status_ = 128;
         return;
     }
@@ -97,7 +99,10 @@ bool keyindex::getat(void* data, size_t n, int64_t at) {
     while (n > 0) {
         ssize_t got = ::pread(fileno(file_), p, n, static_cast<off_t>(at));
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got <= 0) {
+            syserr_ = got < 0 ? errno : 0;
+            return false;
+        }
         p += got;
         at += got;
         n -= static_cast<size_t>(got);
@@ -111,7 +116,10 @@ bool keyindex::putat(const void* data, size_t n, int64_t at) {
     while (n > 0) {
         ssize_t put = ::pwrite(fileno(file_), p, n, static_cast<off_t>(at));
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
+        if (put <= 0) {
+            syserr_ = put < 0 ? errno : ENOSPC;
+            return false;
+        }
         p += put;
         at += put;
         n -= static_cast<size_t>(put);
@@ -151,6 +159,7 @@ void keyindex::newfile() {
     stored_ = 0;
     file_ = std::fopen(name_, "wb+");
     if (file_ == nullptr) {
+        syserr_ = errno;
         status_ = 1;
         return;
     }
@@ -163,6 +172,7 @@ void keyindex::newfile() {
     header_[kHeaderSize - 1] = 'Z';
     if (std::fwrite(header_, 1, kHeaderSize, file_) != static_cast<size_t>(kHeaderSize) ||
         std::fseek(file_, 0, SEEK_SET) != 0) {
+        syserr_ = errno;
         status_ = 1;
         return;
     }

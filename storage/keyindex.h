@@ -68,6 +68,9 @@ class keyindex {
 
     int16_t getstatus() const { return status_; }
     int16_t lastop() const { return lastop_; }
+    // The system's error number (errno) of the last failed open, read or write; 0 when the
+    // last failure was a file shorter than expected, or nothing failed yet.
+    int syserror() const { return syserr_; }
     int32_t keycount() const;
 
     // Primitives.
@@ -120,6 +123,7 @@ class keyindex {
     std::FILE* file_ = nullptr;
     int16_t status_ = 0;
     int16_t lastop_ = 0;
+    int syserr_ = 0;
     bool viewed_ = false;
     int32_t stored_ = 0;  // entries the file holds, at least in part
     storage::entryview view_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -281,6 +282,7 @@ TEST_F(DbTable, InterruptedWriteCanBeReadAndAppended) {
 TEST_F(DbTable, ObjectWithoutFileDoesNothing) {
     dbtable t("none", 0, 8192);
     ASSERT_EQ(t.getstatus(), 4);
+    EXPECT_EQ(t.syserror(), ENOENT);
     EXPECT_EQ(t.appendrec("x"), -1);
     t.addfield("A", 'C', 1, 0, 0);
     EXPECT_EQ(t.getstatus(), 4);
@@ -295,9 +297,10 @@ TEST_F(DbTable, FailedWriteIsReportedAndNoRecordNumberGiven) {
     int r = storagetest::underlimit(size + 10, [] {
         dbtable t("t", 0, 8192);
         int32_t n = t.appendrec(std::string(75, 'r').c_str());
-        return (n == -1 ? 1 : 0) | (t.getstatus() == dbtable::kStatusIo ? 2 : 0);
+        return (n == -1 ? 1 : 0) | (t.getstatus() == dbtable::kStatusIo ? 2 : 0) |
+               (t.syserror() == EFBIG ? 4 : 0);
     });
-    EXPECT_EQ(r, 3);
+    EXPECT_EQ(r, 7);
     // The interrupted append leaves its trace: byte 14 is 1.
     EXPECT_EQ(readall("T.DBF")[14], 1);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -432,11 +433,13 @@ TEST_F(KeyIndex, FailedWritesAreReported) {
         k.insert("C1", 3);
         int first = k.getstatus();
         bool viewed = k.viewed();
+        int err = k.syserror();
         // The index goes on from what the file holds.
         k.find("B1", idxnode{}, 0, 0);
-        return first | (viewed ? 0x40 : 0) | (k.getstatus() == 1 ? 0x80 : 0);
+        return first | (viewed ? 0x40 : 0) | (k.getstatus() == 1 ? 0x80 : 0) |
+               (err == EFBIG ? 0x20 : 0);
     });
-    EXPECT_EQ(status, 11 | 0x80);
+    EXPECT_EQ(status, 11 | 0x80 | 0x20);
 
     int created = storagetest::underlimit(100, [] {
         keyindex k("new", 2);
