@@ -1,6 +1,10 @@
 #include "tomehold/bookapp.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "korva/video.h"
+#include "tomehold/dialogs.h"
 #include "tomehold/menus.h"
 
 namespace {
@@ -16,8 +20,28 @@ bookapp::bookapp() : quitflag(0) {
 }
 
 bookapp::~bookapp() {
-    closestore();
+    store.close();
     leavescreen();
+}
+
+// Nothing has been drawn yet: the text goes to standard output and the terminal stays as it
+// was. The store has closed what it opened.
+void bookapp::openstore() {
+    bookstore::opening r = store.open();
+    if (r.ok) return;
+    std::fputs(r.text, stdout);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+int16_t bookapp::addbook(bookrecord& rec) {
+    bookstore::adding r = store.add(rec);
+    if (r.stored == 0 && r.text[0] != '\0') showerror(r.text);
+    return r.stored;
+}
+
+int32_t bookapp::bookcount() const {
+    return store.count();
 }
 
 int bookapp::handle_mouse_event() {

@@ -7,14 +7,13 @@
 #include <cstdint>
 
 #include "korva/oscreen.h"
-#include "storage/dbtable.h"
-#include "storage/keyindex.h"
 #include "tomehold/bookrecord.h"
+#include "tomehold/bookstore.h"
 
 class bookapp : public oScreen {
   public:
     // Ends the process with exit status 1, after a message on standard output and before
-    // anything is drawn, when an index file exists but cannot be used.
+    // anything is drawn, when the store cannot be opened.
     bookapp();
     ~bookapp() override;
     bookapp(const bookapp&) = delete;
@@ -37,25 +36,15 @@ class bookapp : public oScreen {
     void addbooks();
     // Stores a book whose fields hold the typed texts (each NUL-terminated unless it fills
     // its field), padding the record in place: 1 stored, 0 refused (an empty ISBN or title,
-    // a duplicate, or a write that failed; all but the first two are shown).
+    // a duplicate, or a write that failed; all but the first two are shown in an Error
+    // Message window).
     int16_t addbook(bookrecord& rec);
     // The number of books: the ISBN index's key count.
     int32_t bookcount() const;
 
   private:
     void openstore();
-    void closestore();
-    [[noreturn]] void indexerror(const char* which, int status);
 
     int16_t quitflag;
-    keyindex* titleindex = nullptr;
-    keyindex* isbnindex = nullptr;
-    dbtable* booktable = nullptr;
+    bookstore store;
 };
-
-// The file names of the store, in the current directory.
-inline constexpr const char* kTableName = "th";  // TH.DBF
-inline constexpr const char* kIsbnIndexName = "Th.001";
-inline constexpr const char* kTitleIndexName = "Th.002";
-inline constexpr uint8_t kIsbnKeyLen = 15;
-inline constexpr uint8_t kTitleKeyLen = 60;

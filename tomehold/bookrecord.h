@@ -34,3 +34,10 @@ struct bookrecord {
 // Pads a non-empty text with spaces to `width` characters; an empty text, or one already as
 // long or longer, is left as it is. The buffer holds at least width + 1 characters.
 void padfield(char* text, int width);
+
+// The length of field f's text (0-based field number): up to its width, shorter when a
+// zero byte ends it.
+int fieldtextlen(const bookrecord& rec, int f);
+// Completes field f in place as it is stored: spaces after a text, zero bytes across an
+// empty one.
+void completefield(bookrecord& rec, int f);

@@ -1,30 +1,12 @@
-// The book store: the table of books and its two indexes, opened when the program starts and
-// closed when it ends, and the one change the program makes to them, adding a book.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "tomehold/bookstore.h"
 
-#include "tomehold/bookapp.h"
-#include "tomehold/dialogs.h"
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr int16_t kTableFlush = 0;
 constexpr int16_t kTableBuffer = 8192;
-
-// The field's text: up to its width, shorter when a zero byte ends it.
-size_t textlen(const bookrecord& rec, int f) {
-    return strnlen(rec.bytes + bookfields[f].offset, size_t(bookfields[f].width));
-}
-
-// Pads field f of the record in place: spaces after a text, zero bytes across an empty one.
-void complete(bookrecord& rec, int f) {
-    const bookfield& d = bookfields[f];
-    char buf[256] = {};
-    std::memcpy(buf, rec.bytes + d.offset, textlen(rec, f));
-    padfield(buf, d.width);
-    std::memcpy(rec.bytes + d.offset, buf, size_t(d.width));
-}
 
 // The field's bytes as a NUL-terminated key.
 struct fieldkey {
@@ -41,32 +23,26 @@ bool holds(keyindex& index, const char* key, idxnode* found = nullptr) {
     return index.getstatus() == 0 || index.getstatus() == 1;
 }
 
-void showduplicate(const char* which, const keyindex& index) {
-    char msg[80];
-    std::snprintf(msg, sizeof msg, "Duplicate %s found: # %d, %d", which, index.getstatus(),
+// Whether the index holds the key already; the text then says so, with the search's status
+// and last operation.
+bool duplicate(keyindex& index, const char* key, const char* which, bookstore::adding& r) {
+    if (!holds(index, key)) return false;
+    std::snprintf(r.text, sizeof r.text, "Duplicate %s found: # %d, %d", which, index.getstatus(),
                   index.lastop());
-    showerror(msg);
-}
-
-void showfailure(const char* what, int status) {
-    char msg[80];
-    std::snprintf(msg, sizeof msg, "Book not stored: %s error %d", what, status);
-    showerror(msg);
+    return true;
 }
 
 }  // namespace
 
-void padfield(char* text, int width) {
-    size_t n = std::strlen(text);
-    if (n == 0 || n >= size_t(width)) return;
-    std::memset(text + n, ' ', size_t(width) - n);
-    text[width] = '\0';
+bookstore::~bookstore() {
+    close();
 }
 
-void bookapp::openstore() {
-    titleindex = new keyindex(kTitleIndexName, kTitleKeyLen);
-    isbnindex = new keyindex(kIsbnIndexName, kIsbnKeyLen);
-    booktable = new dbtable(kTableName, kTableFlush, kTableBuffer);
+bookstore::opening bookstore::open() {
+    opening r;
+    titleindex = std::make_unique<keyindex>(kTitleIndexName, kTitleKeyLen);
+    isbnindex = std::make_unique<keyindex>(kIsbnIndexName, kIsbnKeyLen);
+    booktable = std::make_unique<dbtable>(kTableName, kTableFlush, kTableBuffer);
 
     // Status 4: the table did not open; it is taken to be missing. Any other status leaves
     // the table as it opened.
@@ -75,77 +51,78 @@ void bookapp::openstore() {
         for (const bookfield& f : bookfields)
             booktable->addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
     }
-    if (isbnindex->getstatus() == 1)
-        isbnindex->create();
-    else if (isbnindex->getstatus() != 0)
-        indexerror("ISBN", isbnindex->getstatus());
-    if (titleindex->getstatus() == 1)
-        titleindex->create();
-    else if (titleindex->getstatus() != 0)
-        indexerror("TITLE", titleindex->getstatus());
+    if (!openindex(isbnindex, "ISBN", r) || !openindex(titleindex, "TITLE", r)) {
+        close();
+        return r;
+    }
+    r.ok = true;
+    return r;
 }
 
-// Nothing has been drawn yet: the message goes to standard output and the terminal stays as
-// it was. The files are closed before the process ends.
-void bookapp::indexerror(const char* which, int status) {
-    closestore();
-    std::printf("Oops, and %s index error %d", which, status);
-    std::fflush(stdout);
-    std::exit(1);
+// Status 1: the index did not open; it is taken to be missing and created empty. Any other
+// failure makes the store unusable.
+bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* which, opening& r) {
+    if (index->getstatus() == 1) {
+        index->create();
+        return true;
+    }
+    if (index->getstatus() == 0) return true;
+    std::snprintf(r.text, sizeof r.text, "Oops, and %s index error %d", which, index->getstatus());
+    return false;
 }
 
-void bookapp::closestore() {
-    delete titleindex;
-    titleindex = nullptr;
-    delete isbnindex;
-    isbnindex = nullptr;
-    delete booktable;
-    booktable = nullptr;
+void bookstore::close() {
+    titleindex.reset();
+    isbnindex.reset();
+    booktable.reset();
 }
 
 // Counts and record numbers are carried in 32 bits, as the files hold them.
-int32_t bookapp::bookcount() const {
+int32_t bookstore::count() const {
     return isbnindex ? isbnindex->keycount() : 0;
 }
 
-int16_t bookapp::addbook(bookrecord& rec) {
-    if (textlen(rec, kIsbnField) == 0 || textlen(rec, kTitleField) == 0) return 0;
-    complete(rec, kIsbnField);
-    complete(rec, kTitleField);
+bookstore::adding bookstore::add(bookrecord& rec) {
+    adding r;
+    if (fieldtextlen(rec, kIsbnField) == 0 || fieldtextlen(rec, kTitleField) == 0) return r;
+    completefield(rec, kIsbnField);
+    completefield(rec, kTitleField);
 
     fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
-    if (holds(*isbnindex, isbn.text)) {
-        showduplicate("ISBN", *isbnindex);
-        return 0;
-    }
-    if (holds(*titleindex, title.text)) {
-        showduplicate("TITLE", *titleindex);
-        return 0;
-    }
+    // The ISBN first: a book whose ISBN and title are both stored is told by its ISBN.
+    if (duplicate(*isbnindex, isbn.text, "ISBN", r) ||
+        duplicate(*titleindex, title.text, "TITLE", r))
+        return r;
     for (int f = 0; f < kBookFields; ++f)
-        if (f != kIsbnField && f != kTitleField) complete(rec, f);
+        if (f != kIsbnField && f != kTitleField) completefield(rec, f);
+    if (write(rec, r)) r.stored = 1;
+    return r;
+}
 
-    // A book is stored only when the table and both indexes took it; when one write fails the
-    // ones before it are taken back, so no index entry names a record that is not there and
-    // no live record is missing from an index.
+// A book is stored only when the table and both indexes took it; when one write fails the
+// ones before it are taken back, so no index entry names a record that is not there and no
+// live record is missing from an index.
+bool bookstore::write(bookrecord& rec, adding& r) {
+    fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0) {
-        showfailure("table", booktable->getstatus());
-        return 0;
+        std::snprintf(r.text, sizeof r.text, "Book not stored: table error %d",
+                      booktable->getstatus());
+        return false;
     }
     isbnindex->insert(isbn.text, recno);
     if (int st = isbnindex->getstatus(); st != 0) {
         booktable->deleterec(recno);
-        showfailure("ISBN index", st);
-        return 0;
+        std::snprintf(r.text, sizeof r.text, "Book not stored: ISBN index error %d", st);
+        return false;
     }
     titleindex->insert(title.text, recno);
     if (int st = titleindex->getstatus(); st != 0) {
         idxnode n;
         if (holds(*isbnindex, isbn.text, &n) && n.recno == recno) isbnindex->remove(n);
         booktable->deleterec(recno);
-        showfailure("TITLE index", st);
-        return 0;
+        std::snprintf(r.text, sizeof r.text, "Book not stored: TITLE index error %d", st);
+        return false;
     }
-    return 1;
+    return true;
 }
