@@ -34,11 +34,25 @@
 **   20   1  work-area byte
 **   21  11  0
 **
-** One byte 0x0D ends the descriptors, at offset header length - 1. Record n (from 0)
-** starts at header length + n x record length: a flag byte, ' ' live or '*' deleted, then
-** the fields' bytes in descriptor order, each exactly its length, no separators. One byte
-** 0x1A follows the last record (or the 0x0D when there are none). A new table is 34 bytes:
-** the header, 0x0D, 0x1A.
+** One byte 0x0D ends the descriptors; in the tables this program writes it is the last byte
+** of the header (offset header length - 1). Other programs' tables may keep more bytes in the
+** header after it (FoxPro's 263-byte backlink), so the descriptors are read up to the 0x0D,
+** however many there are, and never past the header length.
+**
+** Record n (from 0) starts at header length + n x record length: a flag byte, ' ' live or
+** '*' deleted, then the fields' bytes in descriptor order, each exactly its length, no
+** separators. One byte 0x1A follows the last record (or the 0x0D when there are none);
+** other programs may leave it out, so an append goes right after the last record the header
+** counts, whatever follows it, and writes the 0x1A behind the new record. A new table is
+** 34 bytes: the header, 0x0D, 0x1A.
+**
+** A guarded write (append, update, delete, recall) sets byte 14 to 1 before its first byte
+** of record data and back to 0 after its last, stamping the date each time. An append
+** writes, in this order: byte 14 = 1; the record and 0x1A; the new count; byte 14 = 0. So a
+** process killed at any instant leaves either the table before the append, or the table
+** after it, or byte 14 at 1 with the count unchanged and the new record, whole or in part,
+** behind the counted ones; a repair then keeps every whole record (storage/storecheck.h).
+** A failed append puts back what it wrote, so the next one lands where it belongs.
 */
 
 namespace {
@@ -48,6 +62,26 @@ constexpr unsigned char kEof = 0x1A;
 constexpr int kHeaderSize = 32;
 constexpr int kDescSize = 32;
 constexpr int kNameChars = 59;
+
+// Today's date as the header stores it; the system date is read once a second at most.
+void today(unsigned char out[3]) {
+    static std::time_t last = -1;
+    static unsigned char date[3];
+    std::time_t now = std::time(nullptr);
+    if (now != last) {
+        std::tm tm;
+        localtime_r(&now, &tm);
+        date[0] = static_cast<unsigned char>(tm.tm_year);
+        date[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+        date[2] = static_cast<unsigned char>(tm.tm_mday);
+        last = now;
+    }
+    std::memcpy(out, date, 3);
+}
+
+bool cannotwrite(int err) {
+    return err == EACCES || err == EROFS || err == EPERM;
+}
 
 }  // namespace
 
@@ -69,21 +103,16 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
     std::strcat(name_, ".DBF");
 
     bufsize_ = bufsize < 512 ? 1024 : bufsize;
-    buffer_ = std::make_unique<char[]>(static_cast<size_t>(bufsize_));
+    buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(bufsize_));
 
-    file_ = std::fopen(name_, "rb+");
-    if (file_ == nullptr) {
-        syserr_ = errno;
+    // A file that may not be written is still read.
+    if (!file_.open(name_, true) && !(cannotwrite(file_.error()) && file_.open(name_, false))) {
+        syserr_ = file_.error();
         status_ = 4;
         return;
     }
-    // The buffer is installed with its real size: setbuf would assume BUFSIZ bytes.
-    std::setvbuf(file_, buffer_.get(), _IOFBF, static_cast<size_t>(bufsize_));
     status_ = 0;
-
-    bool whole = read(header_, kHeaderSize);
-    std::memcpy(written_, header_, sizeof written_);
-    if (!whole) {
+    if (!get(0, header_, kHeaderSize)) {
         status_ = 5;
         return;
     }
@@ -94,73 +123,108 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
     } else if (header_[28] == 1) {
         status_ = 3;
     }
-
-    // A header length below 33 or above that of 254 fields is a damaged file: no descriptor
-    // is read past the table.
-    uint16_t hlen = get16(header_ + 8);
-    if (hlen < kHeaderSize + 1 || fieldcount() > kMaxFields) {
+    if (headerlen() < kHeaderSize + 1 || file_.size() < headerlen()) {
         status_ = 5;
         return;
     }
-    int count = fieldcount();
-    for (int i = 0; i < count; ++i) {
-        if (!read(fields_[i], kDescSize)) {
-            status_ = 5;
-            return;
-        }
-        nloaded_ = i + 1;
+    loaddescriptors();
+    if (status_ != 0 && status_ != 3) return;
+    if (readonly()) {
+        status_ = kStatusReadOnly;
+    } else if (file_.size() < recoffset(reccount())) {
+        status_ = kStatusShort;
     }
-    unsigned char end = 0;
-    if (!read(&end, 1) || end != kTerminator) status_ = 5;
+}
+
+// The descriptors from offset 32 up to the 0x0D that ends them; status 5 when there is no
+// 0x0D where a descriptor could begin, inside the header.
+void dbtable::loaddescriptors() {
+    const int64_t hlen = headerlen();
+    std::vector<unsigned char> area(static_cast<size_t>(hlen - kHeaderSize));
+    if (!get(kHeaderSize, area.data(), area.size())) {
+        status_ = 5;
+        return;
+    }
+    for (int64_t at = kHeaderSize; at < hlen; at += kDescSize) {
+        const unsigned char* d = area.data() + (at - kHeaderSize);
+        if (*d == kTerminator) return;
+        if (at + kDescSize > hlen - 1) break;  // no room for it and the 0x0D
+        std::array<unsigned char, 32> desc;
+        std::memcpy(desc.data(), d, kDescSize);
+        fields_.push_back(desc);
+    }
+    status_ = 5;
 }
 
 dbtable::~dbtable() {
-    closefile();
+    // A table left consistent is sealed, so that the next open can trust it without a scan.
+    if (file_.isopen() && file_.writable() && consistent()) file_.seal(sealdigest());
 }
 
-void dbtable::closefile() {
-    if (file_ == nullptr) return;
-    std::fflush(file_);
-    std::fclose(file_);
-    file_ = nullptr;
-    end_ = -1;
+// Byte 14 at 0, the descriptors whole, and exactly the counted records and the 0x1A.
+bool dbtable::consistent() const {
+    if (header_[0] != 3 || header_[14] != 0 || headerlen() < kHeaderSize + 1) return false;
+    if (fieldcount() != (headerlen() - kHeaderSize - 1) / kDescSize) return false;
+    const int64_t end = recoffset(reccount());
+    if (file_.size() != end + 1) return false;
+    const unsigned char* last = file_.bytes(end, 1);
+    return last != nullptr && *last == kEof;
 }
 
-// A stream operation failed: status 6, with the system's reason when it gave one (a short
-// read at the end of the file gives none).
-void dbtable::failed() {
+uint64_t dbtable::sealdigest() const {
+    return storage::digest(header_, kHeaderSize);
+}
+
+bool dbtable::sealed() const {
+    return file_.isopen() && file_.sealed(sealdigest());
+}
+
+bool dbtable::failed() {
     status_ = kStatusIo;
-    syserr_ = std::ferror(file_) ? errno : 0;
-    std::clearerr(file_);
-}
-
-bool dbtable::seek(long offset, int whence) {
-    errno = 0;
-    if (std::fseek(file_, offset, whence) == 0) return true;
-    failed();
-    syserr_ = errno;
-    end_ = -1;
+    syserr_ = file_.error();
     return false;
 }
 
-bool dbtable::write(const void* data, size_t n) {
-    errno = 0;
-    if (n == 0 || std::fwrite(data, 1, n, file_) == n) return true;
-    failed();
-    end_ = -1;
-    return false;
+bool dbtable::put(int64_t at, const void* data, size_t n) {
+    cached_len_ = 0;
+    return file_.write(at, data, n) || failed();
 }
 
-bool dbtable::read(void* data, size_t n) {
-    errno = 0;
-    if (n == 0 || std::fread(data, 1, n, file_) == n) return true;
-    failed();
-    return false;
+// Reads through the buffer: a run of small reads (record after record) costs one read of
+// the file per buffer.
+bool dbtable::get(int64_t at, void* data, size_t n) {
+    if (n == 0) return true;
+    if (n > static_cast<size_t>(bufsize_)) return file_.read(at, data, n) || failed();
+    if (at < cached_at_ || at + static_cast<int64_t>(n) > cached_at_ + int64_t(cached_len_)) {
+        int64_t avail = std::max<int64_t>(0, std::min<int64_t>(bufsize_, file_.size() - at));
+        cached_len_ = 0;
+        if (avail > 0 && !file_.read(at, buffer_.get(), static_cast<size_t>(avail))) {
+            return failed();
+        }
+        cached_at_ = at;
+        cached_len_ = static_cast<size_t>(avail);
+        if (static_cast<size_t>(avail) < n) {
+            std::memcpy(data, buffer_.get(), cached_len_);
+            status_ = kStatusIo;
+            syserr_ = 0;
+            return false;
+        }
+    }
+    std::memcpy(data, buffer_.get() + (at - cached_at_), n);
+    return true;
 }
 
 bool dbtable::usable() {
-    if (file_ != nullptr) return true;
+    if (file_.isopen()) return true;
     status_ = 4;
+    return false;
+}
+
+bool dbtable::writable() {
+    if (!usable()) return false;
+    if (file_.writable()) return true;
+    status_ = kStatusReadOnly;
+    syserr_ = EACCES;
     return false;
 }
 
@@ -169,49 +233,38 @@ size_t dbtable::datalen() const {
     return len == 0 ? 0 : static_cast<size_t>(len - 1);
 }
 
-long dbtable::recoffset(int32_t recno) const {
-    return static_cast<long>(headerlen()) + static_cast<long>(recno) * reclen();
-}
-
-int32_t dbtable::recnoat(long offset) const {
-    long len = reclen();
-    if (len == 0) return 0;
-    return static_cast<int32_t>((offset - static_cast<long>(headerlen())) / len);
+int64_t dbtable::recoffset(int32_t recno) const {
+    return static_cast<int64_t>(headerlen()) + static_cast<int64_t>(recno) * reclen();
 }
 
 void dbtable::create() {
-    // A stream left by an open that found a damaged file is closed first.
-    closefile();
-    file_ = std::fopen(name_, "wb+");
-    if (file_ == nullptr) {
-        syserr_ = errno;
+    fields_.clear();
+    cached_len_ = 0;
+    if (!file_.create(name_)) {
+        syserr_ = file_.error();
         status_ = 1;
         return;
     }
-    std::setvbuf(file_, buffer_.get(), _IOFBF, static_cast<size_t>(bufsize_));
     status_ = 0;
-
     std::memset(header_, 0, sizeof header_);
     header_[0] = 3;
-    std::time_t now = std::time(nullptr);
-    std::tm tm;
-    localtime_r(&now, &tm);
-    header_[1] = static_cast<unsigned char>(tm.tm_year);
-    header_[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-    header_[3] = static_cast<unsigned char>(tm.tm_mday);
+    today(header_ + 1);
     put32(header_ + 4, 0);
     put16(header_ + 8, kHeaderSize + 1);
     put16(header_ + 10, 1);
-    std::memcpy(written_, header_, sizeof written_);
-    const unsigned char tail[2] = {kTerminator, kEof};
-    if (!write(header_, kHeaderSize) || !write(tail, 2)) return;
-    if (std::fflush(file_) != 0) failed();
+    unsigned char file[kHeaderSize + 2];
+    std::memcpy(file, header_, kHeaderSize);
+    file[kHeaderSize] = kTerminator;
+    file[kHeaderSize + 1] = kEof;
+    put(0, file, sizeof file);
 }
 
 void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t decimals,
                        uint8_t workarea) {
-    if (!usable()) return;
-    if (reccount() != 0 || nloaded_ >= kMaxFields) {
+    if (!writable()) return;
+    const int64_t hlen = headerlen();
+    if (reccount() != 0 || hlen < kHeaderSize + 1 || hlen + kDescSize > 0xFFFF ||
+        reclen() + length > 0xFFFF) {
         status_ = 1;
         return;
     }
@@ -222,131 +275,118 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     work_[17] = decimals;
     work_[20] = workarea;
 
-    const unsigned char tail[2] = {kTerminator, kEof};
-    end_ = -1;
-    if (!seek(-2, SEEK_END)) return;
-    long at = std::ftell(file_);
-    if (at < 0) {
+    // The descriptor replaces the 0x0D 0x1A that end a table without records.
+    unsigned char add[kDescSize + 2];
+    std::memcpy(add, work_, kDescSize);
+    add[kDescSize] = kTerminator;
+    add[kDescSize + 1] = kEof;
+    const int64_t at = hlen - 1, oldsize = file_.size();
+    std::vector<unsigned char> old(static_cast<size_t>(std::clamp<int64_t>(oldsize - at, 0, 34)));
+    if (!get(at, old.data(), old.size())) return;
+    unsigned char lengths[4];
+    put16(lengths, static_cast<uint16_t>(hlen + kDescSize));
+    put16(lengths + 2, static_cast<uint16_t>(reclen() + length));
+    if (!put(at, add, sizeof add) || !put(8, lengths, 4)) {
+        int err = syserr_;
+        restore(at, old, oldsize);
+        put(8, header_ + 8, 4);
         status_ = kStatusIo;
-        syserr_ = errno;
+        syserr_ = err;
         return;
     }
-    if (!write(work_, kDescSize) || !write(tail, 2)) return;
-    overlay(at, work_, kDescSize);
-    overlay(at + kDescSize, tail, 2);
-
-    put16(header_ + 8, static_cast<uint16_t>(headerlen() + kDescSize));
-    put16(header_ + 10, static_cast<uint16_t>(reclen() + length));
-    if (!seek(8, SEEK_SET) || !write(header_ + 8, 4)) return;
-    std::memcpy(written_ + 8, header_ + 8, 4);
-    if (std::fflush(file_) != 0) {
-        failed();
-        return;
-    }
+    std::memcpy(header_ + 8, lengths, 4);
     // The object that created the table can look its fields up at once.
-    std::memcpy(fields_[nloaded_++], work_, kDescSize);
+    std::array<unsigned char, 32> desc;
+    std::memcpy(desc.data(), work_, kDescSize);
+    fields_.push_back(desc);
     status_ = 0;
 }
 
-// The date of the last change, in the header image; the next header write takes it to the
-// file.
 void dbtable::stampdate() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm;
-    localtime_r(&now, &tm);
-    header_[1] = static_cast<unsigned char>(tm.tm_year);
-    header_[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-    header_[3] = static_cast<unsigned char>(tm.tm_mday);
+    today(header_ + 1);
 }
 
-// The transaction byte brackets every write of record data: byte 14 reads 1 in the file
-// before the first byte of the record is written and 0 only after the last. Each setting
-// stamps the date and writes header bytes 0-14 from written_ in one write: the date, the
-// record count, both lengths and the transaction byte lie there, and bytes 0 and 12-13 are
-// the file's own, so the file gets the bytes separate writes of the date, the count and
-// the byte would give it. Offset 0 is a block boundary: the stream seeks there without
-// reading ahead. The next seek (to the record, or here again) writes the bytes out before
-// the stream moves, so the header reaches the file before the record, the record before
-// the header that ends the write; with the flush switch on they go at once.
+// The transaction byte, then the date of the change. The flush switch has nothing to add:
+// every write is in the file at once.
 bool dbtable::settrans(unsigned char value) {
-    stampdate();
-    std::memcpy(written_ + 1, header_ + 1, 3);
-    written_[14] = value;
-    if (!seek(0, SEEK_SET) || !write(written_, sizeof written_)) return false;
+    if (!put(14, &value, 1)) return false;
     header_[14] = value;
-    if (flush_ != 0 && std::fflush(file_) != 0) {
-        failed();
-        return false;
-    }
+    stampdate();
+    return put(1, header_ + 1, 3);
+}
+
+bool dbtable::setcount(int32_t count) {
+    unsigned char b[4];
+    put32(b, count);
+    if (!put(4, b, 4)) return false;
+    std::memcpy(header_ + 4, b, 4);
     return true;
 }
 
-// Ends a guarded write: everything written is in the file when the operation returns.
-bool dbtable::finish() {
-    if (std::fflush(file_) == 0) return true;
-    failed();
-    end_ = -1;
-    return false;
-}
-
-// A write of n bytes at offset at over a damaged header (a header length below 15, a file
-// shorter than its header): written_ keeps what the file now holds in bytes 0-14.
-void dbtable::overlay(long at, const void* data, size_t n) {
-    const long size = sizeof written_;
-    if (at >= size || at + static_cast<long>(n) <= 0) return;
-    long from = at < 0 ? -at : 0;
-    long to = std::min(static_cast<long>(n), size - at);
-    std::memcpy(written_ + at + from, static_cast<const unsigned char*>(data) + from,
-                static_cast<size_t>(to - from));
-}
-
-// A write that ended at offset end may have made the file longer.
-void dbtable::grown(long end) {
-    if (end_ >= 0 && end > end_) end_ = end;
+// Puts back the bytes a failed write may have changed from offset at, and the file's
+// length. Status and reason stay those of the failure.
+bool dbtable::restore(int64_t at, const std::vector<unsigned char>& old, int64_t size) {
+    int16_t status = status_;
+    int err = syserr_;
+    bool ok = (old.empty() || file_.write(at, old.data(), old.size())) &&
+              (file_.size() <= size || file_.truncate(size));
+    cached_len_ = 0;
+    status_ = status;
+    syserr_ = err;
+    return ok;
 }
 
 int32_t dbtable::appendrec(const char* data) {
-    if (!usable()) return -1;
-    // The count grows with the header write that sets the transaction byte to 1.
-    int32_t count = reccount();
-    put32(header_ + 4, storage::wrapadd(count, 1));
-    std::memcpy(written_ + 4, header_ + 4, 4);
-    if (!settrans(1)) {
-        put32(header_ + 4, count);
-        std::memcpy(written_ + 4, header_ + 4, 4);
+    if (!writable()) return -1;
+    const int32_t count = reccount();
+    const int64_t at = recoffset(count), oldsize = file_.size();
+    if (oldsize < at || count == INT32_MAX) {
+        status_ = kStatusShort;
         return -1;
     }
-    // The record replaces the end-of-file byte, the file's last byte.
-    long pos = end_ - 1;
-    bool at = end_ >= 0 ? seek(pos, SEEK_SET) : seek(-1, SEEK_END);
-    if (at && end_ < 0) {
-        pos = std::ftell(file_);
-        if (pos < 0) {
-            status_ = kStatusIo;
-            syserr_ = errno;
-            at = false;
-        }
-    }
-    const unsigned char flag = ' ';
+    const size_t n = datalen();
+    std::vector<unsigned char> rec(n + 2);
+    rec[0] = ' ';
+    std::memcpy(rec.data() + 1, data, n);
+    rec[n + 1] = kEof;
+    // What the record will cover (the 0x1A, or bytes another program left), to put back.
+    std::vector<unsigned char> old(
+        static_cast<size_t>(std::min<int64_t>(oldsize - at, static_cast<int64_t>(rec.size()))));
+    if (!get(at, old.data(), old.size()) || !settrans(1)) return -1;
+    if (put(at, rec.data(), rec.size()) && setcount(count + 1) && settrans(0)) return count;
+
+    int16_t status = status_;
+    int err = syserr_;
+    if (restore(at, old, oldsize) && setcount(count)) settrans(0);
+    status_ = status;
+    syserr_ = err;
+    return -1;
+}
+
+void dbtable::droplast() {
+    if (!writable()) return;
+    const int32_t count = reccount();
+    status_ = 0;
+    if (count <= 0) return;
+    const int64_t at = recoffset(count - 1);
     const unsigned char eof = kEof;
-    if (!at || !write(&flag, 1) || !write(data, datalen()) || !write(&eof, 1)) {
-        put32(header_ + 4, count);
-        return -1;
+    if (!settrans(1) || !put(at, &eof, 1)) return;
+    if (!file_.truncate(at + 1)) {
+        failed();
+        return;
     }
-    overlay(pos, &flag, 1);
-    overlay(pos + 1, data, datalen());
-    overlay(pos + 1 + static_cast<long>(datalen()), &eof, 1);
-    if (!settrans(0) || !finish()) {
-        put32(header_ + 4, count);
-        return -1;
-    }
-    end_ = pos + 1 + static_cast<long>(datalen()) + 1;
-    return recnoat(pos);
+    if (setcount(count - 1)) settrans(0);
+}
+
+void dbtable::sync() {
+    if (!usable()) return;
+    status_ = 0;
+    if (!file_.sync()) failed();
 }
 
 int16_t dbtable::deleted(int32_t recno, bool* ok) {
     unsigned char flag = 0;
-    *ok = seek(recoffset(recno), SEEK_SET) && read(&flag, 1);
+    *ok = get(recoffset(recno), &flag, 1);
     return flag == '*' ? 1 : 0;
 }
 
@@ -356,13 +396,16 @@ int16_t dbtable::isdeleted(int32_t recno) {
     return deleted(recno, &ok);
 }
 
+// Only records inside the file are written: a number past its end changes nothing.
 bool dbtable::setflag(int32_t recno, unsigned char flag) {
-    long at = recoffset(recno);
-    if (!usable() || !settrans(1) || !seek(at, SEEK_SET) || !write(&flag, 1)) return false;
-    overlay(at, &flag, 1);
-    if (!settrans(0) || !finish()) return false;
-    grown(at + 1);
-    return true;
+    if (!writable()) return false;
+    const int64_t at = recoffset(recno);
+    std::vector<unsigned char> old(1);
+    if (at < 0 || !get(at, old.data(), 1) || !settrans(1)) return false;
+    if (put(at, &flag, 1) && settrans(0)) return true;
+    if (restore(at, old, file_.size())) settrans(0);
+    status_ = kStatusIo;
+    return false;
 }
 
 void dbtable::deleterec(int32_t recno) {
@@ -374,7 +417,7 @@ void dbtable::recallrec(int32_t recno) {
 }
 
 void dbtable::updaterec(const char* data, int32_t recno) {
-    if (!usable()) return;
+    if (!writable()) return;
     bool ok;
     int16_t del = deleted(recno, &ok);
     if (!ok) return;
@@ -382,12 +425,16 @@ void dbtable::updaterec(const char* data, int32_t recno) {
         status_ = 1;
         return;
     }
-    long at = recoffset(recno) + 1;
-    if (!settrans(1) || !seek(at, SEEK_SET) || !write(data, datalen())) return;
-    overlay(at, data, datalen());
-    if (!settrans(0) || !finish()) return;
-    grown(at + static_cast<long>(datalen()));
-    status_ = 0;
+    const int64_t at = recoffset(recno) + 1;
+    std::vector<unsigned char> old(datalen());
+    if (!get(at, old.data(), old.size()) || !settrans(1)) return;
+    if (put(at, data, datalen()) && settrans(0)) {
+        status_ = 0;
+        return;
+    }
+    int16_t status = status_;
+    if (restore(at, old, file_.size())) settrans(0);
+    status_ = status;
 }
 
 void dbtable::readrec(int32_t recno, char* buffer) {
@@ -396,41 +443,45 @@ void dbtable::readrec(int32_t recno, char* buffer) {
     int16_t del = deleted(recno, &ok);
     if (!ok) return;
     status_ = del;
-    read(buffer, datalen());
+    get(recoffset(recno) + 1, buffer, datalen());
 }
 
 char* dbtable::getfield(int32_t recno, int32_t fieldno) {
-    if (file_ == nullptr || recno < 0 || recno >= reccount() || fieldno < 1 || fieldno > nloaded_) {
+    if (!file_.isopen() || recno < 0 || recno >= reccount() || fieldno < 1 ||
+        fieldno > fieldcount()) {
         return nullptr;
     }
     size_t start = 0;
-    for (int i = 0; i < fieldno - 1; ++i) start += fields_[i][16];
-    size_t len = fields_[fieldno - 1][16];
+    for (int i = 0; i < fieldno - 1; ++i) start += fields_[static_cast<size_t>(i)][16];
+    size_t len = fields_[static_cast<size_t>(fieldno - 1)][16];
     // A damaged header may give a record length shorter than its fields.
     if (start + len > datalen()) return nullptr;
 
-    char* result = new char[len + 2];
     std::unique_ptr<char[]> scratch = std::make_unique<char[]>(reclen());
     readrec(recno, scratch.get());
-    if (status_ == kStatusIo) {
-        delete[] result;
-        return nullptr;
-    }
+    if (status_ == kStatusIo) return nullptr;
+    char* result = new char[len + 2];
     std::memcpy(result, scratch.get() + start, len);
     result[len] = '\0';
     return result;
 }
 
 char* dbtable::fieldname(int16_t n) {
-    if (n < 1 || n > nloaded_) return nullptr;
+    const unsigned char* d = descriptor(n);
+    if (d == nullptr) return nullptr;
     char* result = new char[11];
-    std::strncpy(result, reinterpret_cast<const char*>(fields_[n - 1]), 10);
+    std::strncpy(result, reinterpret_cast<const char*>(d), 10);
     result[10] = '\0';
     return result;
 }
 
+const unsigned char* dbtable::descriptor(int16_t n) const {
+    if (n < 1 || n > fieldcount()) return nullptr;
+    return fields_[static_cast<size_t>(n - 1)].data();
+}
+
 uint16_t dbtable::fieldcount() const {
-    return static_cast<uint16_t>(static_cast<uint16_t>(headerlen() - 33) / 32);
+    return static_cast<uint16_t>(fields_.size());
 }
 
 int32_t dbtable::reccount() const {
@@ -446,6 +497,6 @@ uint16_t dbtable::reclen() const {
 }
 
 uint8_t dbtable::fieldlen(int16_t n) const {
-    if (n < 1 || n > nloaded_) return 0;
-    return fields_[n - 1][16];
+    const unsigned char* d = descriptor(n);
+    return d == nullptr ? 0 : d[16];
 }

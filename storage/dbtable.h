@@ -1,41 +1,51 @@
-// dbtable: one dBASE III table file (version byte 3) on a buffered stdio stream.
+// dbtable: one dBASE III table file (version byte 3).
 //
 // The table keeps the header and every field descriptor in memory; each record is reached
-// with one seek computed from its number. Every operation that sets the status word leaves
+// with one offset computed from its number. Every operation that sets the status word leaves
 // its result there (getstatus):
 //
 //   0  success
 //   1  open: byte 0 of the header is not 3
 //      create: the file could not be created
-//      addfield: the table already holds records, or already has 254 fields; nothing written
+//      addfield: the table already holds records; nothing written
 //      updaterec: the record is flagged deleted; nothing written
 //      readrec, getfield: the record is flagged deleted; its data is delivered all the same
 //   2  open: byte 14 is 1, a guarded write was interrupted
 //   3  open: byte 28 (the index byte) is 1
-//   4  open: the file does not exist or cannot be opened for update; the object has no
-//      stream. Any later operation but create on such an object does nothing and leaves 4.
-//   5  open: the file is damaged: the header is short, declares more than 254 fields or a
-//      header length below 33, or the byte after the last descriptor is not 0x0D
-//   6  a read, write, seek or flush of the file failed (set by every operation, also by
-//      those that otherwise leave the status alone: appendrec, deleterec, recallrec,
-//      isdeleted)
+//   4  open: the file does not exist or cannot be opened; the object has no file. Any later
+//      operation but create on such an object does nothing and leaves 4.
+//   5  open: the file is damaged: shorter than its header, a header length below 33, or no
+//      0x0D ending the descriptors within the header
+//   6  a read, write or sync of the file failed (set by every operation, also by those that
+//      otherwise leave the status alone: appendrec, deleterec, recallrec, isdeleted)
+//   7  open: the file can only be read (its permissions, a read-only medium); every write
+//      is then refused with 7 and changes nothing
+//   8  open: the file holds fewer records than its header counts (an interrupted append, a
+//      cut file); the records present can be read, appendrec is refused with 8
 //
-// After status 1, 2, 3 or 5 at open the file stays open and the descriptors that could be
-// read are loaded; the caller decides whether to use it.
+// The open reports 1, 2, 3 or 5 from the header as read; 7 and 8 only when the header gave
+// 0 or 3. After any open status but 4 the file stays open and the descriptors are loaded;
+// the caller decides whether to use it.
+//
+// Every write goes to the file at once (storage/datafile.h): what an operation wrote is in
+// the file when it returns, whatever the flush switch says.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <vector>
+
+#include "storage/datafile.h"
 
 class dbtable {
   public:
-    static constexpr int kMaxFields = 254;
-    static constexpr int kStatusIo = 6;
+    static constexpr int16_t kStatusIo = 6;
+    static constexpr int16_t kStatusReadOnly = 7;
+    static constexpr int16_t kStatusShort = 8;
 
     // Opens name, upper-cased, cut at its first '.' or else to 8 characters, with ".DBF"
-    // appended. flush != 0 flushes the stream after every write of the transaction byte.
-    // bufsize below 512 gives a buffer of 1024 bytes.
+    // appended. bufsize (below 512: 1024) is the size of the buffer that serves reads.
     dbtable(const char* name, int16_t flush, int16_t bufsize);
     ~dbtable();
     dbtable(const dbtable&) = delete;
@@ -46,14 +56,22 @@ class dbtable {
     // Adds one field descriptor; only while the table holds no records.
     void addfield(const char* name, char type, uint8_t length, uint8_t decimals, uint8_t workarea);
 
-    // Appends a record of reclen() - 1 bytes; returns its number, or -1 when it was not
-    // written (status 4 or 6).
+    // Appends a record of reclen() - 1 bytes right after the last record the header counts;
+    // returns its number, or -1 when it was not stored (status 4, 6, 7 or 8), in which case
+    // the file is as it was before.
     int32_t appendrec(const char* data);
     void readrec(int32_t recno, char* buffer);
     void updaterec(const char* data, int32_t recno);
     void deleterec(int32_t recno);
     void recallrec(int32_t recno);
     int16_t isdeleted(int32_t recno);
+
+    // Takes the last record out of the file again, as if it had never been appended: for a
+    // caller whose own step after an append failed. Status 0, or 6 (the file keeps its
+    // transaction byte at 1), 7, 4.
+    void droplast();
+    // Puts everything written on the disk. Status 0, or 6.
+    void sync();
 
     // The stored bytes of one field and a NUL, newly allocated with new[]; the caller frees
     // it with delete[]. Null for a record or field number out of range, or a failed read.
@@ -62,55 +80,57 @@ class dbtable {
     // caller frees it with delete[]. Null for a field number out of range.
     char* fieldname(int16_t n);
 
+    // The number of field descriptors loaded (those before the 0x0D that ends them).
     uint16_t fieldcount() const;
     int32_t reccount() const;
     uint16_t headerlen() const;
     uint16_t reclen() const;
     uint8_t fieldlen(int16_t n) const;
+    // The descriptor of field n (32 bytes, as in the file), or null.
+    const unsigned char* descriptor(int16_t n) const;
     int16_t getstatus() const { return status_; }
-    // The system's error number (errno) of the last failed open, read, write, seek or flush;
-    // 0 when the last failure was a file shorter than expected, or nothing failed yet.
+    // The system's error number (errno) of the last failed open, read, write or sync; 0 when
+    // the last failure was a file shorter than expected, or nothing failed yet.
     int syserror() const { return syserr_; }
 
     // The file name formed by the constructor.
     const char* filename() const { return name_; }
-    // Size of the stream buffer in use.
+    // Size of the read buffer in use.
     int bufsize() const { return bufsize_; }
+    // Whether the file is open for reading only.
+    bool readonly() const { return file_.isopen() && !file_.writable(); }
+    // Whether the file is exactly as this program left it at a clean close (datafile.h).
+    bool sealed() const;
 
   private:
-    bool seek(long offset, int whence);
-    bool write(const void* data, size_t n);
-    bool read(void* data, size_t n);
+    bool usable();
+    bool writable();
+    bool failed();
+    bool put(int64_t at, const void* data, size_t n);
+    bool get(int64_t at, void* data, size_t n);
     void stampdate();
     bool settrans(unsigned char value);
-    bool finish();
-    void grown(long end);
-    void overlay(long at, const void* data, size_t n);
+    bool setcount(int32_t count);
+    bool restore(int64_t at, const std::vector<unsigned char>& old, int64_t size);
     bool setflag(int32_t recno, unsigned char flag);
     int16_t deleted(int32_t recno, bool* ok);
-    long recoffset(int32_t recno) const;
-    int32_t recnoat(long offset) const;
+    int64_t recoffset(int32_t recno) const;
     size_t datalen() const;
-    bool usable();
-    void failed();
-    void closefile();
+    bool consistent() const;
+    uint64_t sealdigest() const;
+    void loaddescriptors();
 
-    std::FILE* file_ = nullptr;
-    int16_t flush_;
+    storage::datafile file_;
+    [[maybe_unused]] int16_t flush_;  // kept as given; see settrans
     int bufsize_;
-    std::unique_ptr<char[]> buffer_;
+    // The read buffer: bytes of the file from offset cached_at_, cached_len_ of them.
+    std::unique_ptr<unsigned char[]> buffer_;
+    int64_t cached_at_ = 0;
+    size_t cached_len_ = 0;
     int16_t status_ = 0;
     int syserr_ = 0;
     unsigned char header_[32] = {};
-    // Bytes 0-14 of the file as this object read or last wrote them: the header image's,
-    // except for a count or lengths that a failed appendrec or addfield wrote and took back
-    // from the image, and for record or descriptor bytes written over a damaged header.
-    unsigned char written_[15] = {};
-    // The file's length while this object knows it (it learns it at the first append), or
-    // -1; any failed seek or write forgets it.
-    long end_ = -1;
-    unsigned char fields_[kMaxFields][32] = {};
-    int nloaded_ = 0;  // descriptors held in fields_
+    std::vector<std::array<unsigned char, 32>> fields_;
     unsigned char work_[32] = {};
     char name_[64] = {};
 };

@@ -292,17 +292,17 @@ TEST_F(DbTable, ObjectWithoutFileDoesNothing) {
 
 TEST_F(DbTable, FailedWriteIsReportedAndNoRecordNumberGiven) {
     books().reset();
-    const rlim_t size = readall("T.DBF").size();
+    const bytes before = readall("T.DBF");
     // Room for the record count but not for the record.
-    int r = storagetest::underlimit(size + 10, [] {
+    int r = storagetest::underlimit(before.size() + 10, [] {
         dbtable t("t", 0, 8192);
         int32_t n = t.appendrec(std::string(75, 'r').c_str());
         return (n == -1 ? 1 : 0) | (t.getstatus() == dbtable::kStatusIo ? 2 : 0) |
                (t.syserror() == EFBIG ? 4 : 0);
     });
     EXPECT_EQ(r, 7);
-    // The interrupted append leaves its trace: byte 14 is 1.
-    EXPECT_EQ(readall("T.DBF")[14], 1);
+    // The failed append took back what it wrote.
+    EXPECT_EQ(readall("T.DBF"), before);
 
     int created = storagetest::underlimit(10, [] {
         dbtable t("u", 0, 8192);
@@ -315,12 +315,14 @@ TEST_F(DbTable, FailedWriteIsReportedAndNoRecordNumberGiven) {
         dbtable v("v", 0, 8192);
         v.create();
     }
+    const bytes empty = readall("V.DBF");
     int field = storagetest::underlimit(34 + 8, [] {
         dbtable t("v", 0, 8192);
         t.addfield("PRICE", 'C', 7, 0, 0);
         return t.getstatus();
     });
     EXPECT_EQ(field, dbtable::kStatusIo);
+    EXPECT_EQ(readall("V.DBF"), empty);
 }
 
 TEST_F(DbTable, EachGuardedWriteIsInTheFileWhenItReturns) {
@@ -373,11 +375,12 @@ TEST_F(DbTable, HeaderWritesKeepTheFilesOtherBytes) {
     EXPECT_TRUE(std::equal(f.begin() + 16, f.end() - 1, g.begin() + 16));
 }
 
-TEST_F(DbTable, AppendsFollowTheLastByteOfTheFile) {
-    // Three bytes more than the header accounts for: each record replaces the file's last
-    // byte, also after the first append.
+TEST_F(DbTable, AppendsGoRightAfterTheCountedRecords) {
+    // Three bytes after the end marker that the header does not account for: the first
+    // record goes where the header says records begin, and the end marker follows it.
     books().reset();
     bytes f = readall("T.DBF");
+    const size_t hlen = f.size() - 1;
     f.insert(f.end(), {'a', 'b', 'c'});
     writeall("T.DBF", f);
     std::string r0 = record("1", "One"), r1 = record("2", "Two");
@@ -387,12 +390,11 @@ TEST_F(DbTable, AppendsFollowTheLastByteOfTheFile) {
         EXPECT_EQ(t.appendrec(r1.c_str()), 1);
     }
     bytes g = readall("T.DBF");
-    const size_t at = f.size() - 1;
-    ASSERT_EQ(g.size(), at + 2 * 76 + 1);
-    EXPECT_EQ(g[at], ' ');
-    EXPECT_EQ(std::string(g.begin() + at + 1, g.begin() + at + 76), r0);
-    EXPECT_EQ(g[at + 76], ' ');
-    EXPECT_EQ(std::string(g.begin() + at + 77, g.begin() + at + 152), r1);
+    ASSERT_EQ(g.size(), hlen + 2 * 76 + 1);
+    EXPECT_EQ(g[hlen], ' ');
+    EXPECT_EQ(std::string(g.begin() + hlen + 1, g.begin() + hlen + 76), r0);
+    EXPECT_EQ(g[hlen + 76], ' ');
+    EXPECT_EQ(std::string(g.begin() + hlen + 77, g.begin() + hlen + 152), r1);
     EXPECT_EQ(g.back(), 0x1A);
 }
 
@@ -417,26 +419,28 @@ TEST_F(DbTable, RecordWrittenOverADamagedHeaderStays) {
     EXPECT_EQ(g[14], 0);
 }
 
-TEST_F(DbTable, FailedRecordWriteLeavesTheGuardAndTheCount) {
+TEST_F(DbTable, FailedRecordWritePutsTheTableBack) {
     books().reset();
-    const rlim_t size = readall("T.DBF").size();
-    // The header write fits; the record stops at the limit.
+    const bytes before = readall("T.DBF");
+    // The transaction byte and the count fit; the record stops at the limit.
     for (int16_t flush : {int16_t{0}, int16_t{1}}) {
-        int r = storagetest::underlimit(size + 10, [flush] {
+        int r = storagetest::underlimit(before.size() + 10, [flush] {
             dbtable t("t", flush, 8192);
             int32_t n = t.appendrec(std::string(75, 'r').c_str());
             return (n == -1 ? 1 : 0) | (t.reccount() == 0 ? 2 : 0);
         });
         EXPECT_EQ(r, 3) << flush;
-        bytes f = readall("T.DBF");
-        EXPECT_EQ(f[14], 1) << flush;
-        EXPECT_EQ(storagetest::le32(f, 4), 1u) << flush;
-        EXPECT_EQ(f.size(), size + 10) << flush;
-        f.resize(size);
-        f[14] = 0;
-        f[4] = 0;
-        writeall("T.DBF", f);
+        EXPECT_EQ(readall("T.DBF"), before) << flush;
     }
+    // The next append lands where it belongs.
+    {
+        dbtable t("t", 0, 8192);
+        EXPECT_EQ(t.getstatus(), 0);
+        EXPECT_EQ(t.appendrec(record("1", "One").c_str()), 0);
+    }
+    bytes f = readall("T.DBF");
+    ASSERT_EQ(f.size(), before.size() + 76);
+    EXPECT_EQ(std::string(f.begin() + 97 + 1, f.begin() + 97 + 76), record("1", "One"));
 }
 
 }  // namespace

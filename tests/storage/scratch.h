@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,24 @@ inline int underlimit(rlim_t limit, const std::function<int()>& fn) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit rl{limit, limit};
         setrlimit(RLIMIT_FSIZE, &rl);
+        _exit(fn() & 0xFF);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1000;
+}
+
+// Runs fn in a child process as a user without privileges (nobody, when the tests run as
+// root, which may write any file), so that file permissions hold; returns fn's result, or
+// -1000 when the child died.
+inline int asplainuser(const std::function<int()>& fn) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0) {
+            chmod(".", 0755);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(0xFF);
+        }
         _exit(fn() & 0xFF);
     }
     int st = 0;

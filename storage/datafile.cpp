@@ -1,0 +1,234 @@
+#include "storage/datafile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace storage {
+
+namespace {
+
+iohook* g_hook = nullptr;
+
+constexpr size_t kMinMap = size_t(1) << 20;
+
+size_t pageround(size_t n) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+// A mapping twice as long as the file leaves room to grow before it is moved.
+size_t maplength(int64_t size) {
+    size_t want = static_cast<size_t>(size) * 2;
+    return pageround(want < kMinMap ? kMinMap : want);
+}
+
+// The nanoseconds that seal a file of this length with this digest: 1 to 999999999, so a
+// file system that keeps whole seconds never shows a seal.
+long sealnsec(uint64_t d, int64_t size) {
+    d = digest(&size, sizeof size, d);
+    return static_cast<long>(1 + d % 999999999ull);
+}
+
+}  // namespace
+
+void setiohook(iohook* hook) {
+    g_hook = hook;
+}
+
+uint64_t digest(const void* data, size_t n, uint64_t h) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+datafile::~datafile() {
+    close();
+}
+
+bool datafile::fail() {
+    err_ = errno;
+    return false;
+}
+
+bool datafile::open(const char* path, bool writable) {
+    close();
+    int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return fail();
+    return attach(fd, path, writable);
+}
+
+bool datafile::create(const char* path) {
+    close();
+    if (g_hook != nullptr && !g_hook->ontruncate(path, 0)) return fail();
+    int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return fail();
+    return attach(fd, path, true);
+}
+
+bool datafile::attach(int fd, const char* path, bool writable) {
+    struct stat st;
+    errno = 0;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err_ = errno;
+        if (err_ == 0) err_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    writable_ = writable;
+    path_ = path;
+    size_ = st.st_size;
+    mtime_nsec_ = st.st_mtim.tv_nsec;
+    // A file that existed may carry a seal; a new one cannot.
+    unsealed_ = st.st_size == 0;
+    err_ = 0;
+    map();
+    return true;
+}
+
+void datafile::map() {
+    size_t len = maplength(size_);
+    void* p = mmap(nullptr, len, PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return;
+    map_ = static_cast<unsigned char*>(p);
+    maplen_ = len;
+}
+
+void datafile::close() {
+    if (map_ != nullptr) munmap(map_, maplen_);
+    map_ = nullptr;
+    maplen_ = 0;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    writable_ = false;
+    size_ = 0;
+}
+
+bool datafile::read(int64_t at, void* data, size_t n) {
+    auto* p = static_cast<unsigned char*>(data);
+    if (fd_ < 0 || at < 0) {
+        err_ = EBADF;
+        return false;
+    }
+    while (n > 0) {
+        ssize_t got = ::pread(fd_, p, n, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail();
+        if (got == 0) {
+            err_ = 0;
+            return false;
+        }
+        p += got;
+        at += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool datafile::unseal() {
+    if (unsealed_) return true;
+    const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    if (futimens(fd_, times) != 0 || fsync(fd_) != 0) return fail();
+    unsealed_ = true;
+    return true;
+}
+
+bool datafile::write(int64_t at, const void* data, size_t n) {
+    if (fd_ < 0 || !writable_ || at < 0) {
+        err_ = EBADF;
+        return false;
+    }
+    if (n == 0) return true;
+    if (g_hook != nullptr && !g_hook->onwrite(path_, at, data, n)) return fail();
+    if (!unseal()) return false;
+    if (map_ != nullptr && at + static_cast<int64_t>(n) <= size_) {
+        std::memcpy(map_ + at, data, n);
+        // The next write is issued after this one, never merged into or moved before it.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        return true;
+    }
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        ssize_t put = ::pwrite(fd_, p, n, at);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return fail();
+        }
+        p += put;
+        at += put;
+        n -= static_cast<size_t>(put);
+        if (at > size_ && !grow(at)) return false;
+    }
+    return true;
+}
+
+// The file is now length bytes long; the mapping is moved to a longer one when it must.
+bool datafile::grow(int64_t length) {
+    size_ = length;
+    if (map_ == nullptr || static_cast<size_t>(length) <= maplen_) return true;
+    size_t len = maplength(length);
+    void* p = mremap(map_, maplen_, len, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) {
+        // Without a mapping every later write is a pwrite and every read a pread.
+        munmap(map_, maplen_);
+        map_ = nullptr;
+        maplen_ = 0;
+        return true;
+    }
+    map_ = static_cast<unsigned char*>(p);
+    maplen_ = len;
+    return true;
+}
+
+bool datafile::truncate(int64_t length) {
+    if (fd_ < 0 || !writable_ || length < 0) {
+        err_ = EBADF;
+        return false;
+    }
+    if (g_hook != nullptr && !g_hook->ontruncate(path_, length)) return fail();
+    if (!unseal()) return false;
+    if (ftruncate(fd_, length) != 0) return fail();
+    return grow(length);
+}
+
+bool datafile::sync() {
+    if (fd_ < 0) {
+        err_ = EBADF;
+        return false;
+    }
+    if (g_hook != nullptr && !g_hook->onsync(path_)) return fail();
+    if (fdatasync(fd_) != 0) return fail();
+    return true;
+}
+
+const unsigned char* datafile::bytes(int64_t at, size_t n) const {
+    if (map_ == nullptr || at < 0 || at + static_cast<int64_t>(n) > size_) return nullptr;
+    return map_ + at;
+}
+
+bool datafile::sealed(uint64_t d) const {
+    return fd_ >= 0 && mtime_nsec_ == sealnsec(d, size_);
+}
+
+bool datafile::seal(uint64_t d) {
+    if (fd_ < 0 || !writable_ || !sync()) return false;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec, sealnsec(d, size_)}};
+    if (futimens(fd_, times) != 0) return fail();
+    mtime_nsec_ = times[1].tv_nsec;
+    unsealed_ = false;
+    return true;
+}
+
+}  // namespace storage

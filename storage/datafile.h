@@ -1,0 +1,101 @@
+// datafile: one storage file, read and written by offset. It is the only place where the
+// table and the index files meet the system, so that writes happen in the order the code
+// issues them and tests can watch or fail every one of them (iohook).
+//
+// Writes within the file's length go straight into a shared mapping of the file, so they
+// cost no system call and are in the system's cache the moment they are made: a process
+// killed at any instant leaves exactly the writes made before that instant, in order. A
+// write that makes the file longer is a pwrite. Without a mapping (a file system that has
+// none) every write is a pwrite; the behaviour is the same.
+//
+// The seal. The files' formats have no byte that says "closed cleanly", so a clean close
+// says it in the file's modification time: its nanoseconds are set to a digest of the
+// file's header and length (seal). A file opened with a matching time is exactly as this
+// program left it after a clean close (sealed); a write, by any program, changes the time
+// and so breaks the seal. Before its first write to a sealed file, an object breaks the
+// seal itself and makes that durable, so a power cut in the middle of a session can never
+// leave a file that looks sealed. Where the file system keeps no nanoseconds, or the user
+// may not set the time, files are simply never sealed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace storage {
+
+// Watches the writes, truncations and syncs of every datafile; for tests (recording the
+// writes a crash could leave, failing a chosen write). Returning false makes the operation
+// fail with errno as the hook set it, before anything is changed.
+class iohook {
+  public:
+    virtual ~iohook() = default;
+    virtual bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) = 0;
+    virtual bool ontruncate(const std::string& path, int64_t length) = 0;
+    virtual bool onsync(const std::string& path) = 0;
+};
+
+// The hook for every datafile of the process, or none (nullptr).
+void setiohook(iohook* hook);
+
+// A 64-bit digest (FNV-1a) of n bytes, continuing from h.
+uint64_t digest(const void* data, size_t n, uint64_t h = 1469598103934665603ull);
+
+class datafile {
+  public:
+    datafile() = default;
+    ~datafile();
+    datafile(const datafile&) = delete;
+    datafile& operator=(const datafile&) = delete;
+
+    // Opens an existing file, for reading and writing or for reading only.
+    bool open(const char* path, bool writable);
+    // Creates the file, or empties an existing one, for reading and writing.
+    bool create(const char* path);
+    void close();
+
+    bool isopen() const { return fd_ >= 0; }
+    bool writable() const { return writable_; }
+    const std::string& path() const { return path_; }
+    // The file's length, as this object knows it (nothing else writes the file).
+    int64_t size() const { return size_; }
+    // errno of the last failure; 0 when a read found the file too short.
+    int error() const { return err_; }
+
+    // n bytes from offset at; false, with the bytes the file has copied, when fewer exist.
+    bool read(int64_t at, void* data, size_t n);
+    bool write(int64_t at, const void* data, size_t n);
+    bool truncate(int64_t length);
+    // Everything written is on the disk (fdatasync).
+    bool sync();
+
+    // The file's bytes from at to at + n in memory, valid until the next write or truncate;
+    // null when the file is not mapped or the range is not all inside the file.
+    const unsigned char* bytes(int64_t at, size_t n) const;
+
+    // Whether the file was opened with the seal of this digest.
+    bool sealed(uint64_t digest) const;
+    // Syncs the file and seals it with this digest; false when the seal could not be set.
+    bool seal(uint64_t digest);
+
+  private:
+    bool attach(int fd, const char* path, bool writable);
+    void map();
+    bool grow(int64_t length);
+    bool unseal();
+    bool fail();
+
+    int fd_ = -1;
+    bool writable_ = false;
+    std::string path_;
+    int64_t size_ = 0;
+    int err_ = 0;
+    unsigned char* map_ = nullptr;
+    size_t maplen_ = 0;
+    long mtime_nsec_ = -1;  // the modification time's nanoseconds at open
+    bool unsealed_ = true;  // no seal to break before the next write
+};
+
+}  // namespace storage

@@ -1,0 +1,130 @@
+#include "storage/datafile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/storage/scratch.h"
+
+namespace {
+
+using storagetest::bytes;
+using storagetest::readall;
+
+class DataFile : public storagetest::scratch {};
+
+bytes of(const std::string& s) {
+    return bytes(s.begin(), s.end());
+}
+
+TEST_F(DataFile, WritesAreInTheFileAtOnce) {
+    storage::datafile f;
+    ASSERT_TRUE(f.create("f"));
+    ASSERT_TRUE(f.write(0, "abcdef", 6));  // makes the file longer
+    ASSERT_TRUE(f.write(2, "XY", 2));      // inside it
+    EXPECT_EQ(readall("f"), of("abXYef")) << "another reader sees both before any close";
+    ASSERT_TRUE(f.write(4, "1234", 4));  // across the end
+    EXPECT_EQ(f.size(), 8);
+    EXPECT_EQ(readall("f"), of("abXY1234"));
+    const unsigned char* p = f.bytes(2, 6);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 6), "XY1234");
+    EXPECT_EQ(f.bytes(4, 5), nullptr) << "past the end";
+    char got[10] = {};
+    EXPECT_FALSE(f.read(6, got, 4)) << "only two bytes are there";
+    EXPECT_EQ(f.error(), 0);
+    EXPECT_EQ(std::string(got, 2), "34");
+    ASSERT_TRUE(f.truncate(3));
+    EXPECT_EQ(readall("f"), of("abX"));
+
+    // Growing well past the first mapping keeps every byte reachable.
+    std::vector<unsigned char> big(3 << 20, 'z');
+    ASSERT_TRUE(f.write(3, big.data(), big.size()));
+    ASSERT_TRUE(f.write(5, "!", 1));
+    p = f.bytes(static_cast<int64_t>(big.size()), 3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p[2], 'z');
+    EXPECT_EQ(readall("f")[5], '!');
+}
+
+TEST_F(DataFile, OpensForReadingOnlyAndRefusesWrites) {
+    storagetest::writeall("f", of("abc"));
+    storage::datafile f;
+    ASSERT_TRUE(f.open("f", false));
+    EXPECT_FALSE(f.writable());
+    EXPECT_FALSE(f.write(0, "x", 1));
+    EXPECT_EQ(readall("f"), of("abc"));
+    EXPECT_FALSE(f.open("missing", true));
+    EXPECT_EQ(f.error(), ENOENT);
+    EXPECT_FALSE(f.open(".", false)) << "a folder is not a data file";
+    EXPECT_EQ(f.error(), EISDIR);
+}
+
+TEST_F(DataFile, ASealHoldsUntilAnyoneWrites) {
+    {
+        storage::datafile f;
+        ASSERT_TRUE(f.create("f"));
+        ASSERT_TRUE(f.write(0, "header", 6));
+        ASSERT_TRUE(f.seal(42));
+    }
+    storage::datafile f;
+    ASSERT_TRUE(f.open("f", true));
+    EXPECT_TRUE(f.sealed(42));
+    EXPECT_FALSE(f.sealed(43)) << "another digest";
+    // Our own first write breaks the seal before it changes a byte.
+    ASSERT_TRUE(f.write(0, "H", 1));
+    f.close();
+    ASSERT_TRUE(f.open("f", true));
+    EXPECT_FALSE(f.sealed(42));
+    ASSERT_TRUE(f.seal(42));
+    f.close();
+    // Another program's write breaks it too.
+    storagetest::writeall("f", of("Header"));
+    ASSERT_TRUE(f.open("f", false));
+    EXPECT_FALSE(f.sealed(42));
+}
+
+// Records every write and can fail the n-th one.
+struct recorder : storage::iohook {
+    std::vector<std::string> log;
+    int failat = -1;
+    bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) override {
+        if (static_cast<int>(log.size()) == failat) {
+            errno = ENOSPC;
+            log.push_back("failed");
+            return false;
+        }
+        log.push_back(path + "@" + std::to_string(at) + ":" +
+                      std::string(static_cast<const char*>(data), n));
+        return true;
+    }
+    bool ontruncate(const std::string& path, int64_t length) override {
+        log.push_back(path + " cut " + std::to_string(length));
+        return true;
+    }
+    bool onsync(const std::string& path) override {
+        log.push_back(path + " sync");
+        return true;
+    }
+};
+
+TEST_F(DataFile, TheHookSeesEveryWriteAndCanFailOne) {
+    recorder r;
+    storage::setiohook(&r);
+    storage::datafile f;
+    ASSERT_TRUE(f.create("f"));
+    ASSERT_TRUE(f.write(0, "abc", 3));
+    ASSERT_TRUE(f.sync());
+    r.failat = static_cast<int>(r.log.size());
+    EXPECT_FALSE(f.write(1, "Z", 1));
+    EXPECT_EQ(f.error(), ENOSPC);
+    ASSERT_TRUE(f.truncate(2));
+    storage::setiohook(nullptr);
+    EXPECT_EQ(r.log,
+              (std::vector<std::string>{"f cut 0", "f@0:abc", "f sync", "failed", "f cut 2"}));
+    EXPECT_EQ(readall("f"), of("ab"));
+}
+
+}  // namespace
