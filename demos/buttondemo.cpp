@@ -24,11 +24,10 @@ class mybuttons : public oButton {
     }
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        return r != 0 ? r : oButton::handle_key_event();
+        return r != command::none ? r : oButton::handle_key_event();
     }
     int handle_mouse_event() override {
-        int r = oWindow::handle_mouse_event();
-        return r != 7 ? r : oButton::handle_mouse_event();
+        return pass_press_inside([this] { return oButton::handle_mouse_event(); });
     }
 };
 

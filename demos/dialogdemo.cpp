@@ -7,6 +7,12 @@
 #include "korva/oscreen.h"
 #include "korva/video.h"
 
+namespace {
+
+constexpr int cancelbutton = 2;  // by number in the order added
+
+}  // namespace
+
 class mydialog : public oIO, public oButton {
   public:
     mydialog() {
@@ -30,19 +36,20 @@ class mydialog : public oIO, public oButton {
     // Any key the buttons act on ends the dialogue.
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        if (r == 0) r = oIO::handle_key_event();
-        if (r == 0) r = oButton::handle_key_event() != 0 ? 1 : 0;
+        if (r == command::none) r = oIO::handle_key_event();
+        if (r == command::none && oButton::handle_key_event() != command::none)
+            r = command::finished;
         return r;
     }
     int handle_mouse_event() override {
-        int r = oWindow::handle_mouse_event();
-        if (r != 7) return r;
-        r = oIO::handle_mouse_event();
-        return r != 0 ? r : oButton::handle_mouse_event();
+        return pass_press_inside([this] {
+            int r = oIO::handle_mouse_event();
+            return r != command::none ? r : oButton::handle_mouse_event();
+        });
     }
     // Until Cancel, or the form or its window is ended; OK only shows the push.
     void gomydialog() {
-        while (getlastcmd() != 1 && getpushed() != 2) handle_events();
+        while (getlastcmd() != command::finished && getpushed() != cancelbutton) handle_events();
     }
 };
 

@@ -11,6 +11,10 @@
 
 namespace {
 
+// The buttons, by number in the order added.
+constexpr int okbutton = 1;                    // of the help window
+constexpr int quitbutton = 1, helpbutton = 2;  // of the form
+
 const char* const helplines[] = {
     "     This is an example of the IO Class Module. ",
     "With it you can create custom forms inside a    ",
@@ -39,15 +43,14 @@ class myhelp : public oButton {
     }
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        return r != 0 ? r : oButton::handle_key_event();
+        return r != command::none ? r : oButton::handle_key_event();
     }
     int handle_mouse_event() override {
-        int r = oWindow::handle_mouse_event();
-        return r != 7 ? r : oButton::handle_mouse_event();
+        return pass_press_inside([this] { return oButton::handle_mouse_event(); });
     }
     // Until OK, Escape or the window's close; the form under it is restored however it ended.
     void gohelp() {
-        while (getlastcmd() != 1 && getpushed() != 1) handle_events();
+        while (getlastcmd() != command::finished && getpushed() != okbutton) handle_events();
         closewin();
     }
 };
@@ -82,15 +85,15 @@ class myio : public oIO, public oButton {
     }
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        if (r == 0) r = oIO::handle_key_event();
-        if (r == 0) r = oButton::handle_key_event();
+        if (r == command::none) r = oIO::handle_key_event();
+        if (r == command::none) r = oButton::handle_key_event();
         return r;
     }
     int handle_mouse_event() override {
-        int r = oWindow::handle_mouse_event();
-        if (r != 7) return r;
-        r = oIO::handle_mouse_event();
-        return r != 0 ? r : oButton::handle_mouse_event();
+        return pass_press_inside([this] {
+            int r = oIO::handle_mouse_event();
+            return r != command::none ? r : oButton::handle_mouse_event();
+        });
     }
     void display_help() override {
         myhelp help;
@@ -101,9 +104,9 @@ class myio : public oIO, public oButton {
     }
     // Until Quit, or the form or its window is ended; Help shows the help window.
     void gomyio() {
-        while (getlastcmd() != 1 && getpushed() != 1) {
+        while (getlastcmd() != command::finished && getpushed() != quitbutton) {
             handle_events();
-            if (getpushed() == 2) {
+            if (getpushed() == helpbutton) {
                 display_help();
                 setpushed(0);
             }

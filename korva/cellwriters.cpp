@@ -7,13 +7,6 @@
 
 namespace {
 
-// Offset of cell (x, y) of seg:ofs, in the 16-bit arithmetic of the PC. Unsigned
-// arithmetic, so that no coordinate a caller passes can overflow.
-inline uint16_t cell_offset(int x, int y, int ofs) {
-    return uint16_t(unsigned(ofs) + (unsigned(y) - 1u) * unsigned(FWIDTH) +
-                    2u * (unsigned(x) - 1u));
-}
-
 // The target cells from (x, y): at most `cells` of them, cut at the end of the block.
 inline pc::span target(int x, int y, int seg, int ofs, std::size_t cells) {
     pc::span s = pc::segment_span(uint16_t(seg), cell_offset(x, y, ofs), 2 * cells);

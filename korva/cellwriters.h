@@ -1,13 +1,12 @@
 // The cell writers: the only code that stores into screen memory cell by cell. Each writes
 // into an explicit target seg:ofs (callers pass vvseg and vvofs), so the same writers serve
-// the display and the virtual screen. Cell (x, y), 1-based, is at offset
-// ofs + (y - 1) * FWIDTH + 2 * (x - 1), in 16-bit arithmetic; a run continues into the next
-// row and is cut only at the end of the target's memory block.
+// the display and the virtual screen. Cell (x, y) is at cell_offset(x, y, ofs) (video.h); a
+// run continues into the next row and is cut only at the end of the target's memory block.
 #pragma once
 
 #include <cstdint>
 
-using uchar = unsigned char;
+#include "korva/uchar.h"
 
 // Character and attribute (bk * 16 + fg) of each character of s, from (x, y) on.
 void fastwritestr(int x, int y, uchar fg, uchar bk, const char* s, int seg, int ofs);

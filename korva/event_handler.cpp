@@ -8,14 +8,14 @@ int16_t event_handler::lastevent = 0;
 int16_t event_handler::disabled = 0;
 
 int event_handler::handle_mouse_event() {
-    return 0;
+    return command::none;
 }
 int event_handler::handle_key_event() {
-    return 0;
+    return command::none;
 }
 
 int event_handler::run() {
-    while (getlastcmd() != 1) handle_events();
+    while (getlastcmd() != command::finished) handle_events();
     return lastcmd;
 }
 
@@ -57,32 +57,32 @@ int event_handler::isdisabled() {
 }
 
 int event_handler::event() {
-    lastevent = 0;
+    lastevent = eventkind::none;
     showmouse();  // output hides it again: the pointer shows while the program waits
-    if (disabled == 1) return 0;
+    if (disabled == 1) return eventkind::none;
     int status, count, x, y;
     getbuttonpress(0, status, count, x, y);
     if (status & 3) {
-        lastevent = 1;
+        lastevent = eventkind::mouse;
         int b;
         mouse::getmouse(x, y, b);  // the driver's cells, never a window's override
         mousex = int16_t(x);
         mousey = int16_t(y);
         mouseb = int16_t(b);
-        return 1;
+        return eventkind::mouse;
     }
     if (keypressed()) {
-        lastevent = 2;
+        lastevent = eventkind::key;
         readkey();
-        return 2;
+        return eventkind::key;
     }
-    return 0;
+    return eventkind::none;
 }
 
 void event_handler::handle_events() {
-    if (event() == 0) return;
-    if (lastevent == 1)
+    if (event() == eventkind::none) return;
+    if (lastevent == eventkind::mouse)
         lastcmd = int16_t(handle_mouse_event());
-    else if (lastevent == 2)
+    else if (lastevent == eventkind::key)
         lastcmd = int16_t(handle_key_event());
 }

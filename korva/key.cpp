@@ -1,9 +1,39 @@
 #include "korva/key.h"
 
 #include "platform/console.h"
+#include "platform/key_names.h"
 
-const int16_t altkeys[26] = {330, 348, 346, 332, 318, 333, 334, 335, 323, 336, 337, 338, 350,
-                             349, 324, 325, 316, 319, 331, 320, 322, 347, 317, 345, 321, 344};
+namespace {
+
+// The Alt+letter code: 300 + the scan code of the letter's key, from the console's table.
+constexpr int16_t alt(char letter) {
+    return int16_t(keys::extended + pc::scan::letters[letter - 'A']);
+}
+
+// The extended keys named in key.h are the console's scan codes, plus 300.
+static_assert(keys::shift_tab == keys::extended + pc::scan::shift_tab);
+static_assert(keys::f1 == keys::extended + pc::scan::f1);
+static_assert(keys::home == keys::extended + pc::scan::home);
+static_assert(keys::up == keys::extended + pc::scan::up);
+static_assert(keys::pgup == keys::extended + pc::scan::pgup);
+static_assert(keys::left == keys::extended + pc::scan::left);
+static_assert(keys::right == keys::extended + pc::scan::right);
+static_assert(keys::end == keys::extended + pc::scan::end);
+static_assert(keys::down == keys::extended + pc::scan::down);
+static_assert(keys::pgdn == keys::extended + pc::scan::pgdn);
+static_assert(keys::ins == keys::extended + pc::scan::ins);
+static_assert(keys::del == keys::extended + pc::scan::del);
+static_assert(keys::f5 == keys::f1 + 4 && keys::f10 == keys::f1 + 9);
+static_assert(keys::ctrl_f5 == keys::extended + pc::scan::ctrl_f1 + 4);
+static_assert(keys::alt_f3 == keys::extended + pc::scan::alt_f1 + 2);
+
+}  // namespace
+
+const int16_t altkeys[26] = {
+    alt('A'), alt('B'), alt('C'), alt('D'), alt('E'), alt('F'), alt('G'), alt('H'), alt('I'),
+    alt('J'), alt('K'), alt('L'), alt('M'), alt('N'), alt('O'), alt('P'), alt('Q'), alt('R'),
+    alt('S'), alt('T'), alt('U'), alt('V'), alt('W'), alt('X'), alt('Y'), alt('Z'),
+};
 
 key::key() : extended(0), keycode(0) {}
 
@@ -19,7 +49,7 @@ int key::readkey() {
         extended = 0;
         keycode = b;
     } else {
-        keycode = int16_t(pc::read_key_byte() + 300);
+        keycode = int16_t(pc::read_key_byte() + keys::extended);
         extended = 1;
     }
     return keycode;

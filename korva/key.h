@@ -1,11 +1,39 @@
 // Key codes from the console. An ordinary key is its byte, 1 to 255; an extended key (the
-// console gives a zero byte, then the scan code) is 300 + its scan code: F1 359, Up 372,
-// Left 375, Right 377, Down 380, Home 371, End 379, Del 383, Ctrl+F5 398, Alt+F3 406.
+// console gives a zero byte, then the scan code) is 300 + its scan code. The codes the
+// library and the programs use have their names in `keys`.
 #pragma once
 
 #include <cstdint>
 
-using uchar = unsigned char;
+#include "korva/uchar.h"
+
+namespace keys {
+inline constexpr int backspace = 8;
+inline constexpr int tab = 9;
+inline constexpr int enter = 13;
+inline constexpr int ctrl_o = 15;
+inline constexpr int ctrl_y = 25;
+inline constexpr int esc = 27;
+inline constexpr int space = 32;
+
+inline constexpr int extended = 300;  // added to the scan code of an extended key
+inline constexpr int shift_tab = 315;
+inline constexpr int f1 = 359;
+inline constexpr int f5 = 363;
+inline constexpr int f10 = 368;
+inline constexpr int home = 371;
+inline constexpr int up = 372;
+inline constexpr int pgup = 373;
+inline constexpr int left = 375;
+inline constexpr int right = 377;
+inline constexpr int end = 379;
+inline constexpr int down = 380;
+inline constexpr int pgdn = 381;
+inline constexpr int ins = 382;
+inline constexpr int del = 383;
+inline constexpr int ctrl_f5 = 398;
+inline constexpr int alt_f3 = 406;
+}  // namespace keys
 
 // Alt+letter key codes, A to Z: 300 + the scan code of the letter's key.
 extern const int16_t altkeys[26];

@@ -274,7 +274,7 @@ int oButton::pushbutton() {
 }
 
 int oButton::handle_mouse_event() {
-    return pushbutton() != 0 ? 9 : 0;
+    return pushbutton() != 0 ? command::pushed : command::none;
 }
 
 void oButton::pushbykey(int i) {
@@ -286,23 +286,23 @@ void oButton::pushbykey(int i) {
 int oButton::handle_key_event() {
     int k = getkeycode();
     switch (k) {
-        case 372:  // Up
-        case 375:  // Left
+        case keys::up:
+        case keys::left:
             goprevbutton();
-            return 11;
-        case 380:  // Down
-        case 377:  // Right
+            return command::prev_button;
+        case keys::down:
+        case keys::right:
             gonextbutton();
-            return 10;
-        case 27:  // Esc
+            return command::next_button;
+        case keys::esc:
             pushed = 0;
-            return 1;
-        case 13:  // Enter
-        case 32:  // Space
-            if (numbuttons < 1) return 0;
+            return command::finished;
+        case keys::enter:
+        case keys::space:
+            if (numbuttons < 1) return command::none;
             pushed = current;
             pushbykey(current);
-            return 9;
+            return command::pushed;
         default:
             break;
     }
@@ -313,14 +313,14 @@ int oButton::handle_key_event() {
             pushbykey(i);
             highlight();
             pushed = int16_t(i);
-            return 9;
+            return command::pushed;
         }
     }
-    return 0;
+    return command::none;
 }
 
 int oButton::run() {
-    while (getlastcmd() != 1) handle_events();
+    while (getlastcmd() != command::finished) handle_events();
     return getlastcmd();
 }
 

@@ -8,10 +8,11 @@
 //
 // The window is a virtual base, so a class that is both a form and a set of buttons owns one
 // window. The handlers here do not ask the window first: the program class calls the
-// window's handler, and only on 0 (keys) or 7 (a press inside the interior) these.
+// window's handler, and only on none (keys) or press_inside (the mouse, through
+// pass_press_inside) these.
 //
-// Results: 0 not a button event, 1 Esc (pushed = 0), 9 a button was pushed (its number in
-// `pushed`), 10 / 11 the current button moved to the next / previous one.
+// Results (`command`): none (not a button event), finished (Esc; pushed = 0), pushed (its
+// number in `pushed`), next_button / prev_button (the current button moved).
 #pragma once
 
 #include <array>

@@ -276,32 +276,32 @@ int oIO::handle_key_event() {
     int k = getkeycode();
     fieldrec* f = field(current);
     switch (k) {
-        case 13:   // Enter
-        case 380:  // Down
+        case keys::enter:
+        case keys::down:
             gonextfield();
-            return 13;
-        case 372:  // Up
-        case 15:   // Ctrl+O
+            return command::next_field;
+        case keys::up:
+        case keys::ctrl_o:
             goprevfield();
-            return 14;
-        case 25:  // Ctrl+Y
+            return command::prev_field;
+        case keys::ctrl_y:
             if (f) {
                 f->text[0] = '\0';
                 display_field(current);
                 markcurrent();
                 goendstr();
             }
-            return 15;
-        case 27:   // Esc
-        case 368:  // F10
-            return 1;
-        case 371:  // Home
+            return command::field_emptied;
+        case keys::esc:
+        case keys::f10:
+            return command::finished;
+        case keys::home:
             gohomestr();
-            return 6;
-        case 379:  // End
+            return command::edited;
+        case keys::end:
             goendstr();
-            return 6;
-        case 375:  // Left
+            return command::edited;
+        case keys::left:
             if (f) {
                 --curx;
                 --textpos;
@@ -311,8 +311,8 @@ int oIO::handle_key_event() {
                 }
                 movexy(curx, f->y);
             }
-            return 17;
-        case 377:  // Right
+            return command::cursor_left;
+        case keys::right:
             if (f && textpos < length(f->text.get())) {
                 ++curx;
                 ++textpos;
@@ -322,15 +322,15 @@ int oIO::handle_key_event() {
                 }
                 movexy(curx, f->y);
             }
-            return 16;
-        case 382:  // Ins
+            return command::cursor_right;
+        case keys::ins:
             insmode = int16_t(insmode ? 0 : 1);
             setcursorshape();
-            return 6;
-        case 383:  // Del
+            return command::edited;
+        case keys::del:
             if (f && deletestr(f->text.get(), textpos)) showfield(current);
-            return 6;
-        case 8:  // Backspace: at position 0 it removes the first character
+            return command::edited;
+        case keys::backspace:  // at position 0 it removes the first character
             if (f) {
                 if (textpos > 0) --textpos;
                 int removed = deletestr(f->text.get(), textpos);
@@ -338,21 +338,16 @@ int oIO::handle_key_event() {
                 movexy(curx, f->y);
                 if (removed) showfield(current);
             }
-            return 6;
+            return command::edited;
         default:
             break;
     }
     if (istypeable(k)) {
-        setlastevent(0);
+        setlastevent(eventkind::none);
         type(uchar(k));
-        return 6;
+        return command::edited;
     }
-    return 0;
-}
-
-void oIO::dropclick() {
-    while (event() != 0) {
-    }
+    return command::none;
 }
 
 int oIO::handle_mouse_event() {
@@ -364,11 +359,11 @@ int oIO::handle_mouse_event() {
             textpos = int16_t(curx - homex);
             movexy(curx, buttony());
             cursoron();
-            dropclick();
+            drain();
         }
-        return 0;
+        return command::none;
     }
-    if (n == 0) return 0;
+    if (n == 0) return command::none;
     releasecurrent();
     clear_message();
     current = int16_t(n);
@@ -376,12 +371,12 @@ int oIO::handle_mouse_event() {
     goendstr();
     display_message();
     cursoron();
-    dropclick();
-    return 12;
+    drain();
+    return command::field_picked;
 }
 
 void oIO::goIO() {
-    while (getlastcmd() != 1) handle_events();
+    while (getlastcmd() != command::finished) handle_events();
 }
 
 char* oIO::getfield(int i) {

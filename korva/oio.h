@@ -13,9 +13,9 @@
 // do not ask the window first: the program class calls the window's handler, then the form's,
 // then the buttons'.
 //
-// Results: 0 not a form event, 1 Esc or F10, 6 edited or the cursor moved within the field,
-// 12 the mouse made another field current, 13 / 14 next / previous field, 15 the field was
-// emptied (Ctrl+Y), 16 Right, 17 Left.
+// Results (`command`): none (not a form event), finished (Esc or F10), edited (text edited
+// or the cursor moved within the field), field_picked (the mouse made another field
+// current), next_field / prev_field, field_emptied (Ctrl+Y), cursor_right, cursor_left.
 #pragma once
 
 #include <array>
@@ -103,6 +103,5 @@ class oIO : virtual public oWindow {
   private:
     int lastcol() const;  // the current field's last column
     void setcursorshape();
-    void dropclick();  // waits until the button is up and no key waits
     void type(uchar c);
 };

@@ -149,32 +149,32 @@ int oMenu::withinbounds(int i, int x, int y) {
 
 int oMenu::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r != 0) return r;
+    if (r != command::none) return r;
     int k = getkeycode();
     switch (k) {
-        case 13:  // Enter
+        case keys::enter:
             pick = current;
             return chosen;
-        case 372:  // Up: one separator is skipped, then the bar wraps
+        case keys::up:  // one separator is skipped, then the bar wraps
             unhighlight(current);
             --current;
             if (seperator(current)) --current;
             if (current < 1) current = numoptions;
             highlight(current);
-            return 0;
-        case 380:  // Down
+            return command::none;
+        case keys::down:
             unhighlight(current);
             ++current;
             if (seperator(current)) ++current;
             if (current > numoptions) current = 1;
             highlight(current);
-            return 0;
-        case 27:  // Esc: a menu is not left this way
-            return 0;
+            return command::none;
+        case keys::esc:  // a menu is not left this way
+            return command::none;
         default:
             break;
     }
-    if (k < 1 || k > 255) return 0;  // extended keys carry no hot letter
+    if (k < 1 || k > 255) return command::none;  // extended keys carry no hot letter
     uchar c = upcase(uchar(k));
     for (int i = 1; i <= numoptions; ++i) {
         if (hotlist[i] != 0 && upcase(hotlist[i]) == c) {
@@ -185,16 +185,19 @@ int oMenu::handle_key_event() {
             return chosen;
         }
     }
-    return 0;
+    return command::none;
 }
 
 int oMenu::handle_mouse_event() {
-    int r = oWindow::handle_mouse_event();
-    if (r != 7) return r;
+    return pass_press_inside([this] { return pick_by_mouse(); });
+}
+
+// A press inside the window: the option pressed, chosen when the button goes up on its row.
+int oMenu::pick_by_mouse() {
     int x = buttonx(), y = buttony(), b = buttonb();
-    if (b != 1) return 0;
+    if (b != 1) return command::none;
     int i = withinbounds(x, y);
-    if (i == 0) return 0;
+    if (i == 0) return command::none;
     unhighlight(current);
     current = int16_t(i);
     highlight(i);
@@ -203,22 +206,22 @@ int oMenu::handle_mouse_event() {
         getmouse(x, y, b);
         showmouse();
     }
-    if (withinbounds(current, x, y) == 0 || seperator(current)) return 0;
+    if (withinbounds(current, x, y) == 0 || seperator(current)) return command::none;
     pick = current;
     return chosen;
 }
 
 int oMenu::run() {
-    setlastcmd(0);
+    setlastcmd(command::none);
     snaptocenter();
-    while (getlastcmd() != 1 && getlastcmd() != chosen) handle_events();
+    while (getlastcmd() != command::finished && getlastcmd() != chosen) handle_events();
     return getlastcmd();
 }
 
 int oMenu::gomenu() {
-    setlastcmd(0);
+    setlastcmd(command::none);
     openmenu();
-    while (getlastcmd() != 1 && getlastcmd() != chosen) handle_events();
+    while (getlastcmd() != command::finished && getlastcmd() != chosen) handle_events();
     return getlastcmd() == chosen ? pick : 0;
 }
 

@@ -22,7 +22,7 @@
 class oMenu : public oWindow {
   public:
     static constexpr int maxoptions = 50;
-    static constexpr int chosen = 18;  // command code of a choice
+    static constexpr int chosen = command::chosen;
 
     // Cannot be dragged, closed, expanded or resized and has a plain header until the
     // program says otherwise.
@@ -31,8 +31,9 @@ class oMenu : public oWindow {
 
     int handle_mouse_event() override;
     int handle_key_event() override;
-    // Shows the menu centred (once), then handles events until an option is chosen (18)
-    // or the window is closed (1). Returns that code; the choice is in getpick.
+    // Shows the menu centred (once), then handles events until an option is chosen
+    // (`chosen`) or the window is closed (`command::finished`). Returns that code; the choice is in
+    // getpick.
     int run() override;
     void snaptocenter() override;  // shows the menu centred when it is not shown
     void display_info() override;  // all options, then the bar on the current one
@@ -73,4 +74,5 @@ class oMenu : public oWindow {
 
   private:
     void drawrow(int i, int fg, int bk);
+    int pick_by_mouse();
 };

@@ -24,12 +24,6 @@ std::size_t screen_bytes() {
     return n > 0 ? std::size_t(n) : 0;
 }
 
-// Offset of cell (x, y) of the current target, in the PC's 16-bit arithmetic.
-uint16_t target_offset(int x, int y) {
-    return uint16_t(unsigned(vvofs) + (unsigned(y) - 1u) * unsigned(FWIDTH) +
-                    2u * (unsigned(x) - 1u));
-}
-
 // Copies up to `bytes` bytes between seg:ofs and `buf`, cut at the end of seg's block.
 void copy_from(uint16_t seg, uint16_t ofs, uint8_t* buf, std::size_t bytes) {
     pc::span s = pc::segment_span(seg, ofs, bytes);
@@ -83,7 +77,7 @@ uint8_t* oScreen::save_image(int x1, int y1, int x2, int y2, image& im) {
     im.cells = new (std::nothrow) uint8_t[row * std::size_t(im.len)]();
     if (im.cells == nullptr) return nullptr;
     for (int i = 0; i < im.len; ++i)
-        copy_from(vvseg, target_offset(x1, y1 + i), im.cells + row * std::size_t(i), row);
+        copy_from(vvseg, cell_offset(x1, y1 + i, vvofs), im.cells + row * std::size_t(i), row);
     return im.cells;
 }
 
@@ -92,7 +86,7 @@ void oScreen::show_image(int x, int y, image im) {
     hidemouse();
     const std::size_t row = std::size_t(im.wid) * 2;
     for (int i = 0; i < im.len; ++i)
-        copy_to(vvseg, target_offset(x, y + i), im.cells + row * std::size_t(i), row);
+        copy_to(vvseg, cell_offset(x, y + i, vvofs), im.cells + row * std::size_t(i), row);
 }
 
 void oScreen::restore_image(int x, int y, image& im) {

@@ -15,9 +15,9 @@
 // of oScreen draws inside the window. The window's own frame is drawn with the absolute
 // family.
 //
-// Command codes of the handlers: 0 nothing done, 1 closed, 2 expanded, 3 contracted,
-// 4 dragged (or Ctrl+F5), 5 resize grip used, 7 left press inside the interior (buttonx and
-// buttony then hold interior coordinates), 8 help shown (F1).
+// Command codes of the handlers (`command`, event_handler.h): none, finished (closed),
+// expanded, contracted, moved (dragged, or Ctrl+F5), resized, press_inside (a left press
+// inside the interior; buttonx and buttony then hold interior coordinates), help_shown (F1).
 //
 // Controls derive from oWindow as a virtual base (a program class that is both a form and
 // a set of buttons owns one window), so the default constructor is the one they get.
@@ -115,6 +115,18 @@ class oWindow : public oScreen {
     char* makewinstr(int x, int y, const char* s, const char* unused);
 
   protected:
+    // The window answers a mouse event first; only a press inside its interior goes on to
+    // `inside` (the controls of a class that combines them), whose code is then the answer.
+    template <class Inside>
+    int pass_press_inside(Inside inside) {
+        const int r = oWindow::handle_mouse_event();
+        return r == command::press_inside ? inside() : r;
+    }
+
+    // Polls until nothing is reported: the held button has been released and no key waits
+    // (keys read meanwhile are dropped).
+    void drain();
+
     image under;    // the cells under the frame rectangle
     image hshadow;  // the cells under the horizontal shadow strip
     image vshadow;  // the cells under the vertical shadow strip
@@ -141,7 +153,4 @@ class oWindow : public oScreen {
     int16_t minwid, minlen;
     int16_t bleft, btop, bright, bbottom;  // the rectangle the window stays within
     int16_t originx, originy;              // screen cell of interior (1, 1)
-
-  private:
-    void drain();  // polls until nothing is reported: the held button has been released
 };

@@ -6,77 +6,68 @@
 #include "korva/owindow.h"
 #include "korva/video.h"
 
-namespace {
-
-constexpr int kF1 = 359;
-constexpr int kF5 = 363;
-constexpr int kCtrlF5 = 398;
-constexpr int kAltF3 = 406;
-
-}  // namespace
-
 int oWindow::handle_key_event() {
     switch (getkeycode()) {
-        case kF1:
+        case keys::f1:
             display_help();
-            return 8;
-        case kF5:
-            if (!canexpand) return 0;
+            return command::help_shown;
+        case keys::f5:
+            if (!canexpand) return command::none;
             if (expanded) {
                 contractwin();
-                return 3;
+                return command::contracted;
             }
             expandwin();
-            return 2;
-        case kCtrlF5:
-            return 4;
-        case kAltF3:
-            if (canclose != 1) return 0;
+            return command::expanded;
+        case keys::ctrl_f5:
+            return command::moved;
+        case keys::alt_f3:
+            if (canclose != 1) return command::none;
             closewin();
-            return 1;
+            return command::finished;
         default:
-            return 0;
+            return command::none;
     }
 }
 
 int oWindow::handle_mouse_event() {
-    if (buttonb() != 1) return 0;  // the left button alone
-    if (withinwindow()) return 7;
+    if (buttonb() != 1) return command::none;  // the left button alone
+    if (withinwindow()) return command::press_inside;
     if (onclose() && canclose) {
         closewin();
         drain();
-        return 1;
+        return command::finished;
     }
     if (onexpand() && canexpand) {
         if (expanded) {
             contractwin();
             drain();
-            return 3;
+            return command::contracted;
         }
         expandwin();
         drain();
-        return 2;
+        return command::expanded;
     }
     if (onresize()) {
         mSizewin();
-        return 5;
+        return command::resized;
     }
     if (ondrag()) {
         mDragwin();
-        return 4;
+        return command::moved;
     }
-    return 0;
+    return command::none;
 }
 
 int oWindow::run() {
-    while (getlastcmd() != 1) handle_events();
+    while (getlastcmd() != command::finished) handle_events();
     return lastcmd;
 }
 
 // A held button is reported at every poll: polling until nothing is reported waits for
 // its release, so one click acts once. Keys typed meanwhile are read and dropped.
 void oWindow::drain() {
-    while (event() != 0) {
+    while (event() != eventkind::none) {
     }
 }
 

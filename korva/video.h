@@ -19,6 +19,13 @@ extern int16_t Oldvmode;  // video mode found at start-up
 // display, or the virtual screen while one is active). Segments are 16-bit unsigned values.
 extern uint16_t vseg, vofs, vvseg, vvofs;
 
+// Offset of cell (x, y) of a target whose origin is at offset ofs, in the 16-bit arithmetic
+// of the PC. Unsigned arithmetic, so that no coordinate a caller passes can overflow.
+inline uint16_t cell_offset(int x, int y, int ofs) {
+    return uint16_t(unsigned(ofs) + (unsigned(y) - 1u) * unsigned(FWIDTH) +
+                    2u * (unsigned(x) - 1u));
+}
+
 extern pc::regblock regs;  // registers of video-service calls
 extern pc::segregs sregs;
 

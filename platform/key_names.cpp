@@ -5,13 +5,8 @@
 namespace pc {
 
 uint8_t letter_scan_code(char c) {
-    // Scan codes of the letter keys, A to Z, on the PC keyboard.
-    static constexpr uint8_t kLetters[26] = {
-        0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-        0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
-    };
     int u = std::toupper(static_cast<unsigned char>(c));
-    return u >= 'A' && u <= 'Z' ? kLetters[u - 'A'] : 0;
+    return u >= 'A' && u <= 'Z' ? scan::letters[u - 'A'] : 0;
 }
 
 uint8_t function_scan_code(int n, modifier m) {

@@ -20,8 +20,7 @@ struct panel : oButton {
         return r != 0 ? r : oButton::handle_key_event();
     }
     int handle_mouse_event() override {
-        int r = oWindow::handle_mouse_event();
-        return r != 7 ? r : oButton::handle_mouse_event();
+        return pass_press_inside([this] { return oButton::handle_mouse_event(); });
     }
     void add(const char* label, int x, int y) { addbutton(label, x, y, 0, 2, 15, 3, 14); }
     int cur() const { return current; }

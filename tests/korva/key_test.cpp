@@ -52,6 +52,17 @@ TEST(Key, Classification) {
     for (auto a : alt) EXPECT_EQ(k.altkey(a.c), a.code) << int(a.c);
 }
 
+// The table is built from the console's letter scan codes; these are the PC's values.
+TEST(Key, AltkeysHoldAltWithEachLetter) {
+    const int16_t expected[26] = {330, 348, 346, 332, 318, 333, 334, 335, 323, 336, 337, 338, 350,
+                                  349, 324, 325, 316, 319, 331, 320, 322, 347, 317, 345, 321, 344};
+    key k;
+    for (int i = 0; i < 26; ++i) {
+        EXPECT_EQ(altkeys[i], expected[i]) << char('A' + i);
+        EXPECT_EQ(k.altkey(uchar('a' + i)), expected[i]) << char('a' + i);
+    }
+}
+
 TEST(Key, GetkeycodeKeepsTheLastKeyOfThatObject) {
     pc::scripted_host h;
     h.key("b");
