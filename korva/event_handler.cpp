@@ -1,11 +1,18 @@
 #include "korva/event_handler.h"
 
+#include "korva/library_state.h"
+
 int16_t event_handler::lastcmd = 0;
 int16_t event_handler::mousex = 0;
 int16_t event_handler::mousey = 0;
 int16_t event_handler::mouseb = 0;
 int16_t event_handler::lastevent = 0;
 int16_t event_handler::disabled = 0;
+
+void reset_event_state() {
+    event_handler::lastcmd = event_handler::mousex = event_handler::mousey = 0;
+    event_handler::mouseb = event_handler::lastevent = event_handler::disabled = 0;
+}
 
 int event_handler::handle_mouse_event() {
     return command::none;

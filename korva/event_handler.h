@@ -61,6 +61,8 @@ class event_handler : public key, public mouse {
     void handle_events();
 
   protected:
+    friend void reset_event_state();  // library_state.h
+
     static int16_t lastcmd;    // command code of the last handled event
     static int16_t mousex;     // column of the last mouse event (1-based)
     static int16_t mousey;     // row of the last mouse event

@@ -1,7 +1,14 @@
 #include "korva/mouse.h"
 
+#include "korva/library_state.h"
+
 int16_t amouse = 0;
 pc::regblock mregs{};
+
+void reset_mouse_state() {
+    amouse = 0;
+    mregs = {};
+}
 
 int installmousedriver() {
     mregs.x.ax = 0;

@@ -4,8 +4,6 @@
 #include "korva/cellwriters.h"
 #include "korva/video.h"
 
-int16_t virtualon = 0;
-
 oScreen::oScreen()
     : virtualbuf(nullptr), savedscreen(nullptr), fgcolor(15), bkcolor(0), fillchar(' ') {}
 

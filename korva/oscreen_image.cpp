@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "korva/library_state.h"
 #include "korva/oscreen.h"
 #include "korva/video.h"
 #include "platform/memory.h"
@@ -41,6 +42,16 @@ uint16_t virtual_seg = 0;
 uint8_t* virtual_cells = nullptr;
 
 }  // namespace
+
+int16_t virtualon = 0;
+
+void reset_virtual_screen() {
+    if (virtual_seg != 0) pc::release_segment(virtual_seg);
+    virtual_seg = 0;
+    delete[] virtual_cells;
+    virtual_cells = nullptr;
+    virtualon = 0;
+}
 
 // --- the whole-screen copy -------------------------------------------------------------
 

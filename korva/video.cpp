@@ -1,16 +1,33 @@
 #include "korva/video.h"
 
+#include "korva/library_state.h"
 #include "korva/mouse.h"
 #include "platform/memory.h"
 
-int16_t sLen = 25;
-int16_t sWid = 80;
+namespace {
+
+constexpr int16_t kLoadRows = 25, kLoadCols = 80;
+
+}  // namespace
+
+int16_t sLen = kLoadRows;
+int16_t sWid = kLoadCols;
 int16_t FWIDTH = 0;
 int16_t Oldvmode = 0;
 uint16_t vseg = 0, vofs = 0, vvseg = 0, vvofs = 0;
 
 pc::regblock regs{};
 pc::segregs sregs{};
+
+void reset_video_state() {
+    sLen = kLoadRows;
+    sWid = kLoadCols;
+    FWIDTH = 0;
+    Oldvmode = 0;
+    vseg = vofs = vvseg = vvofs = 0;
+    regs = {};
+    sregs = {};
+}
 
 const uint8_t boxstyles[12] = {
     0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9,  // single line

@@ -12,12 +12,8 @@
 
 namespace win_test {
 
-// A new program: library globals as at load, the virtual screen off, KORVA_SETUP done.
+// A new program: the library's state as at load (the virtual screen off), KORVA_SETUP done.
 inline void boot() {
-    if (virtualon == 1) {
-        oScreen s;
-        s.deactivate_virtual();
-    }
     test_support::fresh_library();
     KORVA_SETUP();
 }

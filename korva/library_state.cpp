@@ -1,0 +1,8 @@
+#include "korva/library_state.h"
+
+void KORVA_RESET() {
+    reset_video_state();
+    reset_mouse_state();
+    reset_event_state();
+    reset_virtual_screen();
+}
