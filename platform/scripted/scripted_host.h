@@ -60,7 +60,7 @@ class scripted_host final : public host {
 
     // Runs `program` with this host attached; returns "" when it ended normally, else the
     // failure (the script ran out while the program waited).
-    std::string run(const std::function<void()>& program);
+    [[nodiscard]] std::string run(const std::function<void()>& program);
 
     // The display as it is now (1-based cells) and as its rows read in Unicode.
     uint8_t ch(int x, int y) const;

@@ -179,7 +179,7 @@ TEST(Buttons, ShadowFollowsTheWindowsDirectionAndTheButtonSinksIntoIt) {
     for (auto& c : cases) {
         pc::scripted_host h;
         h.burst({}, "nothing");
-        h.run([&] {
+        EXPECT_EQ(h.run([&] {
             boot();
             panel p;
             p.setshadow(1, c.dir);
@@ -207,7 +207,9 @@ TEST(Buttons, ShadowFollowsTheWindowsDirectionAndTheButtonSinksIntoIt) {
             if (c.side) {
                 EXPECT_EQ(h.ch(ox + c.side, oy + 3), c.sidech) << c.dir;
             }
-        });
+        }),
+                  "")
+            << c.dir;
     }
 }
 
@@ -326,7 +328,7 @@ TEST(Buttons, AClickOnTheVisibleLabelPushesAndLeavesTheAreaWidened) {
 TEST(Buttons, TheTwoHundredFiftySixthButtonIsDroppedAndSetcurrentIgnoresStrangers) {
     pc::scripted_host h;
     h.burst({}, "nothing");
-    h.run([&] {
+    EXPECT_EQ(h.run([&] {
         boot();
         panel p;
         for (int i = 0; i < 256; ++i) p.add(" x ", 1, 1);
@@ -337,7 +339,8 @@ TEST(Buttons, TheTwoHundredFiftySixthButtonIsDroppedAndSetcurrentIgnoresStranger
         p.setcurrent(0);
         p.setcurrent(256);
         EXPECT_EQ(p.cur(), 255);
-    });
+    }),
+              "");
 }
 
 // No copy of a fixed size stands between a long label and the window: it is clipped there.
@@ -345,14 +348,15 @@ TEST(Buttons, ALongTildeLabelIsClippedByTheWindow) {
     std::string label = "~" + std::string(100, 'w');
     pc::scripted_host h;
     h.burst({}, "nothing");
-    h.run([&] {
+    EXPECT_EQ(h.run([&] {
         boot();
         panel p;
         p.add(label.c_str(), 1, 1);
         p.openwin();
         EXPECT_EQ(cells(h, ox + 1, oy + 1, 38), std::string(38, 'w'));
         EXPECT_EQ(h.ch(ox + 39, oy + 1), 0xB3) << "the frame is left alone";
-    });
+    }),
+              "");
 }
 
 }  // namespace

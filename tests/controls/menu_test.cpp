@@ -34,7 +34,7 @@ constexpr uint8_t bar = 0x30, plain = 0x1E;
 TEST(Menus, SevenOptionsWithGapTwoMakeAWindow27By9) {
     pc::scripted_host h;
     h.burst({}, "nothing");
-    h.run([&] {
+    EXPECT_EQ(h.run([&] {
         boot();
         menu m;
         m.addall();
@@ -51,7 +51,8 @@ TEST(Menus, SevenOptionsWithGapTwoMakeAWindow27By9) {
         EXPECT_EQ(h.ch(2, 7), 0xC4) << "the separator is a line across the interior";
         EXPECT_EQ(h.ch(26, 7), 0xC4);
         EXPECT_EQ(h.ch(27, 7), 0xB3) << "it does not join the frame";
-    });
+    }),
+              "");
     menu wide(3);
     wide.addall();
     EXPECT_EQ(wide.getwid(), 29);
@@ -201,7 +202,7 @@ TEST(Menus, ALongTildeOptionIsClippedByTheWindow) {
     std::string text = "~" + std::string(100, 'w');
     pc::scripted_host h;
     h.burst({}, "nothing");
-    h.run([&] {
+    EXPECT_EQ(h.run([&] {
         boot();
         menu m;
         m.addoption(text.c_str());
@@ -210,7 +211,8 @@ TEST(Menus, ALongTildeOptionIsClippedByTheWindow) {
         EXPECT_EQ(cells(h, 4, 2, 56), std::string(56, 'w'));
         EXPECT_EQ(h.attr(4, 2), 0x3F) << "the hot letter";
         EXPECT_EQ(h.ch(60, 2), 0xB3);
-    });
+    }),
+              "");
 }
 
 }  // namespace
