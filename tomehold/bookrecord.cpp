@@ -15,8 +15,7 @@ int fieldtextlen(const bookrecord& rec, int f) {
 
 void completefield(bookrecord& rec, int f) {
     const bookfield& d = bookfields[f];
-    char buf[256] = {};
-    std::memcpy(buf, rec.bytes + d.offset, size_t(fieldtextlen(rec, f)));
-    padfield(buf, d.width);
-    std::memcpy(rec.bytes + d.offset, buf, size_t(d.width));
+    char* p = rec.bytes + d.offset;
+    const int n = fieldtextlen(rec, f);
+    std::memset(p + n, ' ', size_t(d.width - n));
 }

@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr int16_t kTableFlush = 0;
-constexpr int16_t kTableBuffer = 8192;
-
 // The field's bytes as a NUL-terminated key.
 struct fieldkey {
     char text[256] = {};
@@ -32,43 +29,20 @@ bool duplicate(keyindex& index, const char* key, const char* which, bookstore::a
     return true;
 }
 
+// An insertion's status 3: a read failed, or the file holds less than its header says.
+constexpr int kReadFailed = 3;
+
+// "Book not stored: TH.DBF could not be written (No space left on device)".
+void notstored(bookstore::adding& r, const char* file, bool reading, int err) {
+    std::snprintf(r.text, sizeof r.text, "Book not stored: %s could not be %s (%s)", file,
+                  reading ? "read" : "written",
+                  err != 0 ? std::strerror(err) : "the file is damaged");
+}
+
 }  // namespace
 
 bookstore::~bookstore() {
     close();
-}
-
-bookstore::opening bookstore::open() {
-    opening r;
-    titleindex = std::make_unique<keyindex>(kTitleIndexName, kTitleKeyLen);
-    isbnindex = std::make_unique<keyindex>(kIsbnIndexName, kIsbnKeyLen);
-    booktable = std::make_unique<dbtable>(kTableName, kTableFlush, kTableBuffer);
-
-    // Status 4: the table did not open; it is taken to be missing. Any other status leaves
-    // the table as it opened.
-    if (booktable->getstatus() == 4) {
-        booktable->create();
-        for (const bookfield& f : bookfields)
-            booktable->addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
-    }
-    if (!openindex(isbnindex, "ISBN", r) || !openindex(titleindex, "TITLE", r)) {
-        close();
-        return r;
-    }
-    r.ok = true;
-    return r;
-}
-
-// Status 1: the index did not open; it is taken to be missing and created empty. Any other
-// failure makes the store unusable.
-bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* which, opening& r) {
-    if (index->getstatus() == 1) {
-        index->create();
-        return true;
-    }
-    if (index->getstatus() == 0) return true;
-    std::snprintf(r.text, sizeof r.text, "Oops, and %s index error %d", which, index->getstatus());
-    return false;
 }
 
 void bookstore::close() {
@@ -84,6 +58,10 @@ int32_t bookstore::count() const {
 
 bookstore::adding bookstore::add(bookrecord& rec) {
     adding r;
+    if (!booktable || !isbnindex || !titleindex) {
+        std::snprintf(r.text, sizeof r.text, "Book not stored: the store is not open");
+        return r;
+    }
     if (fieldtextlen(rec, kIsbnField) == 0 || fieldtextlen(rec, kTitleField) == 0) return r;
     completefield(rec, kIsbnField);
     completefield(rec, kTitleField);
@@ -101,27 +79,27 @@ bookstore::adding bookstore::add(bookrecord& rec) {
 
 // A book is stored only when the table and both indexes took it; when one write fails the
 // ones before it are taken back, so no index entry names a record that is not there and no
-// live record is missing from an index.
+// live record is missing from an index. The text names the file that failed and the
+// system's reason, taken before anything is taken back.
 bool bookstore::write(bookrecord& rec, adding& r) {
     fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0) {
-        std::snprintf(r.text, sizeof r.text, "Book not stored: table error %d",
-                      booktable->getstatus());
+        notstored(r, kTableFile, false, booktable->syserror());
         return false;
     }
     isbnindex->insert(isbn.text, recno);
     if (int st = isbnindex->getstatus(); st != 0) {
+        notstored(r, kIsbnIndexName, st == kReadFailed, isbnindex->syserror());
         booktable->deleterec(recno);
-        std::snprintf(r.text, sizeof r.text, "Book not stored: ISBN index error %d", st);
         return false;
     }
     titleindex->insert(title.text, recno);
     if (int st = titleindex->getstatus(); st != 0) {
+        notstored(r, kTitleIndexName, st == kReadFailed, titleindex->syserror());
         idxnode n;
         if (holds(*isbnindex, isbn.text, &n) && n.recno == recno) isbnindex->remove(n);
         booktable->deleterec(recno);
-        std::snprintf(r.text, sizeof r.text, "Book not stored: TITLE index error %d", st);
         return false;
     }
     return true;

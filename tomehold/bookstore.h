@@ -13,9 +13,11 @@
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 #include "tomehold/bookrecord.h"
+#include "tomehold/storefile.h"
 
 // The file names of the store, in the current directory.
-inline constexpr const char* kTableName = "th";  // TH.DBF
+inline constexpr const char* kTableName = "th";
+inline constexpr const char* kTableFile = "TH.DBF";  // the table class's name for kTableName
 inline constexpr const char* kIsbnIndexName = "Th.001";
 inline constexpr const char* kTitleIndexName = "Th.002";
 inline constexpr uint8_t kIsbnKeyLen = 15;
@@ -26,14 +28,20 @@ class bookstore {
     static constexpr int kTextMax = 160;
 
     // The outcome of open: ok, or the text to print on standard output before the program
-    // ends with exit status 1.
+    // ends with exit status 1: one line naming the file and what is wrong with it
+    // ("tomehold: Th.001: Permission denied", "tomehold: TH.DBF is not a book table: record
+    // length 24, expected 338"). An index that exists but cannot be read as one is told as
+    // it always was, with its status and no newline ("Oops, and ISBN index error 129").
     struct opening {
         bool ok = false;
         char text[kTextMax] = {};
     };
     // The outcome of add: stored is 1 when the book was stored, 0 when it was not; text is
     // what to show the user about a book not stored, empty when there is nothing to show
-    // (an empty ISBN or title).
+    // (an empty ISBN or title). A duplicate is told with the search's status and last
+    // operation ("Duplicate ISBN found: # 1, 3"), a failed write in words, with the file and
+    // the system's reason ("Book not stored: TH.DBF could not be written (No space left on
+    // device)").
     struct adding {
         int16_t stored = 0;
         char text[kTextMax] = {};
@@ -44,8 +52,11 @@ class bookstore {
     bookstore(const bookstore&) = delete;
     bookstore& operator=(const bookstore&) = delete;
 
-    // Opens the three files, creating those that are missing. On failure nothing is left
-    // open.
+    // Opens the three files, creating those that are missing. A store it cannot use is
+    // refused before any file is created or written: a file that exists but does not open
+    // for reading and writing, a table that is not a book table, an index that cannot be
+    // read as one. When creating a missing file fails, the files this open created are
+    // removed again. On failure nothing is left open.
     opening open();
     // Closes the title index, then the ISBN index, then the table.
     void close();
@@ -57,7 +68,14 @@ class bookstore {
     int32_t count() const;
 
   private:
-    bool openindex(std::unique_ptr<keyindex>& index, const char* which, opening& r);
+    struct found {
+        storefile table, isbn, title;
+    };
+    bool openfiles(const found& files, opening& r);
+    bool opentable(const storefile& file, opening& r);
+    bool openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen,
+                   const char* which, opening& r);
+    bool createmissing(const found& files, opening& r);
     bool write(bookrecord& rec, adding& r);
 
     std::unique_ptr<keyindex> titleindex;

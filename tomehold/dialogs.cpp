@@ -1,19 +1,57 @@
 #include "tomehold/dialogs.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "korva/video.h"
 #include "tomehold/bookapp.h"
 
 namespace {
 
-constexpr int kMessageLen = 7;
 constexpr int kMessageFg = 14, kMessageBk = 4;
+// The Error Message window: the text from interior row 2, OK two rows below its last line;
+// frame and blank rows make it 6 rows longer than the text. It is never narrower than its
+// title needs to be shown (the title plus 10 columns), which leaves room for OK too.
+constexpr int kMessageRows = 6;
+constexpr int kMessageMinWid = 25;
 
 const char* const aboutlines[] = {
     "A book-inventory keeper for the PC",
     "Written with the KORVA window library",
     "Copyright (c) the Tomehold authors",
 };
+
+// The text cursor as the video service holds it: its cell and its shape (start and end scan
+// lines; bit 5 of the start hides it).
+struct textcursor {
+    pc::regblock saved;
+    static textcursor now() {
+        regs.h.ah = 0x03;
+        regs.h.bh = 0;
+        pc::interrupt(0x10, regs);
+        return {regs};
+    }
+    void restore() const {
+        regs.h.ah = 0x02;
+        regs.h.bh = 0;
+        regs.h.dh = saved.h.dh;
+        regs.h.dl = saved.h.dl;
+        pc::interrupt(0x10, regs);
+        regs.h.ah = 0x01;
+        regs.h.ch = saved.h.ch;
+        regs.h.cl = saved.h.cl;
+        pc::interrupt(0x10, regs);
+    }
+};
+
+// The most rows a window centred on a screen of `rows` rows may have to stay, with the
+// shadow below it, between the banner row and the status row (as the window centres itself:
+// top row rows / 2 - len / 2).
+int tallestcentred(int rows) {
+    int len = rows;
+    while (len > 1 && (rows / 2 - len / 2 < 2 || rows / 2 - len / 2 + len > rows - 1)) --len;
+    return len;
+}
 
 std::unique_ptr<char[]> copytext(const char* s) {
     size_t n = std::strlen(s);
@@ -49,11 +87,14 @@ void dialog::centred(int y, int fg, int bk, const char* s) {
 }
 
 int dialog::run() {
+    textcursor under = textcursor::now();
+    cursoroff();
     snaptocenter();
     setlastcmd(0);
     setpushed(0);
     while (getlastcmd() != 1 && getpushed() == 0) handle_events();
     closewin();
+    under.restore();
     return getpushed();
 }
 
@@ -76,17 +117,26 @@ errormessage::errormessage(const char* text) : errormessage() {
     setmessage(text);
 }
 
-// The window is refitted to the text; a text wider than the screen allows is cut by the
-// window's edge rather than pushing the window off the screen.
+// The window is refitted to the text: one row of it up to 74 characters on the 80-column
+// screen, more rows for a longer one, as many as the working area holds (rows 2 to the
+// screen rows - 1, the shadow below included). At most 2 columns narrower than the screen:
+// centred, it then starts in column 1 and its shadow fits beside it.
 void errormessage::setmessage(const char* text) {
     msgtext = copytext(text);
-    int wid = int(std::strlen(text)) + 4;
-    if (wid > getscreenwid()) wid = getscreenwid();
-    setwindow(1, 1, wid, kMessageLen, kMessageFg, kMessageBk, 1);
+    const int maxlines = std::min(kMaxLines, tallestcentred(getscreenlen()) - kMessageRows);
+    nlines = wraptext(msgtext.get(), getscreenwid() - 2 - 4, lines, maxlines);
+    int wid = kMessageMinWid;
+    for (int i = 0; i < nlines; ++i) wid = std::max(wid, lines[i].len + 4);
+    setwindow(1, 1, wid, nlines + kMessageRows, kMessageFg, kMessageBk, 1);
+    buttons[1]->y = int16_t(nlines + 3);
 }
 
 void errormessage::display_info() {
-    centred(2, 15, 4, msgtext.get());
+    for (int i = 0; i < nlines; ++i) {
+        char line[256] = {};
+        std::memcpy(line, msgtext.get() + lines[i].start, size_t(std::min(lines[i].len, 255)));
+        centred(2 + i, 15, 4, line);
+    }
     display_buttons();
 }
 

@@ -6,9 +6,12 @@
 #include <memory>
 
 #include "korva/obutton.h"
+#include "tomehold/textwrap.h"
 
 // The part the three dialogs share: the window settings, the handlers (the window first,
-// then the buttons) and the loop.
+// then the buttons) and the loop. While a dialog is up the text cursor of whatever lies
+// under it (a form's field) is hidden; it comes back where and as it was when the dialog
+// closes.
 class dialog : public oButton {
   public:
     // Opens centred, handles events until a button is pushed or the window is left, and
@@ -25,7 +28,10 @@ class dialog : public oButton {
     void centred(int y, int fg, int bk, const char* s);
 };
 
-// " Error Message ": one line of text, as wide as the text plus 4, and OK.
+// " Error Message ": the text and OK below it. The window is as wide as the text plus 4; a
+// text wider than the screen allows is wrapped onto more rows (the window one row longer
+// for each, OK below the last), so the window never reaches past the screen. It is never
+// narrower than its title needs.
 class errormessage : public dialog {
   public:
     errormessage();
@@ -34,7 +40,10 @@ class errormessage : public dialog {
     void display_info() override;
 
   private:
+    static constexpr int kMaxLines = 20;
     std::unique_ptr<char[]> msgtext;
+    textline lines[kMaxLines] = {};
+    int nlines = 0;
 };
 
 // " About Tomehold 1.0 ": the program's name and version and who made it.

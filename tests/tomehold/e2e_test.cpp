@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "storage/keyindex.h"
 #include "tests/demos/demo_support.h"
 #include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
 
 namespace {
 
@@ -92,7 +97,106 @@ TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
         EXPECT_EQ(demo_test::read_file(out), c.message);
         EXPECT_EQ(s.output(), "") << c.message << ": nothing reaches the terminal";
         EXPECT_TRUE(demo_test::screen_blank(s)) << c.message;
+        EXPECT_FALSE(std::filesystem::exists("TH.DBF")) << c.message << ": nothing is created";
     }
+}
+
+// The program as a user without root's bypass of permission bits runs it: under root the
+// bypass is left out of its capabilities.
+std::pair<std::string, std::vector<std::string>> asanyone(std::vector<std::string> args = {}) {
+    if (geteuid() != 0) return {TOMEHOLD_PATH, args};
+    std::vector<std::string> a = {"--bounding-set", "-dac_override,-dac_read_search", "--",
+                                  TOMEHOLD_PATH};
+    a.insert(a.end(), args.begin(), args.end());
+    return {"/usr/bin/setpriv", a};
+}
+
+// Each case makes its files in the folder "shop" and starts the program there.
+TEST_F(Tomehold, AStoreItCannotUseEndsItWithOneLineAndNothingChanged) {
+    const std::string notbook = "tomehold: TH.DBF is not a book table: ";
+    auto bookstore = [] {
+        store_fixture::maketable(store_fixture::booklayout(),
+                                 {std::string(15, '1') + std::string(322, ' ')});
+        keyindex("Th.001", 15).create();
+        keyindex("Th.002", 60).create();
+    };
+    struct {
+        const char* what;
+        std::function<void()> make;
+        std::string says;
+    } cases[] = {
+        {"another program's table",
+         [] {
+             store_fixture::maketable({{"NAME", 'C', 20, 0}, {"AGE", 'N', 3, 0}},
+                                      {"Ann" + std::string(17, ' ') + " 42"});
+         },
+         notbook + "record length 24, expected 338\n"},
+        {"an empty TH.DBF", [] { store_fixture::writefile("TH.DBF", ""); },
+         notbook + "the file is empty\n"},
+        {"a read-only folder of read-only files",
+         [&] {
+             bookstore();
+             for (const char* f : {"TH.DBF", "Th.001", "Th.002", "."}) chmod(f, 0555);
+         },
+         "tomehold: TH.DBF: Permission denied\n"},
+        {"a read-only folder with only the table writable",
+         [&] {
+             bookstore();
+             for (const char* f : {"Th.001", "Th.002", "."}) chmod(f, 0555);
+         },
+         "tomehold: Th.001: Permission denied\n"},
+        {"an empty read-only folder", [] { chmod(".", 0555); },
+         "tomehold: TH.DBF: Permission denied\n"},
+    };
+    const std::string out = (dir_ / "stdout.txt").string();
+    for (auto& c : cases) {
+        std::filesystem::current_path(dir_);
+        if (std::filesystem::exists("shop")) chmod("shop", 0755);
+        std::filesystem::remove_all("shop");
+        std::filesystem::create_directory("shop");
+        std::filesystem::current_path("shop");
+        c.make();
+        auto before = store_fixture::picture();
+        auto [program, args] = asanyone();
+        e2e::pty_session s(program, args, demo_test::output_to(out));
+        e2e::exit_status st = s.wait_exit();
+        EXPECT_TRUE(st.exited) << c.what;
+        EXPECT_EQ(st.code, 1) << c.what;
+        EXPECT_EQ(demo_test::read_file(out), c.says) << c.what;
+        EXPECT_EQ(s.output(), "") << c.what << ": nothing reaches the terminal";
+        EXPECT_EQ(store_fixture::picture(), before) << c.what << ": nothing created or changed";
+    }
+    chmod(".", 0755);
+    std::filesystem::current_path(dir_);
+}
+
+// The ISBN index may not grow past its empty size: the book is not stored, the message says
+// why in words, and the form's cursor is hidden while it is up.
+TEST_F(Tomehold, AFailedWriteIsSaidInWordsWithTheFormsCursorHiddenMeanwhile) {
+    e2e::pty_session s("/usr/bin/prlimit", {"--fsize=2061", TOMEHOLD_PATH});
+    openaddbooks(s, "0");
+    s.type("0123456789012");
+    s.key("Enter");
+    s.type("A Title");
+    // After the title's text: its field starts at column 14 of row 6.
+    auto aftertitle = [&] { return s.cursor_visible() && s.cursor_x() == 21 && s.cursor_y() == 6; };
+    ASSERT_TRUE(s.wait_until(aftertitle)) << s.cursor_x() << "," << s.cursor_y();
+    s.key("Alt+A");
+    ASSERT_TRUE(s.wait_for_text("Book not stored: Th.001 could not be written (File too large)"))
+        << s.screen_text();
+    EXPECT_TRUE(s.wait_until([&] { return !s.cursor_visible(); })) << "hidden under the message";
+    s.key("Enter");
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("Error Message"); }));
+    ASSERT_TRUE(s.wait_until(aftertitle))
+        << "the cursor is back: " << s.cursor_x() << "," << s.cursor_y();
+    EXPECT_TRUE(s.contains("A Title")) << "the form keeps its texts";
+    EXPECT_EQ(s.row_text(25).substr(0, 20), " Number of Books:  0");
+    s.key("Alt+Q");
+    ASSERT_TRUE(s.wait_for_text("EXit to DOS"));
+    s.key("x");
+    ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+    s.key("Enter");
+    EXPECT_EQ(s.wait_exit().code, 0);
 }
 
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/video_bios.h"
 #include "storage/dbtable.h"
 #include "tests/tomehold/tomehold_support.h"
 #include "tomehold/bookapp.h"
@@ -90,10 +91,28 @@ TEST_F(AddBooks, AcceptOnAnEmptyFormOrWithoutATitleStoresAndShowsNothing) {
               "");
 }
 
+// The text cursor as the display adapter holds it: cell and shape.
+struct textcursor {
+    int x, y, start, end;
+    bool operator==(const textcursor&) const = default;
+};
+textcursor cursornow() {
+    const pc::video_state& v = pc::video();
+    return {v.cursor_x, v.cursor_y, v.cursor_start, v.cursor_end};
+}
+
 TEST_F(AddBooks, ADuplicateShowsTheMessageAndTheFormKeepsItsTexts) {
     pc::scripted_host h;
     typebook(h, "0123456789012", "Another title");
     h.key("Enter").type("Someone");
+    textcursor typing{};
+    h.check(
+        [&] {
+            typing = cursornow();
+            ASSERT_EQ(typing.start & 0x20, 0) << "shown in the Author field";
+            EXPECT_EQ(typing.y + 1, 8);
+        },
+        "typing");
     h.key("Alt+A");
     h.check(
         [&] {
@@ -104,6 +123,7 @@ TEST_F(AddBooks, ADuplicateShowsTheMessageAndTheFormKeepsItsTexts) {
             EXPECT_EQ(h.ch(24, y), 0xC9) << "left corner";
             EXPECT_EQ(h.ch(55, y), 0xBB) << "right corner";
             EXPECT_NE(col(h, y + 4, "OK"), 0);
+            EXPECT_NE(cursornow().start & 0x20, 0) << "the form's cursor is hidden";
         },
         "message");
     h.key("Enter");
@@ -114,6 +134,7 @@ TEST_F(AddBooks, ADuplicateShowsTheMessageAndTheFormKeepsItsTexts) {
             EXPECT_EQ(text(h, titlerow, 13), "Another title");
             EXPECT_EQ(text(h, 8, 7), "Someone");
             EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  1");
+            EXPECT_EQ(cursornow(), typing) << "the cursor is back where and as it was";
         },
         "kept");
     h.key("Alt+Q");

@@ -53,8 +53,8 @@ TEST_F(Store, AFirstStartCreatesTheTableWithTheTenFieldsAndBothIndexesEmpty) {
     } want[] = {
         {"ISBN", 'C', 15, 0},      {"TITLE", 'C', 60, 0},  {"AUTHOR", 'C', 60, 0},
         {"PUBLISHER", 'C', 60, 0}, {"PRICE", 'C', 7, 0},   {"ONHAND", 'N', 5, 1},
-        {"ONORDER", 'N', 5, 1},    {"REORDER", 'N', 5, 1}, {"SOURCE", 'N', 60, 1},
-        {"COMMENT", 'N', 60, 1},
+        {"ONORDER", 'N', 5, 1},    {"REORDER", 'N', 5, 1}, {"SOURCE", 'C', 60, 0},
+        {"COMMENT", 'C', 60, 0},
     };
     for (int i = 0; i < 10; ++i) {
         const unsigned char* d = b.data() + 32 + 32 * i;
@@ -93,11 +93,11 @@ TEST_F(Store, ABookIsStoredPaddedAndBothIndexesNameItsRecord) {
     const char* d = data;
     EXPECT_EQ(stored(d, 0), "0123456789012  ");
     EXPECT_EQ(stored(d, 1), "T" + std::string(59, ' '));
-    EXPECT_EQ(stored(d, 2), std::string(60, '\0')) << "an empty field is zero bytes";
+    EXPECT_EQ(stored(d, 2), std::string(60, ' ')) << "an empty field is spaces";
     EXPECT_EQ(stored(d, 3), "P" + std::string(59, ' '));
     EXPECT_EQ(stored(d, 4), "12.95  ");
     EXPECT_EQ(stored(d, 5), "3    ") << "as typed, not aligned";
-    EXPECT_EQ(stored(d, 9), std::string(60, '\0'));
+    EXPECT_EQ(stored(d, 9), std::string(60, ' '));
     t.readrec(1, data);
     EXPECT_EQ(stored(d, 2), "A" + std::string(59, ' '));
     EXPECT_EQ(stored(d, 9).size(), 60u);
@@ -227,9 +227,9 @@ TEST(Padfield, PadsATextToItsWidthAndLeavesEmptyAndFullTextsAlone) {
 namespace {
 
 // Runs one Accept in a child whose files may not grow past `limit` bytes once the store is
-// open. Returns bits: 1 addbook refused, 2 a "Book not stored" message was shown, 4 the count
-// stayed 0; or -1 when the child died.
-int addunderlimit(rlim_t limit) {
+// open. Returns bits: 1 addbook refused, 2 the message `said` was shown, 4 the count stayed
+// 0; or -1 when the child died.
+int addunderlimit(rlim_t limit, const std::string& said) {
     std::fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
@@ -249,7 +249,7 @@ int addunderlimit(rlim_t limit) {
             if (app.addbook(b) == 0) bits |= 1;
             if (app.bookcount() == 0) bits |= 4;
         });
-        if (r.empty() && shown.find("Book not stored: ") != std::string::npos) bits |= 2;
+        if (r.empty() && shown.find(said) != std::string::npos) bits |= 2;
         _exit(bits);
     }
     int st = 0;
@@ -261,11 +261,19 @@ TEST_F(Store, AFailedWriteIsShownAndLeavesNoBookHalfStored) {
     // 600 bytes: the table's append fails (the table marks its unfinished write, which is its
     // own affair). 2061, an empty index's size: the append succeeds and the ISBN index's
     // insertion fails, so the appended record is flagged deleted.
-    for (rlim_t limit : {rlim_t(600), rlim_t(keyindex::kHeaderSize)}) {
+    // The message names the file and the system's reason for the failed write.
+    struct {
+        rlim_t limit;
+        const char* said;
+    } cases[] = {
+        {600, "Book not stored: TH.DBF could not be written (File too large)"},
+        {keyindex::kHeaderSize, "Book not stored: Th.001 could not be written (File too large)"},
+    };
+    for (auto [limit, said] : cases) {
         std::filesystem::remove_all("TH.DBF");
         std::filesystem::remove_all(kIsbnIndexName);
         std::filesystem::remove_all(kTitleIndexName);
-        EXPECT_EQ(addunderlimit(limit), 1 | 2 | 4) << limit;
+        EXPECT_EQ(addunderlimit(limit, said), 1 | 2 | 4) << limit;
         if (limit == keyindex::kHeaderSize) {
             dbtable t("th", 0, 8192);
             ASSERT_EQ(t.reccount(), 1);

@@ -1,0 +1,80 @@
+// A table written through the book store, read back by an independent dBASE reader
+// (Python's dbfread): every field of every book, empty ones included, reads without error.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tomehold/bookstore.h"
+
+namespace {
+
+class StoreRead : public test_support::temp_workdir {};
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+bookrecord book(const std::vector<std::string>& texts) {
+    bookrecord r;
+    for (size_t f = 0; f < texts.size(); ++f)
+        std::memcpy(r.bytes + bookfields[f].offset, texts[f].data(), texts[f].size());
+    return r;
+}
+
+TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
+    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "/usr/bin/python3 with dbfread is not installed";
+    const std::string wide(60, 'W');
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        std::vector<std::vector<std::string>> books = {
+            {"0123456789012", "A title", "An author", "A publisher", "12.95", "3", "12.5", "0",
+             "Mail order", "hi"},
+            {"978-1", "Only the title"},
+            {"999999999999999", wide, "", "", "", "", "", "7", "", wide},
+        };
+        for (auto& b : books) {
+            bookrecord r = book(b);
+            ASSERT_EQ(s.add(r).stored, 1) << b[0];
+        }
+    }
+    const char* script =
+        "import dbfread\n"
+        "t = dbfread.DBF('TH.DBF', load=True)\n"
+        "for f in t.fields: print(f.name, f.type, f.length, f.decimal_count)\n"
+        "for r in t.records: print('|'.join(repr(v) for v in r.values()))\n";
+    store_fixture::writefile("read.py", script);
+    const std::string w = "'" + wide + "'";
+    EXPECT_EQ(run("/usr/bin/python3 read.py 2>&1"),
+              "ISBN C 15 0\n"
+              "TITLE C 60 0\n"
+              "AUTHOR C 60 0\n"
+              "PUBLISHER C 60 0\n"
+              "PRICE C 7 0\n"
+              "ONHAND N 5 1\n"
+              "ONORDER N 5 1\n"
+              "REORDER N 5 1\n"
+              "SOURCE C 60 0\n"
+              "COMMENT C 60 0\n"
+              "'0123456789012'|'A title'|'An author'|'A publisher'|'12.95'|3|12.5|0|"
+              "'Mail order'|'hi'\n"
+              "'978-1'|'Only the title'|''|''|''|None|None|None|''|''\n"
+              "'999999999999999'|" +
+                  w + "|''|''|''|None|None|7|''|" + w + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "tomehold/booktable.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "tomehold/bookrecord.h"
+
+namespace {
+
+constexpr int kRecordLen = 1 + kBookRecordLen;
+
+int get16(const unsigned char* p) {
+    return p[0] | p[1] << 8;
+}
+
+}  // namespace
+
+void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) {
+    why[0] = '\0';
+    const int hlen = get16(file.head + 8), rlen = get16(file.head + 10);
+    if (file.size == 0) {
+        std::snprintf(why, n, "the file is empty");
+    } else if (file.size < storefile::kHeadLen) {
+        std::snprintf(why, n, "the header is cut short (%ld bytes)", file.size);
+    } else if (file.head[0] != 3) {
+        std::snprintf(why, n, "version byte %02Xh, expected 03h", file.head[0]);
+    } else if (hlen < 33) {
+        std::snprintf(why, n, "header length %d", hlen);
+    } else if (file.size < hlen) {
+        std::snprintf(why, n, "the file is shorter than its header (%ld bytes, header %d)",
+                      file.size, hlen);
+    } else if (rlen != kRecordLen) {
+        std::snprintf(why, n, "record length %d, expected %d", rlen, kRecordLen);
+    } else if (table.fieldcount() != kBookFields) {
+        std::snprintf(why, n, "%d fields, expected %d", table.fieldcount(), kBookFields);
+    } else if (table.getstatus() == 5) {
+        std::snprintf(why, n, "no 0Dh after the field descriptors");
+    } else {
+        for (int i = 0; i < kBookFields; ++i) {
+            const bookfield& want = bookfields[i];
+            std::unique_ptr<char[]> name(table.fieldname(int16_t(i + 1)));
+            const int width = table.fieldlen(int16_t(i + 1));
+            if (name && std::strcmp(name.get(), want.name) == 0 && width == want.width) continue;
+            std::snprintf(why, n, "field %d is %s (%d bytes), expected %s (%d bytes)", i + 1,
+                          name ? name.get() : "missing", width, want.name, int(want.width));
+            return;
+        }
+    }
+}

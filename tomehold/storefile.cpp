@@ -1,0 +1,35 @@
+#include "tomehold/storefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+storefile lookat(const char* name) {
+    storefile f;
+    int fd = ::open(name, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        f.present = errno != ENOENT;
+        f.error = errno;
+        return f;
+    }
+    f.present = true;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        f.error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        f.error = storefile::kNotRegular;
+    } else {
+        f.size = long(st.st_size);
+        ssize_t n = pread(fd, f.head, sizeof f.head, 0);
+        if (n < 0) f.error = errno;
+    }
+    ::close(fd);
+    return f;
+}
+
+const char* reason(const storefile& f) {
+    return f.error == storefile::kNotRegular ? "not a regular file" : std::strerror(f.error);
+}
