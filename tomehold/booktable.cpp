@@ -21,10 +21,10 @@ void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) 
     const int hlen = get16(file.head + 8), rlen = get16(file.head + 10);
     if (file.size == 0) {
         std::snprintf(why, n, "the file is empty");
-    } else if (file.size < storefile::kHeadLen) {
-        std::snprintf(why, n, "the header is cut short (%ld bytes)", file.size);
     } else if (file.head[0] != 3) {
         std::snprintf(why, n, "version byte %02Xh, expected 03h", file.head[0]);
+    } else if (file.size < storefile::kHeadLen) {
+        std::snprintf(why, n, "the header is cut short (%ld bytes)", file.size);
     } else if (hlen < 33) {
         std::snprintf(why, n, "header length %d", hlen);
     } else if (file.size < hlen) {

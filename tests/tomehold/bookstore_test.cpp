@@ -123,6 +123,8 @@ TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
         {"an empty file", [] { writefile("TH.DBF", ""); }, notbook + "the file is empty\n"},
         {"a text file", [] { writefile("TH.DBF", "ISBN,TITLE\n0123456789012,A title\n"); },
          notbook + "version byte 49h, expected 03h\n"},
+        {"a text shorter than a header", [] { writefile("TH.DBF", "ISBN\n"); },
+         notbook + "version byte 49h, expected 03h\n"},
         {"a table with memo fields", patched(0, "\x83"),
          notbook + "version byte 83h, expected 03h\n"},
         {"no 0Dh after the descriptors", patched(352, " "),
