@@ -84,6 +84,11 @@ bookstore::adding bookstore::add(bookrecord& rec) {
 bool bookstore::write(bookrecord& rec, adding& r) {
     fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);
+    if (recno < 0 && booktable->getstatus() == dbtable::kStatusShort) {
+        std::snprintf(r.text, sizeof r.text,
+                      "Book not stored: %s holds fewer records than its header counts", kTableFile);
+        return false;
+    }
     if (recno < 0) {
         notstored(r, kTableFile, false, booktable->syserror());
         return false;

@@ -272,4 +272,23 @@ TEST_F(StoreAlone, OldLayoutAndMarkedTablesOpenAndTakeABookLeavingTheirBytes) {
     }
 }
 
+// A table whose header counts more records than it holds (an append cut short) opens, and
+// a book is refused with the reason, the table as it was.
+TEST_F(StoreAlone, ATableHoldingFewerRecordsThanItCountsTakesNoBook) {
+    maketable(booklayout(), {pad("1", 15) + pad("One", 60) + std::string(262, ' ')});
+    std::string b = readfile("TH.DBF");
+    b[4] = 2;
+    writefile("TH.DBF", b);
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord rec = book("2", "Two");
+        bookstore::adding r = s.add(rec);
+        EXPECT_EQ(r.stored, 0);
+        EXPECT_STREQ(r.text, "Book not stored: TH.DBF holds fewer records than its header counts");
+        EXPECT_EQ(s.count(), 0);
+    }
+    EXPECT_EQ(readfile("TH.DBF").substr(16), b.substr(16)) << "the records are as they were";
+}
+
 }  // namespace
