@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/video_bios.h"
 #include "storage/dbtable.h"
@@ -172,6 +173,49 @@ TEST_F(AddBooks, ClearEmptiesTheFormAndHelpKeepsIt) {
         EXPECT_EQ(app.bookcount(), 1) << "only the book typed after Clear";
     }),
               "");
+}
+
+// The ten fields form a ring: Enter and Down go to the next field, Up and Ctrl+O to the
+// previous one, from the last round to the first and back. Each step is seen by which
+// field's text area wears the current field's colours.
+TEST_F(AddBooks, TheFieldsFormARingBothWays) {
+    // Screen row of each field and the column its text starts at (after its label).
+    struct place {
+        int y, x;
+    };
+    const place fields[11] = {{},       {4, 14},  {6, 14},  {8, 14},  {10, 14}, {12, 14},
+                              {14, 20}, {15, 20}, {16, 20}, {18, 13}, {19, 13}};
+    struct {
+        const char* key;
+        std::vector<int> visits;  // the current field after each press, from ISBN
+    } ways[] = {
+        {"Enter", {2, 3, 4, 5, 6, 7, 8, 9, 10, 1}},
+        {"Down", {2, 3, 4, 5, 6, 7, 8, 9, 10, 1}},
+        {"Up", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {"Ctrl+O", {10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+    };
+    for (auto& w : ways) {
+        pc::scripted_host h;
+        for (int f : w.visits) {
+            h.key(w.key);
+            h.check(
+                [&h, &fields, f, &w] {
+                    for (int i = 1; i <= 10; ++i)
+                        EXPECT_EQ(h.attr(fields[i].x, fields[i].y),
+                                  i == f ? currentattr : fieldattr)
+                            << w.key << ": field " << i << " when " << f << " should be current";
+                },
+                "field " + std::to_string(f));
+        }
+        h.key("Alt+Q");
+        ASSERT_EQ(h.run([&] {
+            boot();
+            bookapp app;
+            app.addbooks();
+        }),
+                  "")
+            << w.key;
+    }
 }
 
 TEST_F(AddBooks, EveryWayOutLeavesTheFormAndStoresNothing) {
