@@ -115,11 +115,7 @@ TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
         std::function<void()> make;
         std::string says;
     } cases[] = {
-        {"another program's table",
-         [] {
-             maketable({{"NAME", 'C', 20, 0}, {"AGE", 'N', 3, 0}}, {pad("Ann", 20) + " 42"});
-         },
-         notbook + "record length 24, expected 338\n"},
+        {"another program's table", othertable, notbook + "record length 24, expected 338\n"},
         {"an empty file", [] { writefile("TH.DBF", ""); }, notbook + "the file is empty\n"},
         {"a text file", [] { writefile("TH.DBF", "ISBN,TITLE\n0123456789012,A title\n"); },
          notbook + "version byte 49h, expected 03h\n"},

@@ -125,11 +125,7 @@ TEST_F(Tomehold, AStoreItCannotUseEndsItWithOneLineAndNothingChanged) {
         std::function<void()> make;
         std::string says;
     } cases[] = {
-        {"another program's table",
-         [] {
-             store_fixture::maketable({{"NAME", 'C', 20, 0}, {"AGE", 'N', 3, 0}},
-                                      {"Ann" + std::string(17, ' ') + " 42"});
-         },
+        {"another program's table", store_fixture::othertable,
          notbook + "record length 24, expected 338\n"},
         {"an empty TH.DBF", [] { store_fixture::writefile("TH.DBF", ""); },
          notbook + "the file is empty\n"},

@@ -53,6 +53,12 @@ inline void maketable(const std::vector<field>& fields, const std::vector<std::s
     for (const std::string& r : recs) t.appendrec(r.c_str());
 }
 
+// Another program's dBASE III table as TH.DBF: two fields, NAME C(20) and AGE N(3), one
+// record; its record length is 24.
+inline void othertable() {
+    maketable({{"NAME", 'C', 20, 0}, {"AGE", 'N', 3, 0}}, {"Ann" + std::string(17, ' ') + " 42"});
+}
+
 inline std::string readfile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
