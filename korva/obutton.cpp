@@ -1,8 +1,9 @@
 #include "korva/obutton.h"
 
 #include <cstring>
-#include <string>
+#include <new>
 
+#include "korva/texts.h"
 #include "platform/delay.h"
 
 namespace {
@@ -28,12 +29,10 @@ oButton::~oButton() = default;
 void oButton::addbutton(const char* label, int x, int y, int fg, int bk, int hifg, int hibk,
                         int hotfg) {
     if (numbuttons >= maxbuttons) return;
-    ++numbuttons;
-    auto b = std::make_unique<buttonrec>();
-    const char* s = label ? label : "";
-    std::size_t n = std::strlen(s);
-    b->label = std::make_unique<char[]>(n + 1);
-    std::memcpy(b->label.get(), s, n + 1);
+    std::unique_ptr<buttonrec> b(new (std::nothrow) buttonrec{});
+    if (!b) return;  // no heap: the button is dropped, as a 256th one is
+    b->label = copystr(label);
+    if (!b->label) return;
     b->x = int16_t(x);
     b->y = int16_t(y);
     b->fg = int16_t(fg);
@@ -41,7 +40,7 @@ void oButton::addbutton(const char* label, int x, int y, int fg, int bk, int hif
     b->hifg = int16_t(hifg);
     b->hibk = int16_t(hibk);
     b->hotfg = int16_t(hotfg);
-    buttons[numbuttons] = std::move(b);
+    buttons[++numbuttons] = std::move(b);
     sethotkey(numbuttons);
 }
 
@@ -60,17 +59,8 @@ int oButton::visiblelen(int i) const {
 // The label without its first `~`, whatever its length (the window clips it), and the hot
 // letter again in the hot colour.
 void oButton::writeface(int i, int fg, int bk) {
-    buttonrec& b = *buttons[i];
-    const char* s = b.label.get();
-    const char* t = std::strchr(s, '~');
-    if (!t) {
-        writeat(b.x, b.y, fg, bk, s);
-        return;
-    }
-    std::string copy(s, t);
-    copy += t + 1;
-    writeat(b.x, b.y, fg, bk, copy.c_str());
-    if (t[1] != '\0') chwriteat(b.x + int(t - s), b.y, b.hotfg, bk, uchar(t[1]));
+    const buttonrec& b = *buttons[i];
+    writehotstr(b.x, b.y, fg, bk, b.hotfg, b.label.get());
 }
 
 void oButton::writelabel(int i) {

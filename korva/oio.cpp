@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+#include <new>
+
+#include "korva/texts.h"
 
 namespace {
-
-std::unique_ptr<char[]> copyof(const char* s) {
-    if (!s) s = "";
-    std::size_t n = std::strlen(s);
-    auto p = std::make_unique<char[]>(n + 1);
-    std::memcpy(p.get(), s, n + 1);
-    return p;
-}
 
 int length(const char* s) {
     return int(std::strlen(s));
@@ -58,11 +52,13 @@ void oIO::setIO(int labelfg_, int labelbk_, int fieldfg_, int fieldbk_, int curf
 void oIO::addfield(int x, int y, int maxlen, int next, int prev, const char* label,
                    const char* message) {
     if (nfields >= maxfields) return;
-    auto f = std::make_unique<fieldrec>();
-    f->message = copyof(message);
-    f->label = copyof(label);
-    int n = maxlen > 0 ? maxlen : 0;
-    f->text = std::make_unique<char[]>(std::size_t(n) + 1);  // zeroed: empty
+    std::unique_ptr<fieldrec> f(new (std::nothrow) fieldrec{});
+    if (!f) return;  // no heap: the field is dropped, as a 256th one is
+    f->message = copystr(message);
+    f->label = copystr(label);
+    const int n = maxlen > 0 ? maxlen : 0;
+    f->text.reset(new (std::nothrow) char[std::size_t(n) + 1]());  // zeroed: empty
+    if (!f->message || !f->label || !f->text) return;
     f->x = int16_t(x);
     f->y = int16_t(y);
     f->maxlen = int16_t(n);
@@ -103,11 +99,12 @@ int oIO::deletestr(char* s, int pos) {
     return 1;
 }
 
+// One row of fillch through the window's writeat; skipped, like all filling, without heap.
 void oIO::clearfield(int i) {
     fieldrec* f = field(i);
     if (!f || f->maxlen < 1) return;
-    std::string fill(std::size_t(f->maxlen), char(fillch));
-    writeat(f->x + length(f->label.get()), f->y, f->fg, f->bk, fill.c_str());
+    const int x = f->x + length(f->label.get());
+    fillarea(x, f->y, x + f->maxlen - 1, f->y, f->fg, f->bk, fillch);
 }
 
 void oIO::showfield(int i) {

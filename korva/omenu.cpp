@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
+
+#include "korva/texts.h"
 
 oMenu::oMenu()
     : current(1),
@@ -42,10 +43,9 @@ void oMenu::addoption(const char* text) {
     const char* s = text ? text : "";
     if (numoptions == 0 && s[0] == '-') return;  // a separator is never the first option
     if (numoptions >= maxoptions) return;
-    ++numoptions;
-    std::size_t n = std::strlen(s);
-    options[numoptions] = std::make_unique<char[]>(n + 1);
-    std::memcpy(options[numoptions].get(), s, n + 1);
+    std::unique_ptr<char[]> copy = copystr(s);
+    if (!copy) return;  // no heap: the option is dropped, as a 51st one is
+    options[++numoptions] = std::move(copy);
     addtohotlist(numoptions);
     largest = int16_t(largestpick());
     int w = 2 * gap + largest + 1, l = numoptions + 2;
@@ -70,16 +70,7 @@ int oMenu::largestpick() {
 // letter again in the hot colour.
 void oMenu::writeoption(int i, int fg, int bk) {
     if (i < 1 || i > numoptions) return;
-    const char* s = options[i].get();
-    const char* t = std::strchr(s, '~');
-    if (!t) {
-        writeat(gap + 1, i, fg, bk, s);
-        return;
-    }
-    std::string copy(s, t);
-    copy += t + 1;
-    writeat(gap + 1, i, fg, bk, copy.c_str());
-    if (t[1] != '\0') chwriteat(gap + 1 + int(t - s), i, hotfg, bk, uchar(t[1]));
+    writehotstr(gap + 1, i, fg, bk, hotfg, options[i].get());
 }
 
 void oMenu::makeline(int i) {

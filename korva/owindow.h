@@ -127,6 +127,11 @@ class oWindow : public oScreen {
     // (keys read meanwhile are dropped).
     void drain();
 
+    // s at interior (x, y) in fg on bk without its first `~`, and the character after the
+    // `~` again in hotfg: a label or an option with its hot letter. With no heap for the
+    // copy nothing is drawn, as output that needs a buffer is skipped.
+    void writehotstr(int x, int y, int fg, int bk, int hotfg, const char* s);
+
     image under;    // the cells under the frame rectangle
     image hshadow;  // the cells under the horizontal shadow strip
     image vshadow;  // the cells under the vertical shadow strip

@@ -13,6 +13,7 @@
 
 #include "korva/cellwriters.h"
 #include "korva/owindow.h"
+#include "korva/texts.h"
 #include "korva/video.h"
 
 char* oWindow::makewinstr(int x, int y, const char* s, const char*) {
@@ -78,6 +79,18 @@ void oWindow::attribln(int y, int x1, int x2, int f, int b) {
     if (x1 > wid - 2) x1 = wid - 2;
     if (x2 > wid - 2) x2 = wid - 2;
     fastattrib(sx(y, originy), sx(x1, originx), sx(x2, originx), uchar(f), uchar(b), vvseg, vvofs);
+}
+
+void oWindow::writehotstr(int x, int y, int f, int b, int hotfg, const char* s) {
+    const char* t = std::strchr(s, '~');
+    if (t == nullptr) {
+        writeat(x, y, f, b, s);
+        return;
+    }
+    std::unique_ptr<char[]> face = copywithout(s, t);
+    if (!face) return;
+    writeat(x, y, f, b, face.get());
+    if (t[1] != '\0') chwriteat(x + int(t - s), y, hotfg, b, uchar(t[1]));
 }
 
 void oWindow::movexy(int x, int y) {
