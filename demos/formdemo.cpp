@@ -131,6 +131,9 @@ int main(int argc, char**) {
     screen.setbkcolor(0);
     screen.clrscr();
     std::printf("\n");
-    for (int i = 1; i <= form.numfields(); ++i) std::printf("%s\n", form.getfield(i));
+    for (int i = 1; i <= form.numfields(); ++i) {
+        const char* text = form.getfield(i);
+        std::printf("%s\n", text);
+    }
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "korva/owindow.h"
+#include "korva/texts.h"
 
 struct buttonrec {
     std::unique_ptr<char[]> label;  // the label as given, `~` included
@@ -41,8 +42,13 @@ class oButton : virtual public oWindow {
     int handle_mouse_event() override;
     int run() override;  // handle_events until lastcmd is 1
 
-    // Appends a button; draws nothing. A 256th button is dropped.
+    // Appends a button; draws nothing. A 256th button is dropped. The label may also be an
+    // unsigned char string.
     void addbutton(const char* label, int x, int y, int fg, int bk, int hifg, int hibk, int hotfg);
+    template <textarg::any T>
+    void addbutton(T label, int x, int y, int fg, int bk, int hifg, int hibk, int hotfg) {
+        addbutton(textarg::chars(label), x, y, fg, bk, hifg, hibk, hotfg);
+    }
     void sethotkey(int i);
     void writelabel(int i);
     void writehilabel(int i);

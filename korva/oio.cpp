@@ -376,12 +376,12 @@ void oIO::goIO() {
     while (getlastcmd() != command::finished) handle_events();
 }
 
-char* oIO::getfield(int i) {
+textptr oIO::getfield(int i) {
     fieldrec* f = field(i);
     return f ? f->text.get() : nullptr;
 }
 
-char* oIO::getmessage(int i) {
+textptr oIO::getmessage(int i) {
     fieldrec* f = field(i);
     return f ? f->message.get() : nullptr;
 }

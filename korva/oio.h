@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "korva/owindow.h"
+#include "korva/texts.h"
 
 struct fieldrec {
     std::unique_ptr<char[]> message;  // empty for none
@@ -57,6 +58,23 @@ class oIO : virtual public oWindow {
     int insertstr(char* s, uchar c, int pos);  // within the current field's maxlen
     int overtpstr(char* s, uchar c, int pos);
     int deletestr(char* s, int pos);
+    // The same taking unsigned char strings, or any mix.
+    template <textarg::any L, textarg::any M>
+    void addfield(int x, int y, int maxlen, int next, int prev, L label, M message) {
+        addfield(x, y, maxlen, next, prev, textarg::chars(label), textarg::chars(message));
+    }
+    template <textarg::writable T>
+    int insertstr(T s, uchar c, int pos) {
+        return insertstr(textarg::writable_chars(s), c, pos);
+    }
+    template <textarg::writable T>
+    int overtpstr(T s, uchar c, int pos) {
+        return overtpstr(textarg::writable_chars(s), c, pos);
+    }
+    template <textarg::writable T>
+    int deletestr(T s, int pos) {
+        return deletestr(textarg::writable_chars(s), pos);
+    }
     void clearfield(int i);
     void showfield(int i);
     void display_field(int i);
@@ -72,9 +90,10 @@ class oIO : virtual public oWindow {
     int withinIO();
     void initfieldinfo();
     void clearallfields();
-    void goIO();              // handle_events until lastcmd is 1
-    char* getfield(int i);    // owned by the form; null outside 1 to numfields
-    char* getmessage(int i);  // likewise
+    void goIO();  // handle_events until lastcmd is 1
+    // Owned by the form; null outside 1 to numfields. Read as char* or unsigned char*.
+    textptr getfield(int i);
+    textptr getmessage(int i);
     int numfields();
     int getcurrent();
     int getmessy();

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "korva/owindow.h"
+#include "korva/texts.h"
 
 class oMenu : public oWindow {
   public:
@@ -41,6 +42,10 @@ class oMenu : public oWindow {
     void setmenu(int x, int y, int fg, int bk, int optfg, int hifg, int hibk, int hotfg, int style);
     void setgap(int g);
     void addoption(const char* text);
+    template <textarg::any T>
+    void addoption(T text) {  // an unsigned char string, too
+        addoption(textarg::chars(text));
+    }
     void addtohotlist(int i);
     int largestpick();
     void writeoption(int i, int fg, int bk);
