@@ -33,17 +33,21 @@ void oWindow::openwin() {
     absdrawbox(left, top, right, bottom, fg, bk, style);
     if (solidheader) absfillarea(left + 1, top, right - 1, top, titlefg, titlebk, ' ');
 
+    // The boxes and the grip are drawn only where they lie inside the frame's rows: the
+    // boxes from 5 columns on, the grip from 2. Closing puts back the frame rectangle alone,
+    // so a mark drawn beside a narrower window would stay behind on the screen.
     const int boxbk = solidheader ? titlebk : bk;
-    if (canclose) {
+    const bool boxesfit = wid >= 5;  // left + 4 <= right
+    if (canclose && boxesfit) {
         oScreen::writeat(left + 2, top, fg, boxbk, "[ ]");
         oScreen::chwriteat(left + 3, top, iconcolor, boxbk, kCloseMark);
     }
-    if (canexpand) {
+    if (canexpand && boxesfit) {
         oScreen::writeat(right - 4, top, fg, boxbk, "[ ]");
         oScreen::chwriteat(right - 3, top, iconcolor, boxbk,
                            expanded ? kContractMark : kExpandMark);
     }
-    if (canresize) {
+    if (canresize && wid >= 2) {
         oScreen::chwriteat(right - 1, bottom, iconcolor, bk, kGripLine);
         oScreen::chwriteat(right, bottom, iconcolor, bk, kGripCorner);
     }

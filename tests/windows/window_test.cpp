@@ -148,7 +148,8 @@ TEST(Window, ShadowDirectionsAndBoundaries) {
 TEST(Window, OpenThenCloseLeavesEveryCellAsBefore) {
     const struct {
         int x, y, w, l;
-    } places[] = {{10, 5, 30, 8}, {1, 1, 30, 8}, {51, 18, 30, 8}, {2, 2, 78, 23}, {60, 3, 5, 3}};
+    } places[] = {{10, 5, 30, 8}, {1, 1, 30, 8},  {51, 18, 30, 8}, {2, 2, 78, 23},
+                  {60, 3, 5, 3},  {40, 10, 4, 3}, {40, 10, 2, 2},  {40, 10, 1, 1}};
     for (int rows : {25, 50})
         for (int dir = 0; dir <= 4; ++dir)
             for (auto p : places) {
@@ -174,6 +175,36 @@ TEST(Window, OpenThenCloseLeavesEveryCellAsBefore) {
                 }),
                           "");
             }
+}
+
+// The close and expand boxes need 5 columns and the grip 2; a narrower window goes without
+// them rather than draw them beside its frame.
+TEST(Window, NarrowWindowsDrawOnlyInsideTheirFrame) {
+    for (int w = 1; w <= 7; ++w) {
+        pc::scripted_host h;
+        EXPECT_EQ(h.run([&] {
+            boot();
+            paint_background();
+            const int left = 40, top = 10, right = left + w - 1, bottom = 12;
+            oWindow win(left, top, w, 3, 14, 4, 1);
+            win.setshadow(0, 0);
+            win.openwin();
+            expect_only({left, top, right, bottom}, {});
+            int marks = 0;
+            for (int x = left; x <= right; ++x)
+                marks += ch(x, top) == '[' || ch(x, top) == ']' || ch(x, top) == 0xFE ||
+                         ch(x, top) == 0x18;
+            if (w >= 5)
+                EXPECT_EQ(ch(right - 3, top), 0x18) << w << " columns: the expand box";
+            else
+                EXPECT_EQ(marks, 0) << w << " columns: no box";
+            EXPECT_EQ(ch(right, bottom), w >= 2 ? 0xD9 : 0xBC) << w << " columns: the grip";
+            win.closewin();
+            expect_only({0, 0, -1, -1}, {});
+        }),
+                  "")
+            << w << " columns";
+    }
 }
 
 TEST(Window, ClosingInReverseOrderRestoresOverlappingWindows) {
