@@ -54,7 +54,7 @@ datafile::~datafile() {
     close();
 }
 
-bool datafile::fail() {
+bool datafile::fail() const {
     err_ = errno;
     return false;
 }
@@ -113,7 +113,7 @@ void datafile::close() {
     size_ = 0;
 }
 
-bool datafile::read(int64_t at, void* data, size_t n) {
+bool datafile::read(int64_t at, void* data, size_t n) const {
     auto* p = static_cast<unsigned char*>(data);
     if (fd_ < 0 || at < 0) {
         err_ = EBADF;

@@ -65,7 +65,7 @@ class datafile {
     int error() const { return err_; }
 
     // n bytes from offset at; false, with the bytes the file has copied, when fewer exist.
-    bool read(int64_t at, void* data, size_t n);
+    bool read(int64_t at, void* data, size_t n) const;
     bool write(int64_t at, const void* data, size_t n);
     bool truncate(int64_t length);
     // Everything written is on the disk (fdatasync).
@@ -85,13 +85,13 @@ class datafile {
     void map();
     bool grow(int64_t length);
     bool unseal();
-    bool fail();
+    bool fail() const;
 
     int fd_ = -1;
     bool writable_ = false;
     std::string path_;
     int64_t size_ = 0;
-    int err_ = 0;
+    mutable int err_ = 0;
     unsigned char* map_ = nullptr;
     size_t maplen_ = 0;
     long mtime_nsec_ = -1;  // the modification time's nanoseconds at open

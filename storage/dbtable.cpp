@@ -352,7 +352,12 @@ int32_t dbtable::appendrec(const char* data) {
     // What the record will cover (the 0x1A, or bytes another program left), to put back.
     std::vector<unsigned char> old(
         static_cast<size_t>(std::min<int64_t>(oldsize - at, static_cast<int64_t>(rec.size()))));
-    if (!get(at, old.data(), old.size()) || !settrans(1)) return -1;
+    if (const unsigned char* p = file_.bytes(at, old.size())) {
+        std::copy(p, p + old.size(), old.begin());
+    } else if (!get(at, old.data(), old.size())) {
+        return -1;
+    }
+    if (!settrans(1)) return -1;
     if (put(at, rec.data(), rec.size()) && setcount(count + 1) && settrans(0)) return count;
 
     int16_t status = status_;

@@ -1,8 +1,12 @@
-// idxnode: one entry of a key index in memory, passed by value.
+// idxnode: one entry of a key index in memory, passed by value; and the layout of an entry
+// in the index file, read and written only through decode and encode.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "storage/bytes.h"
 
 struct idxnode {
     int32_t self = -1;   // the entry's number
@@ -14,10 +18,50 @@ struct idxnode {
 
 namespace storage {
 
+// The index file: a header of kIndexHeader bytes, then entry n at
+// kIndexHeader + n x (key length + kEntryLinks): next, prev and record number (32 bits
+// each, little-endian), then the key.
+constexpr int kIndexHeader = 2061;
+constexpr int kEntryLinks = 12;
+constexpr int kEntryNext = 0, kEntryPrev = 4, kEntryRecno = 8, kEntryKey = 12;
+
+inline int64_t entryoffset(int32_t n, size_t keylen) {
+    return kIndexHeader + static_cast<int64_t>(n) * static_cast<int64_t>(keylen + kEntryLinks);
+}
+
+inline void encode(const idxnode& node, unsigned char* out, size_t keylen) {
+    put32(out + kEntryNext, node.next);
+    put32(out + kEntryPrev, node.prev);
+    put32(out + kEntryRecno, node.recno);
+    std::memcpy(out + kEntryKey, node.key, keylen);
+}
+
+inline idxnode decode(const unsigned char* in, int32_t n, size_t keylen) {
+    idxnode node;
+    node.self = n;
+    node.next = get32(in + kEntryNext);
+    node.prev = get32(in + kEntryPrev);
+    node.recno = get32(in + kEntryRecno);
+    std::memcpy(node.key, in + kEntryKey, keylen);
+    return node;
+}
+
 // strncmp over len bytes, unsigned, of a stored key of keylen bytes (read as if zeros
-// followed it) against a text. Never reads a stored key past keylen bytes.
+// followed it) against a text of len readable bytes (a shorter string is passed zero-padded).
+// Never reads a stored key past keylen bytes, nor the text past len. Eight bytes at a time while
+// they match and hold no zero byte (keys share long prefixes: titles that begin alike, ISBNs that
+// begin 978).
 inline int keycmp(const char* stored, size_t keylen, const char* text, size_t len) {
-    for (size_t i = 0; i < len; ++i) {
+    size_t i = 0;
+    const size_t words = len < keylen ? len : keylen;
+    for (; i + 8 <= words; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, stored + i, 8);
+        std::memcpy(&b, text + i, 8);
+        const uint64_t zero = (a - 0x0101010101010101ull) & ~a & 0x8080808080808080ull;
+        if (a != b || zero != 0) break;
+    }
+    for (; i < len; ++i) {
         unsigned char a = i < keylen ? static_cast<unsigned char>(stored[i]) : 0;
         unsigned char b = static_cast<unsigned char>(text[i]);
         if (a != b) return a < b ? -1 : 1;

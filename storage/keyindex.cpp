@@ -1,7 +1,6 @@
 #include "storage/keyindex.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -23,8 +22,6 @@
 **               byte b, or none
 **   1036  1024  bucket tails: tail[b], the last such entry, or none
 **   2060     1  end byte 'Z'
-** An insertion sets the marker to 'A' (a removal to 'D') before it writes the first entry;
-** the header write that completes it, after the last entry, sets it back to ' '.
 **
 ** Entry n (from 0) lies at 2061 + n x (key length + 12):
 **      0     4  next entry in key order, or none
@@ -36,6 +33,19 @@
 ** key length), the most recently inserted first among equal keys; every entry between
 ** head[b] and tail[b] begins with b. Entries are only appended and never moved; a removed
 ** entry keeps its slot with both links none. The file is 2061 + slots x (klen + 12) bytes.
+**
+** The order of an update's writes. An insertion writes: the marker 'A'; the new entry, at
+** the slot count, which makes the file longer; the header with the slot count one higher
+** (the marker still 'A'); the neighbours' links and the new entry's; the header with the key
+** count and the directory (still 'A'); last, the marker ' ' alone. A removal is the same
+** with 'D' and no new entry. Every write lands in the file in that order (storage/datafile.h),
+** so a process killed at any instant leaves one of: the index as before the update; 'A' or
+** 'D' with the update partly written; or the index after it. The slot count in the file is
+** never behind an entry that may be linked, so no later insertion can overwrite one, and the
+** marker goes back to ' ' only after every other byte of the update is written: a file with
+** the marker ' ' holds no partial update, and one with 'A' or 'D' is checked whole and
+** rebuilt from its table (storage/storecheck.h). A write that fails is taken back (the
+** bytes it and the update's earlier writes replaced, and the file's length), marker last.
 */
 
 namespace {
@@ -56,143 +66,88 @@ keyindex::keyindex() : view_(0) {}
 keyindex::keyindex(const char* name, uint8_t keylen) : keylen_(keylen), view_(keylen) {
     status_ = 0;
     std::strncpy(name_, name, kNameKept);
-    file_ = std::fopen(name_, "rb+");
-    if (file_ == nullptr) {
-        syserr_ = errno;
+    if (!file_.open(name_, true)) {
+        syserr_ = file_.error();
         status_ = 1;
         return;
     }
-    unbuffer();
-    if (std::fread(header_, 1, kHeaderSize, file_) != static_cast<size_t>(kHeaderSize)) {
-        syserr_ = std::ferror(file_) ? errno : 0;
+    if (!file_.read(0, header_, kHeaderSize)) {
+        syserr_ = file_.error();
         status_ = 128;
         return;
     }
     if (get16(header_ + 2) != keylen_) {
         status_ = 129;
-        std::fclose(file_);
-        file_ = nullptr;
+        file_.close();
         return;
     }
+    marker_ = static_cast<char>(header_[1]);
     loadview();
 }
 
+// An index left consistent and at rest is sealed, so that the next open can trust its order.
 keyindex::~keyindex() {
-    if (file_ == nullptr) return;
-    status_ = std::fclose(file_) == 0 ? 0 : 1;
-    file_ = nullptr;
-}
-
-// The stream reads the header and the entries at open and writes the header of a new file;
-// every other read and write is a positioned one on its descriptor (getat, putat). That is
-// sound because the stream has no buffer: no byte of the file is held in it, and none goes
-// out later behind a positioned write.
-void keyindex::unbuffer() {
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-}
-
-// n bytes at offset at, moved whole as fread and fwrite would (a short transfer is
-// continued); false when the stream is closed or the whole could not be moved.
-bool keyindex::getat(void* data, size_t n, int64_t at) {
-    if (file_ == nullptr || at < 0) return false;
-    auto* p = static_cast<unsigned char*>(data);
-    while (n > 0) {
-        ssize_t got = ::pread(fileno(file_), p, n, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            syserr_ = got < 0 ? errno : 0;
-            return false;
-        }
-        p += got;
-        at += got;
-        n -= static_cast<size_t>(got);
+    if (file_.isopen() && file_.writable() && viewed_ && marker_ == ' ') {
+        file_.seal(sealdigest());
     }
-    return true;
+    file_.close();
+    status_ = 0;
 }
 
-bool keyindex::putat(const void* data, size_t n, int64_t at) {
-    if (file_ == nullptr || at < 0) return false;
-    const auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        ssize_t put = ::pwrite(fileno(file_), p, n, static_cast<off_t>(at));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            syserr_ = put < 0 ? errno : ENOSPC;
-            return false;
-        }
-        p += put;
-        at += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
+uint64_t keyindex::sealdigest() const {
+    return storage::digest(header_, kHeaderSize);
 }
 
-// Reads the entries after the header and, when they form a consistent index, keeps them
-// in the view. The stream is left at offset 0.
+// Builds the ordered view when the file is a consistent index. The order of the keys is
+// checked too, unless the file is sealed: then it is as a clean close left it.
 void keyindex::loadview() {
     dropview();
-    std::vector<unsigned char> entries;
-    unsigned char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file_)) > 0) {
-        entries.insert(entries.end(), chunk, chunk + n);
-    }
-    stored_ = static_cast<int32_t>((entries.size() + keylen_ + 11) / (keylen_ + 12u));
-    bool ok = !std::ferror(file_) && std::fseek(file_, 0, SEEK_SET) == 0;
-    std::clearerr(file_);
+    sealed_ = file_.sealed(sealdigest());
     int32_t heads[256], tails[256];
     for (int b = 0; b < 256; ++b) {
         heads[b] = head(b);
         tails[b] = tail(b);
     }
-    viewed_ = ok && view_.load(std::move(entries), slotcount(), keycount(), heads, tails);
+    viewed_ = view_.load(&file_, slotcount(), keycount(), heads, tails, !sealed_);
 }
 
 void keyindex::dropview() {
     viewed_ = false;
-    view_.clear();
+    view_.clear(&file_);
 }
 
 // Opens the kept name anew and writes the header of an empty index.
 void keyindex::newfile() {
     dropview();
-    stored_ = 0;
-    file_ = std::fopen(name_, "wb+");
-    if (file_ == nullptr) {
-        syserr_ = errno;
+    marker_ = ' ';
+    if (!file_.create(name_)) {
+        syserr_ = file_.error();
         status_ = 1;
         return;
     }
-    unbuffer();
     std::memset(header_, 0, sizeof header_);
     std::memset(header_ + kHeadAt, 0xFF, 2048);
     header_[0] = 1;
     header_[1] = ' ';
     put16(header_ + 2, keylen_);
     header_[kHeaderSize - 1] = 'Z';
-    if (std::fwrite(header_, 1, kHeaderSize, file_) != static_cast<size_t>(kHeaderSize) ||
-        std::fseek(file_, 0, SEEK_SET) != 0) {
-        syserr_ = errno;
+    if (!file_.write(0, header_, kHeaderSize)) {
+        syserr_ = file_.error();
         status_ = 1;
         return;
     }
-    viewed_ = true;
+    viewed_ = file_.bytes(0, kHeaderSize) != nullptr;
 }
 
 void keyindex::create() {
     lastop_ = 5;
     status_ = 0;
-    // A stream already open (a damaged file) is closed first, not leaked.
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
     newfile();
 }
 
 void keyindex::reset() {
     lastop_ = 6;
     status_ = 0;
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
     newfile();
 }
 
@@ -222,76 +177,123 @@ void keyindex::setslotcount(int32_t n) {
 }
 
 int64_t keyindex::nodeoffset(int32_t n) const {
-    return kHeaderSize + static_cast<int64_t>(n) * (keylen_ + 12);
+    return storage::entryoffset(n, keylen_);
 }
 
+// Entry n as the file holds it; a short read (an entry past the file's end) gives status 3
+// and the bytes that are there.
 idxnode keyindex::readfile(int32_t n) {
-    unsigned char buf[255 + 12] = {};
-    idxnode node;
-    node.self = n;
-    if (n < 0 || !getat(buf, keylen_ + 12u, nodeoffset(n))) status_ = 3;
-    node.next = get32(buf);
-    node.prev = get32(buf + 4);
-    node.recno = get32(buf + 8);
-    std::memcpy(node.key, buf + 12, keylen_);
-    return node;
+    unsigned char buf[255 + storage::kEntryLinks] = {};
+    const size_t len = keylen_ + storage::kEntryLinks;
+    if (const unsigned char* p = n >= 0 ? file_.bytes(nodeoffset(n), len) : nullptr) {
+        return storage::decode(p, n, keylen_);
+    }
+    if (n < 0 || !file_.read(nodeoffset(n), buf, len)) {
+        syserr_ = file_.error();
+        status_ = 3;
+    }
+    return storage::decode(buf, n, keylen_);
 }
 
-// The view holds exactly the entry bytes of the file, so a read is served from it.
 idxnode keyindex::readnode(int32_t n) {
     status_ = 0;
-    if (!viewed_) return readfile(n);
-    idxnode node;
-    if (!view_.get(n, &node)) status_ = 3;
-    return node;
+    return readfile(n);
 }
 
+// Every write of the file. Within an update the bytes a write replaces are kept first, so
+// that a failure can put them back.
+bool keyindex::put(int64_t at, const void* data, size_t n) {
+    if (logging_ && at < file_.size()) {
+        size_t have = static_cast<size_t>(std::min<int64_t>(file_.size() - at, int64_t(n)));
+        size_t from = undobytes_.size();
+        undobytes_.resize(from + have);
+        if (const unsigned char* p = file_.bytes(at, have)) {
+            std::memcpy(undobytes_.data() + from, p, have);
+        } else if (!file_.read(at, undobytes_.data() + from, have)) {
+            syserr_ = file_.error();
+            writefailed_ = true;
+            return false;
+        }
+        undo_.push_back(undo{at, from, have});
+    }
+    if (file_.write(at, data, n)) return true;
+    syserr_ = file_.error();
+    writefailed_ = true;
+    return false;
+}
+
+// An entry is written inside the file or right at its end, never past it: a damaged slot
+// count must not leave a hole of unwritten entries in the file.
 void keyindex::writenode(const idxnode& node) {
     status_ = 0;
-    unsigned char buf[255 + 12];
-    put32(buf, node.next);
-    put32(buf + 4, node.prev);
-    put32(buf + 8, node.recno);
-    std::memcpy(buf + 12, node.key, keylen_);
-    if (node.self < 0 || (viewed_ && node.self > view_.size()) ||
-        !putat(buf, keylen_ + 12u, nodeoffset(node.self))) {
+    unsigned char buf[255 + storage::kEntryLinks];
+    storage::encode(node, buf, keylen_);
+    if (node.self < 0 || nodeoffset(node.self) > file_.size() ||
+        !put(nodeoffset(node.self), buf, keylen_ + storage::kEntryLinks)) {
         status_ = 4;
-        dropview();
-        return;
     }
-    if (node.self == stored_ && stored_ < INT32_MAX) stored_ = node.self + 1;
-    if (viewed_) view_.put(node);
 }
 
-// The whole header image, marker byte included.
+// The whole header image, with the file's own marker: during an update that is 'A' or 'D',
+// which only the update's last write puts back to ' '.
 void keyindex::writeheader() {
     status_ = 0;
-    if (!putat(header_, kHeaderSize, 0)) {
-        status_ = 5;
-        dropview();
-    }
+    unsigned char buf[kHeaderSize];
+    std::memcpy(buf, header_, kHeaderSize);
+    buf[1] = static_cast<unsigned char>(marker_);
+    if (!put(0, buf, kHeaderSize)) status_ = 5;
 }
 
-// The file's marker byte only; the image keeps its own.
 void keyindex::setmarker(char c) {
     status_ = 0;
-    if (!putat(&c, 1, 1)) {
+    if (!put(1, &c, 1)) {
         status_ = 6;
-        dropview();
+        return;
     }
+    marker_ = c;
 }
 
-// The write that completes an insertion or removal: the header, with the file's marker
-// back at ' '. That is one write, unless the image's marker is another byte (the file was
-// opened with the marker of an interrupted update): then the marker follows.
+// An update (insertion or removal) begins: its writes are logged until it ends.
+void keyindex::begin() {
+    logging_ = true;
+    writefailed_ = false;
+    undo_.clear();
+    undobytes_.clear();
+    undosize_ = file_.size();
+    std::memcpy(undoheader_, header_, kHeaderSize);
+}
+
+// The update ends. When a write failed, everything it wrote is taken back, the marker
+// last; the status stays that of the failing step. When the take-back fails too, the file
+// keeps its marker for the next start-up check, and the view is given up.
+void keyindex::end() {
+    logging_ = false;
+    if (status_ != 0 && writefailed_ && !rollback()) dropview();
+    undo_.clear();
+}
+
+bool keyindex::rollback() {
+    bool ok = true;
+    for (auto u = undo_.rbegin(); u != undo_.rend() && ok; ++u) {
+        ok = file_.write(u->at, undobytes_.data() + u->from, u->len);
+    }
+    if (ok && file_.size() > undosize_) ok = file_.truncate(undosize_);
+    std::memcpy(header_, undoheader_, kHeaderSize);
+    if (ok) marker_ = static_cast<char>(header_[1]);
+    return ok;
+}
+
+// The write that completes an insertion or removal: the header (the marker still as the
+// update set it), then the marker back at ' '.
 void keyindex::endupdate() {
     writeheader();
-    if (status_ == 0 && header_[1] != ' ') setmarker(' ');
+    if (status_ != 0) return;
+    setmarker(' ');
+    if (status_ == 0) header_[1] = ' ';
 }
 
-// Appends the entry at the slot count and counts the slot in the image; the header goes
-// to the file with the write that completes the operation, so the file's marker stays
-// 'A' while entries are changed.
+// Appends the entry at the slot count and writes the header with the slot count that
+// covers it, so the file's count is never behind an entry that may be linked.
 idxnode keyindex::newnode(const idxnode& entry) {
     status_ = 0;
     idxnode node = entry;
@@ -302,6 +304,7 @@ idxnode keyindex::newnode(const idxnode& entry) {
         return node;
     }
     setslotcount(storage::wrapadd(slotcount(), 1));
+    writeheader();
     return node;
 }
 
@@ -350,7 +353,17 @@ int keyindex::bucketdown(int b) const {
 
 // A list cannot hold more entries than the file; a walk that goes on longer is in a loop.
 int32_t keyindex::walklimit() const {
-    return stored_;
+    int64_t bytes = file_.size() - kHeaderSize;
+    if (bytes <= 0) return 0;
+    int64_t esize = keylen_ + storage::kEntryLinks;
+    return static_cast<int32_t>(std::min<int64_t>((bytes + esize - 1) / esize, INT32_MAX));
+}
+
+// Whether a node read from the file is in the list: linked entries have a link, or are
+// the only entry, the head of their bucket.
+bool keyindex::linked(const idxnode& node) const {
+    return node.next != kNone || node.prev != kNone ||
+           head(static_cast<unsigned char>(node.key[0])) == node.self;
 }
 
 bool keyindex::contains(const idxnode& node, const char* key) const {
@@ -411,7 +424,7 @@ idxnode keyindex::findviewed(const char* key, size_t len, int b, const idxnode& 
         }
         idxnode start = readnode(again.next);
         if (status_ != 0) return start;
-        if (!view_.linked(start.self)) return walk(start, key, len, b, mode);
+        if (!linked(start)) return walk(start, key, len, b, mode);
         int32_t s = start.self;
         stop = view_.last();
         if (!view_.before(tailb, s) && view_.before(tailb, stop)) stop = tailb;
@@ -431,6 +444,9 @@ idxnode keyindex::findviewed(const char* key, size_t len, int b, const idxnode& 
 }
 
 idxnode keyindex::find(const char* key, idxnode from, int16_t mode, int16_t cont) {
+    // A whole key is compared over the key length: a shorter text as if zeros followed it.
+    char whole[256] = {};
+    if (mode == 0) key = std::strncpy(whole, key, keylen_);
     size_t len = mode == 0 ? keylen_ : std::strlen(key);
     lastop_ = 3;
     status_ = 0;

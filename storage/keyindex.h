@@ -26,18 +26,24 @@
 //
 // Last operation (lastop): 1 insert, 2 remove, 3 find, 4 step, 5 create, 6 reset.
 //
-// An operation on an object without a stream fails as its first read or write would.
+// An insertion or removal that fails on a write takes back every byte it wrote (the file
+// length included) before it returns, so the index is as it was; its status is still that of
+// the failing step. One that fails on a read (a damaged file) stops there and leaves the
+// file's marker at 'A' or 'D' for the next start-up check.
+//
+// An operation on an object without a file fails as its first read or write would.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <vector>
 
+#include "storage/datafile.h"
 #include "storage/idxnode.h"
 #include "storage/keyindex_view.h"
 
 class keyindex {
   public:
-    static constexpr int kHeaderSize = 2061;
+    static constexpr int kHeaderSize = storage::kIndexHeader;
     static constexpr int32_t kNone = -1;
     static constexpr int16_t kStatusStale = 9;
 
@@ -87,44 +93,73 @@ class keyindex {
     int32_t tail(int b) const;
     int32_t slotcount() const;
 
-    // Whether searches and insertions use the in-memory view of the entries: after create,
-    // reset, and an open of a consistent file, until a write fails.
+    // Whether searches and insertions use the ordered view of the entries: after create,
+    // reset, and an open of a consistent file, until an update fails and cannot be taken
+    // back.
     bool viewed() const { return viewed_; }
+    // The file's activity marker: ' ' at rest, 'A' or 'D' when an update was interrupted.
+    char marker() const { return marker_; }
+    // Whether the file was opened exactly as this program left it at a clean close: its
+    // keys were then known to ascend, and the open did not compare them again.
+    bool sealed() const { return sealed_; }
+    // Bytes the ordered view holds in memory.
+    size_t viewbytes() const { return view_.footprint(); }
 
   private:
-    // Entry and header writes go through these so that the view stays in step.
+    // Entry, header and marker writes; within an update each is logged to be taken back.
     void writenode(const idxnode& node);
     void writeheader();
     void setmarker(char c);
+    bool put(int64_t at, const void* data, size_t n);
+    void begin();
+    void end();
+    bool rollback();
+    // Ends the update under way when an operation returns, by whatever path.
+    struct updating {
+        keyindex& index;
+        ~updating() { index.end(); }
+    };
     void endupdate();
-    bool getat(void* data, size_t n, int64_t at);
-    bool putat(const void* data, size_t n, int64_t at);
     idxnode newnode(const idxnode& entry);
     void linkfirst(int lo, int32_t n, int hi);
 
     idxnode readfile(int32_t n);
     void newfile();
     void loadview();
-    void unbuffer();
     void dropview();
     void sethead(int b, int32_t n);
     void settail(int b, int32_t n);
     void setkeycount(int32_t n);
     void setslotcount(int32_t n);
     int32_t walklimit() const;
+    bool linked(const idxnode& node) const;
     bool contains(const idxnode& node, const char* key) const;
     idxnode walk(idxnode node, const char* key, size_t len, int b, int16_t mode);
     idxnode findviewed(const char* key, size_t len, int b, const idxnode& from, int16_t mode,
                        int16_t cont);
+    uint64_t sealdigest() const;
+
+    struct undo {
+        int64_t at;
+        size_t from, len;  // the replaced bytes in undobytes_
+    };
 
     unsigned char header_[kHeaderSize] = {};
     uint8_t keylen_ = 0;
     char name_[255] = {};
-    std::FILE* file_ = nullptr;
+    storage::datafile file_;
     int16_t status_ = 0;
     int16_t lastop_ = 0;
     int syserr_ = 0;
+    char marker_ = ' ';  // the file's byte 1 as this object last wrote or read it
     bool viewed_ = false;
-    int32_t stored_ = 0;  // entries the file holds, at least in part
+    bool sealed_ = false;
     storage::entryview view_;
+    // The update under way: the writes it made, the file's length and the header before it.
+    bool logging_ = false;
+    bool writefailed_ = false;
+    std::vector<undo> undo_;
+    std::vector<unsigned char> undobytes_;
+    int64_t undosize_ = 0;
+    unsigned char undoheader_[kHeaderSize] = {};
 };

@@ -1,6 +1,7 @@
 // Insertion and removal of keys: they keep the list, the bucket directory and the counts
 // consistent, and mark the file's activity byte while they work. Entries changed are
-// written one by one, then the header whole, which also sets the marker back to ' '.
+// written one by one, then the header whole, then the marker back at ' ' (the order and why
+// it is safe are told beside the format, in keyindex.cpp).
 #include <cstring>
 
 #include "storage/bytes.h"
@@ -49,7 +50,6 @@ void keyindex::linkfirst(int lo, int32_t n, int hi) {
     }
     if (status_ != 0) {
         status_ = 8;
-        dropview();
         return;
     }
     int b = static_cast<unsigned char>(node.key[0]);
@@ -67,6 +67,8 @@ void keyindex::insert(const char* key, int32_t recno) {
     std::strncpy(entry.key, key, keylen_);
     int b = static_cast<unsigned char>(key[0]);
 
+    begin();
+    updating update{*this};
     setmarker('A');
     if (status_ != 0) return;
     idxnode added = newnode(entry);
@@ -89,7 +91,7 @@ void keyindex::insert(const char* key, int32_t recno) {
     idxnode c, p;
     bool hasp;
     if (viewed_) {
-        int32_t at = view_.lowerbound(key, keylen_);
+        int32_t at = view_.lowerbound(entry.key, keylen_);
         c = readnode(at != kNone ? at : view_.last());
         hasp = c.prev != kNone;
         if (hasp) p = readnode(c.prev);
@@ -98,7 +100,7 @@ void keyindex::insert(const char* key, int32_t recno) {
         hasp = status_ == 0 && c.prev != kNone;
         if (hasp) p = readnode(c.prev);
         for (int32_t limit = walklimit(); status_ == 0 &&
-                                          storage::keycmp(c.key, keylen_, key, keylen_) < 0 &&
+                                          storage::keycmp(c.key, keylen_, entry.key, keylen_) < 0 &&
                                           c.next != kNone;) {
             p = c;
             hasp = true;
@@ -111,7 +113,7 @@ void keyindex::insert(const char* key, int32_t recno) {
         return;
     }
 
-    if (storage::keycmp(c.key, keylen_, key, keylen_) < 0) {
+    if (storage::keycmp(c.key, keylen_, entry.key, keylen_) < 0) {
         // The walk ran off the end of the list: the new entry goes last.
         added.next = kNone;
         added.prev = c.self;
@@ -152,6 +154,8 @@ void keyindex::remove(idxnode node) {
         status_ = 3;
         return;
     }
+    begin();
+    updating update{*this};
     setmarker('D');
     if (status_ != 0) return;
     if (keycount() == 0) {

@@ -1,6 +1,8 @@
 #include "storage/keyindex_view.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "storage/bytes.h"
 
@@ -8,98 +10,112 @@ namespace storage {
 
 entryview::entryview(int keylen)
     : keylen_(static_cast<size_t>(keylen)),
-      esize_(static_cast<size_t>(keylen) + 12),
-      order_(listorder{this}) {}
+      esize_(static_cast<size_t>(keylen) + kEntryLinks),
+      order_(listorder{this}, counted<int32_t>(&treebytes_)) {}
 
-void entryview::clear() {
-    raw_.clear();
-    linked_.clear();
+void entryview::clear(const datafile* file) {
+    file_ = file;
+    rank_ = nullptr;
+    hinted_ = false;
     order_.clear();
 }
 
-bool entryview::load(std::vector<unsigned char> entries, int32_t slots, int32_t keycount,
-                     const int32_t heads[256], const int32_t tails[256]) {
-    clear();
-    if (slots < 0 || keycount < 0 || keycount > slots ||
-        entries.size() != static_cast<size_t>(slots) * esize_) {
+bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
+                     const int32_t heads[256], const int32_t tails[256], bool ordered) {
+    clear(file);
+    // Keys are compared in the mapped file: without a mapping there is no view.
+    if (file == nullptr || file->bytes(0, kIndexHeader) == nullptr || slots < 0 || keycount < 0 ||
+        keycount > slots || file->size() != entryoffset(slots, keylen_)) {
         return false;
     }
-    raw_ = std::move(entries);
-    linked_.assign(static_cast<size_t>(slots), 0);
+    const size_t n = static_cast<size_t>(slots);
 
-    int32_t first = -1;
-    for (int b = 0; b < 256 && first < 0; ++b) first = heads[b];
-    int32_t seenhead[256], seentail[256];
-    std::memset(seenhead, 0xFF, sizeof seenhead);
-    std::memset(seentail, 0xFF, sizeof seentail);
-
-    int32_t count = 0;
-    int32_t prev = -1;
-    idxnode node, before;
-    for (int32_t n = first; n != -1; prev = n, before = node, n = node.next) {
-        if (n < 0 || n >= slots || linked_[static_cast<size_t>(n)] || !get(n, &node) ||
-            node.prev != prev) {
-            clear();
-            return false;
-        }
-        if (prev != -1) {
-            int c = keycmp(before.key, keylen_, node.key, keylen_);
-            if (c > 0 || (c == 0 && prev < n)) {
-                clear();
+    // One pass over the entries in file order, read in pieces (not through the mapping, so
+    // the pass does not keep the whole file resident): the links and first key byte of each.
+    std::vector<int32_t> next(n), prev(n);
+    std::vector<unsigned char> first(n);
+    {
+        const size_t per = std::max<size_t>(1, (size_t(1) << 20) / esize_);
+        std::vector<unsigned char> chunk(per * esize_);
+        for (size_t at = 0; at < n; at += per) {
+            size_t count = std::min(per, n - at);
+            if (!file->read(entryoffset(static_cast<int32_t>(at), keylen_), chunk.data(),
+                            count * esize_)) {
                 return false;
             }
-        }
-        linked_[static_cast<size_t>(n)] = 1;
-        ++count;
-        unsigned char b = static_cast<unsigned char>(node.key[0]);
-        if (seenhead[b] == -1) seenhead[b] = n;
-        seentail[b] = n;
-        // The list is in key order, so it is built from its end.
-        order_.insert(order_.end(), n);
-    }
-    bool ok = count == keycount && std::memcmp(seenhead, heads, sizeof seenhead) == 0 &&
-              std::memcmp(seentail, tails, sizeof seentail) == 0;
-    for (int32_t n = 0; ok && n < slots; ++n) {
-        if (!linked_[static_cast<size_t>(n)]) {
-            get(n, &node);
-            ok = node.next == -1 && node.prev == -1;
+            for (size_t i = 0; i < count; ++i) {
+                const unsigned char* e = chunk.data() + i * esize_;
+                next[at + i] = get32(e + kEntryNext);
+                prev[at + i] = get32(e + kEntryPrev);
+                first[at + i] = e[kEntryKey];
+            }
         }
     }
-    if (!ok) clear();
+
+    // The walk from the first head. Each entry's place in the list replaces its next link
+    // once it is visited; the tree is built in that order.
+    int32_t start = -1;
+    for (int b = 0; b < 256 && start < 0; ++b) start = heads[b];
+    std::vector<uint64_t> seen((n + 63) / 64);
+    auto visited = [&](int32_t e) { return (seen[size_t(e) / 64] >> (size_t(e) % 64)) & 1; };
+    int32_t seenhead[256], seentail[256];
+    std::fill(seenhead, seenhead + 256, -1);
+    std::fill(seentail, seentail + 256, -1);
+    rank_ = next.data();
+    int32_t count = 0, before = -1;
+    bool ok = true;
+    for (int32_t e = start; e != -1 && ok;) {
+        if (e < 0 || e >= slots || visited(e) || prev[size_t(e)] != before) {
+            ok = false;
+            break;
+        }
+        if (ordered && before != -1) {
+            int c = keycmp(key(before), keylen_, key(e), keylen_);
+            if (c > 0 || (c == 0 && before < e)) {
+                ok = false;
+                break;
+            }
+        }
+        seen[size_t(e) / 64] |= uint64_t(1) << (size_t(e) % 64);
+        unsigned char b = first[size_t(e)];
+        if (seenhead[b] == -1) seenhead[b] = e;
+        seentail[b] = e;
+        int32_t following = next[size_t(e)];
+        next[size_t(e)] = count++;
+        order_.insert(order_.end(), e);
+        before = e;
+        e = following;
+    }
+    rank_ = nullptr;
+    ok = ok && count == keycount && std::equal(seenhead, seenhead + 256, heads) &&
+         std::equal(seentail, seentail + 256, tails);
+    // An entry off the list has no links.
+    for (size_t e = 0; ok && e < n; ++e) {
+        if (!visited(static_cast<int32_t>(e))) ok = next[e] == -1 && prev[e] == -1;
+    }
+    if (!ok) order_.clear();
     return ok;
 }
 
-bool entryview::get(int32_t n, idxnode* node) const {
-    *node = idxnode{};
-    node->self = n;
-    if (n < 0 || n >= size()) {
-        node->next = node->prev = node->recno = 0;
-        return false;
-    }
-    const unsigned char* p = raw_.data() + static_cast<size_t>(n) * esize_;
-    node->next = get32(p);
-    node->prev = get32(p + 4);
-    node->recno = get32(p + 8);
-    std::memcpy(node->key, p + 12, keylen_);
-    return true;
-}
-
-void entryview::put(const idxnode& node) {
-    size_t at = static_cast<size_t>(node.self) * esize_;
-    if (at == raw_.size()) {
-        raw_.resize(at + esize_);
-        linked_.push_back(0);
-    }
-    unsigned char* p = raw_.data() + at;
-    put32(p, node.next);
-    put32(p + 4, node.prev);
-    put32(p + 8, node.recno);
-    std::memcpy(p + 12, node.key, keylen_);
-}
-
-int32_t entryview::lowerbound(const char* text, size_t len) const {
+int32_t entryview::lowerbound(const char* text, size_t len) {
     auto it = order_.lower_bound(probe{text, len});
+    hint_ = it;
+    hinted_ = true;
     return it == order_.end() ? -1 : *it;
+}
+
+// A wrong place costs only a search: the tree checks it before it uses it.
+void entryview::link(int32_t n) {
+    if (hinted_) {
+        order_.insert(hint_, n);
+    } else {
+        order_.insert(n);
+    }
+    hinted_ = false;
+}
+
+size_t entryview::footprint() const {
+    return treebytes_;
 }
 
 }  // namespace storage

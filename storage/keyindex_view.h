@@ -1,16 +1,25 @@
-// entryview: the entries of one key index held in memory, for searches and insertions whose
-// cost grows with the logarithm of the number of keys.
+// entryview: the linked entries of one key index in list order, for searches and insertions
+// whose cost grows with the logarithm of the number of keys.
 //
-// It mirrors the bytes of every entry in the file (kept in step by each entry write) and
-// keeps the linked entries in an ordered set, in list order: by key (strncmp over the key
-// length) and, among equal keys, newest (highest entry number) first, which is where an
-// insertion puts a key in front of the equal ones.
+// It holds only entry numbers, 32 bits each, in an ordered B-tree (Abseil's btree_set); a
+// comparison reads the two keys from the index file, mapped into memory, so the view costs
+// about four bytes per key whatever the key length. The order is the list's: by key
+// (strncmp over the key length, unsigned bytes) and, among equal keys, newest (highest entry
+// number) first, which is where an insertion puts a key in front of the equal ones.
+//
+// It is built at open in one pass: the entries are read in file order, their links followed
+// from the first bucket's head, and the entries go into the tree in list order without a key
+// comparison (their place in the list is their order while the tree is built). The same pass
+// checks that the file is a consistent index.
 #pragma once
 
-#include <cstdint>
-#include <set>
-#include <vector>
+#include <absl/container/btree_set.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "storage/datafile.h"
 #include "storage/idxnode.h"
 
 namespace storage {
@@ -21,32 +30,29 @@ class entryview {
     entryview(const entryview&) = delete;
     entryview& operator=(const entryview&) = delete;
 
-    // Empty view of an empty index.
-    void clear();
+    // Empty view of an empty index in file.
+    void clear(const datafile* file);
 
-    // Takes the entry bytes of a file (everything after the header) and the header's counts
-    // and directory; true when they form a consistent index: the file holds exactly slots
-    // entries, the list from the first bucket's head runs in list order with matching prev
-    // links, holds keycount entries, agrees with every head and tail, and every entry off
-    // the list has no links. Otherwise the view is unusable and false is returned.
-    bool load(std::vector<unsigned char> entries, int32_t slots, int32_t keycount,
-              const int32_t heads[256], const int32_t tails[256]);
+    // Builds the view from the index file and its header's counts and directory; true when
+    // they form a consistent index: the file holds exactly slots entries, the list from the
+    // first bucket's head visits keycount entries once each with matching prev links, agrees
+    // with every head and tail, every entry off the list has no links, and (when ordered is
+    // asked for) its keys ascend. Otherwise the view is empty and false is returned.
+    bool load(const datafile* file, int32_t slots, int32_t keycount, const int32_t heads[256],
+              const int32_t tails[256], bool ordered);
 
-    int32_t size() const { return static_cast<int32_t>(raw_.size() / esize_); }
-    // Entry n as the file holds it; false when there is no entry n.
-    bool get(int32_t n, idxnode* node) const;
-    // Records an entry write; n is at most size().
-    void put(const idxnode& node);
-
-    void link(int32_t n) { linked_[static_cast<size_t>(n)] = 1, order_.insert(n); }
-    void unlink(int32_t n) { linked_[static_cast<size_t>(n)] = 0, order_.erase(n); }
-    bool linked(int32_t n) const {
-        return n >= 0 && n < size() && linked_[static_cast<size_t>(n)] != 0;
+    // Puts a newly linked entry in its place; after a lowerbound for its key, the place
+    // found there is tried first.
+    void link(int32_t n);
+    void unlink(int32_t n) {
+        hinted_ = false;
+        order_.erase(n);
     }
+    size_t size() const { return order_.size(); }
 
     // First linked entry, in list order, whose key is not below text over len bytes; -1
     // when there is none.
-    int32_t lowerbound(const char* text, size_t len) const;
+    int32_t lowerbound(const char* text, size_t len);
     // Last linked entry; -1 when there is none.
     int32_t last() const { return order_.empty() ? -1 : *order_.rbegin(); }
     // Whether linked entry a comes before linked entry b in the list.
@@ -55,6 +61,9 @@ class entryview {
     int compare(int32_t n, const char* text, size_t len) const {
         return keycmp(key(n), keylen_, text, len);
     }
+
+    // Bytes the view holds in memory, for the measure of its cost per key.
+    size_t footprint() const;
 
   private:
     struct probe {
@@ -65,6 +74,7 @@ class entryview {
         using is_transparent = void;
         const entryview* v;
         bool operator()(int32_t a, int32_t b) const {
+            if (v->rank_ != nullptr) return v->rank_[a] < v->rank_[b];
             int c = keycmp(v->key(a), v->keylen_, v->key(b), v->keylen_);
             return c < 0 || (c == 0 && a > b);
         }
@@ -76,15 +86,44 @@ class entryview {
         }
     };
 
+    int64_t offset(int32_t n) const { return entryoffset(n, keylen_); }
     const char* key(int32_t n) const {
-        return reinterpret_cast<const char*>(raw_.data()) + static_cast<size_t>(n) * esize_ + 12;
+        return reinterpret_cast<const char*>(file_->bytes(offset(n) + kEntryKey, keylen_));
     }
 
     size_t keylen_;
     size_t esize_;
-    std::vector<unsigned char> raw_;
-    std::vector<unsigned char> linked_;
-    std::set<int32_t, listorder> order_;
+    const datafile* file_ = nullptr;
+    // Counts the bytes the tree has taken from the heap.
+    template <typename T>
+    struct counted {
+        using value_type = T;
+        size_t* total;
+        explicit counted(size_t* t) : total(t) {}
+        template <typename U>
+        counted(const counted<U>& o) : total(o.total) {}
+        T* allocate(size_t n) {
+            *total += n * sizeof(T);
+            return std::allocator<T>().allocate(n);
+        }
+        void deallocate(T* p, size_t n) {
+            *total -= n * sizeof(T);
+            std::allocator<T>().deallocate(p, n);
+        }
+        template <typename U>
+        bool operator==(const counted<U>& o) const {
+            return total == o.total;
+        }
+    };
+
+    // Each entry's place in the list while the tree is built; null otherwise.
+    const int32_t* rank_ = nullptr;
+    size_t treebytes_ = 0;
+    using tree = absl::btree_set<int32_t, listorder, counted<int32_t>>;
+    tree order_;
+    // Where the last lowerbound ended, while the tree has not changed since.
+    tree::iterator hint_;
+    bool hinted_ = false;
 };
 
 }  // namespace storage

@@ -425,21 +425,23 @@ TEST_F(KeyIndex, DamagedListIsWalkedAsStored) {
     EXPECT_EQ(loop.getstatus(), 3);
 }
 
-TEST_F(KeyIndex, FailedWritesAreReported) {
+TEST_F(KeyIndex, FailedWritesAreReportedAndTakenBack) {
     example().reset();
-    const rlim_t size = readall("ix").size();
+    const bytes before = readall("ix");
+    const rlim_t size = before.size();
     int status = storagetest::underlimit(size, [] {
         keyindex k("ix", 2);
         k.insert("C1", 3);
         int first = k.getstatus();
         bool viewed = k.viewed();
         int err = k.syserror();
-        // The index goes on from what the file holds.
+        // The insertion was taken back: the index goes on as it was.
         k.find("B1", idxnode{}, 0, 0);
         return first | (viewed ? 0x40 : 0) | (k.getstatus() == 1 ? 0x80 : 0) |
                (err == EFBIG ? 0x20 : 0);
     });
-    EXPECT_EQ(status, 11 | 0x80 | 0x20);
+    EXPECT_EQ(status, 11 | 0x40 | 0x80 | 0x20);
+    EXPECT_EQ(readall("ix"), before);
 
     int created = storagetest::underlimit(100, [] {
         keyindex k("new", 2);
@@ -466,16 +468,17 @@ TEST_F(KeyIndex, MarkerStaysWhileEntriesAreChanged) {
     ASSERT_EQ(g.size(), f.size() + kEntry2) << "the new entry was written";
     EXPECT_EQ(g[1], 'A');
 
-    // A new entry that the file size limit stops: 'A' as well.
+    // A new entry that the file size limit stops is a failed write, not damage: the
+    // insertion is taken back, marker included.
     example().reset();
-    const rlim_t size = readall("ix").size();
-    int status = storagetest::underlimit(size, [] {
+    const bytes before = readall("ix");
+    int status = storagetest::underlimit(before.size(), [] {
         keyindex k("ix", 2);
         k.insert("C1", 3);
         return k.getstatus();
     });
     EXPECT_EQ(status, 11);
-    EXPECT_EQ(readall("ix")[1], 'A');
+    EXPECT_EQ(readall("ix"), before);
 }
 
 TEST_F(KeyIndex, CompletedUpdatesClearAMarkerFoundAtOpen) {
