@@ -5,8 +5,11 @@
 //
 //   show(frame)  the program is waiting or about to pause: present the display if it
 //                changed since the host last showed it (the host keeps its own copy);
-//   wait(input)  the program is waiting and no input is pending: block until input
-//                arrives or a short time has passed, posting what arrived to `input`;
+//   wait(input, kind)  the program is waiting and no input is pending: block until input
+//                arrives or a short time has passed, posting what arrived to `input`; when
+//                the program changed the display since the last wait (it draws between
+//                polls: an animation, a clock), block at most until the next display frame,
+//                1/60 s, so that it can go on;
 //   sleep(ms)    the program pauses (a button's pressed look); the display was just shown.
 //
 // The stand-in applies posted events to the keyboard and the mouse driver one at a time,
@@ -66,6 +69,12 @@ struct frame {
     } pointer;
 };
 
+// How long a wait may block: the display is unchanged since the last wait (an event loop
+// waiting: block for input), or the program changed it (it works between polls: let it go on
+// at the next frame).
+enum class wait_kind : uint8_t { input, next_frame };
+constexpr int kFramesPerSecond = 60;
+
 class host {
   public:
     virtual ~host() = default;
@@ -76,7 +85,7 @@ class host {
     virtual bool can_show(int rows, int cols) = 0;
 
     virtual void show(const frame& f) = 0;
-    virtual void wait(input_sink& input) = 0;
+    virtual void wait(input_sink& input, wait_kind kind) = 0;
     virtual void sleep(int ms) = 0;
 };
 

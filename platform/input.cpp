@@ -1,6 +1,8 @@
 #include "platform/input.h"
 
+#include <cstring>
 #include <deque>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/memory.h"
@@ -29,6 +31,30 @@ void news() {
 }
 host* attached = nullptr;
 
+// The display as the last wait left it, to tell whether the program drew since.
+struct seen_display {
+    std::vector<uint8_t> cells;
+    int rows = 0, cols = 0;
+    cursor_shape cursor = cursor_shape::hidden;
+    int cursor_x = 0, cursor_y = 0;
+} at_last_wait;
+
+bool changed_since_last_wait(const frame& f) {
+    seen_display& s = at_last_wait;
+    std::size_t bytes = std::size_t(f.rows) * std::size_t(f.cols) * 2;
+    bool same = s.rows == f.rows && s.cols == f.cols && s.cursor == f.cursor.shape &&
+                s.cursor_x == f.cursor.x && s.cursor_y == f.cursor.y && s.cells.size() == bytes &&
+                std::memcmp(s.cells.data(), f.cells, bytes) == 0;
+    if (same) return false;
+    s.cells.assign(f.cells, f.cells + bytes);
+    s.rows = f.rows;
+    s.cols = f.cols;
+    s.cursor = f.cursor.shape;
+    s.cursor_x = f.cursor.x;
+    s.cursor_y = f.cursor.y;
+    return true;
+}
+
 struct queue_sink final : input_sink {
     void post(const input_event& e) override {
         // Pointer moves in a row lead to the same place: keep the last, so a burst of motion
@@ -43,6 +69,7 @@ struct queue_sink final : input_sink {
 void power_on(host& h) {
     queue.clear();
     news();
+    at_last_wait = seen_display{};
     video_reset(h.has_colour());
     mouse_reset_hardware(h.has_mouse());
     console_reset();
@@ -109,9 +136,17 @@ void settle(int kind, bool is_quiet) {
     if (kind < 0 || kind >= kQueryKinds || ++repeats[kind] < kRepeatsToApply) return;
     if (!console_empty() && !mouse_button_held() && quiet < kQuietPastKey) return;
     mouse_program_waits();
-    h.show(current_frame());
-    if (queue.empty()) h.wait(sink);
-    if (queue.empty()) return;
+    frame f = current_frame();
+    h.show(f);
+    if (queue.empty())
+        h.wait(sink, changed_since_last_wait(f) ? wait_kind::next_frame : wait_kind::input);
+    if (queue.empty()) {
+        // Nothing came: the program asks its questions twice again before the next wait,
+        // so one poll of the event loop waits once, and a program that draws between polls
+        // has drawn again.
+        for (int& r : repeats) r = 0;
+        return;
+    }
     apply_next();
     // The query that let the event in is the first look at it: the next poll that starts
     // with the same question, not the second question of this poll, lets the next one in.

@@ -7,7 +7,8 @@
 // that finds nothing new is "quiet", and the next event is applied once three quiet queries
 // have followed the last one applied, with the keyboard buffer empty (or a button held,
 // when keys cannot be read anyway). Only when nothing is queued does the host show the
-// display and wait.
+// display and wait: for input while the display is as the last wait left it, at most until
+// the next frame when the program changed it (it draws between polls).
 //
 //   query (key waiting? pointer? presses?) ── nothing new ──> quiet count + 1
 //        quiet count reaches 3 ──> host.show(display) ──> apply next queued event

@@ -36,6 +36,20 @@ uint8_t function_scan_code(int n, modifier m) {
     return 0;
 }
 
+uint8_t edit_scan_code(edit_key k, modifier m) {
+    struct codes {
+        uint8_t plain, ctrl, alt;
+    };
+    static constexpr codes kCodes[] = {
+        {scan::up, 0x8D, 0x98},    {scan::down, 0x91, 0xA0}, {scan::left, 0x73, 0x9B},
+        {scan::right, 0x74, 0x9D}, {scan::home, 0x77, 0x97}, {scan::end, 0x75, 0x9F},
+        {scan::pgup, 0x84, 0x99},  {scan::pgdn, 0x76, 0xA1}, {scan::ins, 0x92, 0xA2},
+        {scan::del, 0x93, 0xA3},
+    };
+    const codes& c = kCodes[int(k)];
+    return m == modifier::ctrl ? c.ctrl : m == modifier::alt ? c.alt : c.plain;
+}
+
 input_event key_by_code(int code) {
     if (code >= 300) return input_event::extended(uint8_t(code - 300));
     return input_event::byte(uint8_t(code));
@@ -85,21 +99,26 @@ bool key_by_name(const std::string& full, input_event& out) {
         out = input_event::extended(scan::shift_tab);
         return true;
     }
+    static const std::pair<const char*, edit_key> kEdit[] = {
+        {"Up", edit_key::up},       {"Down", edit_key::down}, {"Left", edit_key::left},
+        {"Right", edit_key::right}, {"Home", edit_key::home}, {"End", edit_key::end},
+        {"PgUp", edit_key::pgup},   {"PgDn", edit_key::pgdn}, {"Ins", edit_key::ins},
+        {"Del", edit_key::del}};
+    for (auto [n, k] : kEdit)
+        if (name == n && m != modifier::shift) {
+            out = input_event::extended(edit_scan_code(k, m));
+            return true;
+        }
+    if (m == modifier::alt && (name == "Backspace" || name == "Enter")) {
+        out = input_event::extended(name == "Enter" ? scan::alt_enter : scan::alt_backspace);
+        return true;
+    }
     if (m != modifier::none) return false;
     static const std::pair<const char*, uint8_t> kBytes[] = {
         {"Enter", 13}, {"Esc", 27}, {"Tab", 9}, {"Backspace", 8}, {"Space", 32}};
     for (auto [n, b] : kBytes)
         if (name == n) {
             out = input_event::byte(b);
-            return true;
-        }
-    static const std::pair<const char*, uint8_t> kExtended[] = {
-        {"Home", scan::home}, {"End", scan::end},    {"PgUp", scan::pgup}, {"PgDn", scan::pgdn},
-        {"Ins", scan::ins},   {"Del", scan::del},    {"Up", scan::up},     {"Down", scan::down},
-        {"Left", scan::left}, {"Right", scan::right}};
-    for (auto [n, s] : kExtended)
-        if (name == n) {
-            out = input_event::extended(s);
             return true;
         }
     return false;

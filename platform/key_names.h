@@ -21,6 +21,7 @@ inline constexpr uint8_t letters[26] = {
     0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
 };
+constexpr uint8_t alt_minus = 0x82, alt_equals = 0x83, alt_backspace = 0x0E, alt_enter = 0x1C;
 }  // namespace scan
 
 // The scan code of the key that carries letter `c` (either case), or 0.
@@ -28,10 +29,15 @@ uint8_t letter_scan_code(char c);
 // The scan code of function key n (1-12) with no modifier, or with Shift, Ctrl or Alt.
 enum class modifier { none, shift, ctrl, alt };
 uint8_t function_scan_code(int n, modifier m);
+// The cursor and editing keys; their scan codes plain (Shift gives the same), with Ctrl and
+// with Alt, as the enhanced keyboard's BIOS gives them.
+enum class edit_key { up, down, left, right, home, end, pgup, pgdn, ins, del };
+uint8_t edit_scan_code(edit_key k, modifier m);
 
 // The key event for `name`: a single character, a name (Enter, Esc, Tab, Backspace, Space,
 // Home, End, PgUp, PgDn, Ins, Del, Up, Down, Left, Right, F1-F12), optionally after
-// "Shift+", "Ctrl+" or "Alt+". False when the name means no PC key.
+// "Shift+", "Ctrl+" or "Alt+" (Ctrl and Alt with the editing keys, Alt with Backspace and
+// Enter too). False when the name means no PC key.
 bool key_by_name(const std::string& name, input_event& out);
 // The key event for a library key code: 1-255 a byte, 300 and up 0 with code - 300.
 input_event key_by_code(int code);

@@ -1,5 +1,6 @@
 #include "platform/scripted/scripted_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,12 @@ scripted_host& scripted_host::check(std::function<void()> f, const std::string& 
     return add({name, {}, std::move(f)});
 }
 
+scripted_host& scripted_host::pause(int ms) {
+    step s{"pause of " + std::to_string(ms) + " ms", {}, nullptr};
+    s.pause_ms = ms;
+    return add(std::move(s));
+}
+
 scripted_host& scripted_host::burst(std::vector<input_event> events, const std::string& name) {
     return add({name, std::move(events), nullptr});
 }
@@ -107,17 +114,32 @@ void scripted_host::show(const frame& f) {
         frames_.push_back({last_shown_, f.rows, f.cols, f.cursor.x, f.cursor.y, f.cursor.shape});
 }
 
-void scripted_host::wait(input_sink& input) {
+void scripted_host::wait(input_sink& input, wait_kind kind) {
     ++waits_;
+    if (kind == wait_kind::next_frame) ++frame_waits_;
     if (failed_) return;  // the run is ending: let the program unwind
-    while (next_ < steps_.size()) {
+    while (pause_end_ms_ < 0 && next_ < steps_.size()) {
         step& s = steps_[next_++];
         last_step_ = s.name;
         if (s.check) {
             s.check();
             continue;
         }
+        if (s.pause_ms > 0) {
+            pause_end_ms_ = clock_ms_ + s.pause_ms;
+            break;
+        }
+        // Input is there at once: the wait ends with it, whatever its kind.
         for (const input_event& e : s.events) input.post(e);
+        return;
+    }
+    if (pause_end_ms_ >= 0) {
+        // No input during a pause: a wait for input lasts to its end, a wait for the next
+        // frame until that frame (frame k starts at k/60 s, rounded up).
+        long k = clock_ms_ * kFramesPerSecond / 1000 + 1;
+        long frame = (k * 1000 + kFramesPerSecond - 1) / kFramesPerSecond;
+        clock_ms_ = kind == wait_kind::input ? pause_end_ms_ : std::min(frame, pause_end_ms_);
+        if (clock_ms_ >= pause_end_ms_) pause_end_ms_ = -1;
         return;
     }
     failed_ = true;

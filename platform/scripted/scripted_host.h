@@ -4,7 +4,10 @@
 // releases, clicks, drags and checks. A step is delivered only when the program waits (the
 // stand-in's input discipline), so a run is deterministic; a check runs when the program
 // next waits, so a test can look at the screen mid-way. The clock is virtual: a delay costs
-// no real time. A script that runs out while the program still waits ends the run with
+// no real time: a delay costs none, input is there at once, and a pause step lets time pass
+// with no input, during which a wait for the next frame (the program drew since the last
+// wait) moves the clock on by a frame. A script that runs out while the program still waits
+// ends the run with
 // `script_exhausted`, naming the last step; `run` turns that into a failure message.
 //
 // Cells are 1-based (column, row) here, as in the library.
@@ -55,6 +58,9 @@ class scripted_host final : public host {
     // Press at (x0, y0), move cell by cell in a straight line to (x1, y1), release there.
     scripted_host& drag(int x0, int y0, int x1, int y1, int button = 0);
     scripted_host& check(std::function<void()> f, const std::string& name = "check");
+    // `ms` of virtual time pass with no input: a wait for input spends the rest of the
+    // pause at once, a wait for the next frame one frame of it.
+    scripted_host& pause(int ms);
     // A raw burst of events delivered together as one step.
     scripted_host& burst(std::vector<input_event> events, const std::string& name);
 
@@ -71,13 +77,14 @@ class scripted_host final : public host {
     const std::vector<shown_frame>& frames() const { return frames_; }
     long virtual_ms() const { return clock_ms_; }
     int waits() const { return waits_; }
+    int frame_waits() const { return frame_waits_; }  // of the waits, those for the next frame
     std::size_t steps_left() const { return steps_.size() - next_; }
 
     bool has_colour() override { return opts_.colour; }
     bool has_mouse() override { return opts_.mouse; }
     bool can_show(int rows, int cols) override;
     void show(const frame& f) override;
-    void wait(input_sink& input) override;
+    void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override { clock_ms_ += ms; }
 
   private:
@@ -85,6 +92,7 @@ class scripted_host final : public host {
         std::string name;
         std::vector<input_event> events;
         std::function<void()> check;
+        long pause_ms = 0;  // a pause: time passes with no input
     };
     scripted_host& add(step s);
 
@@ -96,8 +104,9 @@ class scripted_host final : public host {
     bool recording_ = false;
     std::vector<shown_frame> frames_;
     std::vector<uint8_t> last_shown_;
-    int waits_ = 0;
+    int waits_ = 0, frame_waits_ = 0;
     long clock_ms_ = 0;
+    long pause_end_ms_ = -1;  // while a pause step runs: when it ends
 };
 
 }  // namespace pc

@@ -13,7 +13,7 @@ void no_input_without_terminal(const std::string& why) {
     std::exit(1);
 }
 
-void headless_host::wait(input_sink&) {
+void headless_host::wait(input_sink&, wait_kind) {
     no_input_without_terminal(why_);
 }
 

@@ -20,7 +20,7 @@ class headless_host final : public host {
     bool has_mouse() override { return false; }
     bool can_show(int rows, int cols) override { return rows == 25 && cols == 80; }
     void show(const frame&) override {}
-    void wait(input_sink&) override;
+    void wait(input_sink&, wait_kind) override;
     void sleep(int ms) override;
 
   private:

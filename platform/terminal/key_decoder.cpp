@@ -1,21 +1,90 @@
 #include "platform/terminal/key_decoder.h"
 
-#include <cstdlib>
-
 #include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/terminal/ncurses.h"
 
 namespace pc::term {
+namespace {
+
+constexpr int kEsc = 27;
+// Parameters saturate here; a number of more than six digits is no terminal's.
+constexpr int kParamLimit = 1000000;
+
+// xterm's modifier parameter m: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta). The PC knows one
+// modifier per key, Alt before Ctrl before Shift; Meta it has not.
+bool modifier_of(int m, bool alt, modifier& out) {
+    if (m < 1) m = 1;
+    if (m > 8) return false;
+    int bits = m - 1;
+    out = (alt || (bits & 2)) ? modifier::alt
+          : (bits & 4)        ? modifier::ctrl
+          : (bits & 1)        ? modifier::shift
+                              : modifier::none;
+    return true;
+}
+
+void push_edit(edit_key k, modifier m, std::vector<input_event>& out) {
+    out.push_back(input_event::extended(edit_scan_code(k, m)));
+}
+
+void push_function(int n, modifier m, std::vector<input_event>& out) {
+    uint8_t s = function_scan_code(n, m);
+    if (s != 0) out.push_back(input_event::extended(s));
+}
+
+// The editing key of a CSI or SS3 final (A B C D H F), if it is one.
+bool final_edit_key(int final, edit_key& k) {
+    switch (final) {
+        case 'A':
+            k = edit_key::up;
+            return true;
+        case 'B':
+            k = edit_key::down;
+            return true;
+        case 'C':
+            k = edit_key::right;
+            return true;
+        case 'D':
+            k = edit_key::left;
+            return true;
+        case 'H':
+            k = edit_key::home;
+            return true;
+        case 'F':
+            k = edit_key::end;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
 
 bool alt_key(int c, input_event& out) {
     if (c >= '1' && c <= '9') {
         out = input_event::extended(uint8_t(scan::alt_1 + c - '1'));
         return true;
     }
-    if (c == '0') {
-        out = input_event::extended(uint8_t(scan::alt_1 + 9));
-        return true;
+    switch (c) {
+        case '0':
+            out = input_event::extended(uint8_t(scan::alt_1 + 9));
+            return true;
+        case '-':
+            out = input_event::extended(scan::alt_minus);
+            return true;
+        case '=':
+            out = input_event::extended(scan::alt_equals);
+            return true;
+        case 8:
+        case 127:
+            out = input_event::extended(scan::alt_backspace);
+            return true;
+        case 13:
+            out = input_event::extended(scan::alt_enter);
+            return true;
+        default:
+            break;
     }
     if (c > 0 && c < 128) {
         uint8_t s = letter_scan_code(char(c));
@@ -27,156 +96,435 @@ bool alt_key(int c, input_event& out) {
     return false;
 }
 
-int key_decoder::decode(int c, const std::function<int()>& next,
-                        std::vector<input_event>& out) const {
-    input_event e;
-    if (c == 27) {
-        // ncurses has waited the escape delay already when nothing followed the Esc; a key
-        // that is waiting right behind it was sent with it: Alt and that key.
-        int n = next();
-        if (n != ERR && alt_key(n, e)) {
-            out.push_back(e);
-            return ERR;
-        }
-        if (n >= KEY_F(1) && n <= KEY_F(12)) {
-            out.push_back(input_event::extended(function_scan_code(n - KEY_F0, modifier::alt)));
-            return ERR;
-        }
-        out.push_back(input_event::byte(27));
-        return n;
-    }
-    if (c >= KEY_MIN) {
-        special(c, out);
-        return ERR;
-    }
-    if (c >= 0x80) return high_byte(c, next, out);
-    switch (c) {
-        case 0:
-            out.push_back(input_event::extended(0x03));
-            break;  // Ctrl+@ as on the PC
-        case 127:
-            out.push_back(input_event::byte(8));
-            break;  // Backspace sending DEL
-        default:
-            out.push_back(input_event::byte(uint8_t(c)));
-            break;
-    }
-    return ERR;
+key_decoder::key_decoder(bool utf8, bool kmous_sgr, sequence_of lookup)
+    : utf8_(utf8), kmous_sgr_(kmous_sgr), lookup_(std::move(lookup)) {}
+
+void key_decoder::begin(state s, bool alt) {
+    state_ = s;
+    alt_ = alt;
+    private_ = 0;
+    nparams_ = 0;
+    params_[0] = 0;
+    digits_ = overflow_ = intermediate_ = odd_ = false;
+    ss3_mod_ = 0;
+    ss3_any_ = false;
+    x10_n_ = 0;
 }
 
-int key_decoder::high_byte(int c, const std::function<int()>& next,
-                           std::vector<input_event>& out) const {
+void key_decoder::feed(int c, std::vector<input_event>& out) {
+    if (c == ERR) return;
+    switch (state_) {
+        case state::ground:
+            ground(c, out);
+            return;
+        case state::esc:
+            after_esc(c, out);
+            return;
+        case state::csi:
+            in_csi(c, out);
+            return;
+        case state::linux_fkey:
+            // The linux console's F1-F5: ESC [ [ A-E.
+            state_ = state::ground;
+            if (c >= 'A' && c <= 'E') {
+                push_function(c - 'A' + 1, alt_ ? modifier::alt : modifier::none, out);
+            } else if (c < 0x40 || c > 0x7E) {
+                ground(c, out);
+            }
+            return;
+        case state::ss3:
+            in_ss3(c, out);
+            return;
+        case state::utf8:
+            in_utf8(c, out);
+            return;
+        case state::x10:
+            if (c < 32 || c > 255) {  // no report byte: the report is broken off
+                state_ = state::ground;
+                ground(c, out);
+                return;
+            }
+            x10_[x10_n_++] = c;
+            if (x10_n_ == 3) {
+                state_ = state::ground;
+                mouse_.x10(x10_[0], x10_[1], x10_[2], out);
+            }
+            return;
+    }
+}
+
+void key_decoder::ground(int c, std::vector<input_event>& out) {
+    if (c == kEsc) {
+        begin(state::esc, false);
+        esc_esc_ = false;
+        return;
+    }
+    if (c >= KEY_MIN) {
+        special(c, false, out);
+        return;
+    }
+    if (c >= 0x80) {
+        high_byte(c, false, out);
+        return;
+    }
+    switch (c) {
+        case 0:
+            out.push_back(input_event::extended(0x03));  // Ctrl+@ as on the PC
+            return;
+        case 127:
+            out.push_back(input_event::byte(8));  // Backspace sending DEL
+            return;
+        default:
+            if (c > 0) out.push_back(input_event::byte(uint8_t(c)));
+            return;
+    }
+}
+
+void key_decoder::after_esc(int c, std::vector<input_event>& out) {
+    if (c == '[') {
+        begin(state::csi, esc_esc_);
+        return;
+    }
+    if (c == 'O') {
+        begin(state::ss3, esc_esc_);
+        return;
+    }
+    if (esc_esc_) {
+        // Two Escs and no sequence: the first was a key of its own.
+        out.push_back(input_event::byte(kEsc));
+        esc_esc_ = false;
+        after_esc(c, out);
+        return;
+    }
+    if (c == kEsc) {
+        esc_esc_ = true;
+        return;
+    }
+    state_ = state::ground;
+    if (c >= KEY_MIN) {
+        special(c, true, out);
+        return;
+    }
+    if (c >= 0x80) {
+        high_byte(c, true, out);
+        return;
+    }
     input_event e;
+    if (alt_key(c, e)) out.push_back(e);
+}
+
+void key_decoder::in_csi(int c, std::vector<input_event>& out) {
+    bool first = nparams_ == 0 && !digits_ && private_ == 0 && !intermediate_ && !odd_;
+    if (first && c == '[') {
+        state_ = state::linux_fkey;
+        return;
+    }
+    if (c >= 0x30 && c <= 0x3F && intermediate_) {  // parameters after intermediates
+        odd_ = true;
+        return;
+    }
+    if (c >= '0' && c <= '9') {
+        if (nparams_ < kMaxParams) {
+            int& p = params_[nparams_];
+            p = p * 10 + (c - '0');
+            if (p >= kParamLimit) {
+                p = kParamLimit;
+                overflow_ = true;
+            }
+        }
+        digits_ = true;
+        return;
+    }
+    if (c == ';' || c == ':') {
+        if (nparams_ < kMaxParams) ++nparams_;
+        if (nparams_ < kMaxParams) params_[nparams_] = 0;
+        digits_ = false;
+        return;
+    }
+    if (c >= 0x3C && c <= 0x3F) {  // < = > ?: a private marker, first of all only
+        if (first)
+            private_ = c;
+        else
+            odd_ = true;
+        return;
+    }
+    if (c >= 0x20 && c <= 0x2F) {
+        intermediate_ = true;
+        return;
+    }
+    if (c >= 0x40 && c <= 0x7E) {
+        if (nparams_ < kMaxParams && (digits_ || nparams_ > 0)) ++nparams_;
+        state_ = state::ground;
+        finish_csi(c, out);
+        return;
+    }
+    // A control character, a byte from 80h or a key: the sequence is broken off, dropped.
+    state_ = state::ground;
+    ground(c, out);
+}
+
+void key_decoder::finish_csi(int final, std::vector<input_event>& out) {
+    int n = nparams_ < kMaxParams ? nparams_ : kMaxParams;
+    if (odd_ || intermediate_) return;
+    if (private_ == '<') {
+        if ((final == 'M' || final == 'm') && n == 3 && !overflow_)
+            mouse_.sgr(params_[0], params_[1], params_[2], final == 'm', out);
+        return;
+    }
+    if (private_ != 0 || overflow_) return;
+    if (final == 'M' && n == 0) {
+        begin(state::x10, false);
+        return;
+    }
+    int number = n >= 1 ? params_[0] : 0;
+    modifier m;
+    if (!modifier_of(n >= 2 ? params_[1] : 1, alt_, m)) return;
+    if (n > 2) return;
+    edit_key k;
+    if (final_edit_key(final, k)) {
+        if (number <= 1) push_edit(k, m, out);
+        return;
+    }
+    if (final >= 'P' && final <= 'S') {
+        if (number <= 1) push_function(final - 'P' + 1, m, out);
+        return;
+    }
+    if (final == 'Z') {
+        if (n == 0) out.push_back(input_event::extended(scan::shift_tab));
+        return;
+    }
+    if (final != '~') return;
+    switch (number) {
+        case 1:
+        case 7:
+            push_edit(edit_key::home, m, out);
+            return;
+        case 2:
+            push_edit(edit_key::ins, m, out);
+            return;
+        case 3:
+            push_edit(edit_key::del, m, out);
+            return;
+        case 4:
+        case 8:
+            push_edit(edit_key::end, m, out);
+            return;
+        case 5:
+            push_edit(edit_key::pgup, m, out);
+            return;
+        case 6:
+            push_edit(edit_key::pgdn, m, out);
+            return;
+        default:
+            break;
+    }
+    // F1-F12 as 11-15, 17-21, 23, 24.
+    static constexpr int kFunctionNumbers[12] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21, 23, 24};
+    for (int f = 0; f < 12; ++f)
+        if (kFunctionNumbers[f] == number) push_function(f + 1, m, out);
+}
+
+void key_decoder::in_ss3(int c, std::vector<input_event>& out) {
+    if (c >= '0' && c <= '9') {  // older xterms: ESC O 5 P for Ctrl+F1
+        ss3_mod_ = ss3_mod_ * 10 + (c - '0');
+        if (ss3_mod_ > 99) ss3_mod_ = 99;
+        ss3_any_ = true;
+        return;
+    }
+    if (c < 0x40 || c > 0x7E) {
+        state_ = state::ground;
+        if (!ss3_any_) {
+            // ESC O and then no final: Alt+O.
+            input_event e;
+            if (alt_key('O', e)) out.push_back(e);
+        }
+        ground(c, out);
+        return;
+    }
+    state_ = state::ground;
+    modifier m;
+    if (!modifier_of(ss3_mod_, alt_, m)) return;
+    edit_key k;
+    if (final_edit_key(c, k)) {
+        push_edit(k, m, out);
+    } else if (c >= 'P' && c <= 'S') {
+        push_function(c - 'P' + 1, m, out);
+    } else if (c == 'M') {
+        out.push_back(input_event::byte(13));  // keypad Enter
+    } else if (c >= 'j' && c <= 'y') {
+        out.push_back(input_event::byte(uint8_t("*+,-./0123456789"[c - 'j'])));  // keypad
+    } else if (c == 'X') {
+        out.push_back(input_event::byte('='));
+    }
+}
+
+void key_decoder::high_byte(int c, bool alt, std::vector<input_event>& out) {
     int more = c >= 0xC2 && c <= 0xDF   ? 1
                : c >= 0xE0 && c <= 0xEF ? 2
                : c >= 0xF0 && c <= 0xF4 ? 3
                                         : -1;
-    int leftover = ERR;
     if (utf8_ && more > 0) {
-        char32_t u = char32_t(c & (0x3F >> more));
-        int i = 0;
-        for (; i < more; ++i) {
-            int n = next();
-            if (n < 0x80 || n > 0xBF) {
-                leftover = n;
-                break;
-            }
-            u = (u << 6) | char32_t(n & 0x3F);
-        }
-        if (i == more) {
-            int b = cp437_from_unicode(u);
-            if (b > 0) out.push_back(input_event::byte(uint8_t(b)));
-            return ERR;
-        }
+        begin(state::utf8, alt);
+        lead_ = c;
+        more_ = more;
+        got_ = 0;
+        u_ = char32_t(c & (0x3F >> more));
+        return;
     }
-    // Not a whole character: a byte with its 8th bit set by Alt.
-    if (alt_key(c & 0x7F, e)) out.push_back(e);
-    return leftover;
+    // Not the start of a character: a byte with its 8th bit set by Alt.
+    input_event e;
+    if (!alt && alt_key(c & 0x7F, e)) out.push_back(e);
 }
 
-bool key_decoder::special(int c, std::vector<input_event>& out) const {
-    if (auto it = bound_.find(c); it != bound_.end()) {
-        out.push_back(it->second);
-        return true;
+void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
+    if (c < 0x80 || c > 0xBF) {
+        // Not a continuation: the first byte was Alt and a key, unless some came already.
+        state_ = state::ground;
+        input_event e;
+        if (got_ == 0 && !alt_ && alt_key(lead_ & 0x7F, e)) out.push_back(e);
+        ground(c, out);
+        return;
     }
+    u_ = (u_ << 6) | char32_t(c & 0x3F);
+    if (++got_ < more_) return;
+    state_ = state::ground;
+    if (alt_) return;  // Alt and a character the PC has no Alt key for
+    int b = cp437_from_unicode(u_);
+    if (b > 0) out.push_back(input_event::byte(uint8_t(b)));
+}
+
+void key_decoder::special(int c, bool alt, std::vector<input_event>& out) {
+    if (c == KEY_MOUSE) {
+        if (kmous_sgr_) {
+            begin(state::csi, false);
+            private_ = '<';
+        } else {
+            begin(state::x10, false);
+        }
+        return;
+    }
+    modifier am = alt ? modifier::alt : modifier::none;
     if (c >= KEY_F(1) && c <= KEY_F(63)) {
         // Terminal descriptions number the modified function keys in blocks of 12: Shift,
         // Ctrl, Ctrl+Shift, Alt, Alt+Shift.
         int n = c - KEY_F0 - 1;
         static constexpr modifier kBlock[6] = {modifier::none, modifier::shift, modifier::ctrl,
                                                modifier::ctrl, modifier::alt,   modifier::alt};
-        out.push_back(input_event::extended(function_scan_code(n % 12 + 1, kBlock[n / 12])));
-        return true;
+        push_function(n % 12 + 1, alt ? modifier::alt : kBlock[n / 12], out);
+        return;
     }
-    uint8_t s = 0;
     switch (c) {
         case KEY_BACKSPACE:
-            out.push_back(input_event::byte(8));
-            return true;
+            out.push_back(alt ? input_event::extended(scan::alt_backspace) : input_event::byte(8));
+            return;
         case KEY_ENTER:
-            out.push_back(input_event::byte(13));
-            return true;
+            out.push_back(alt ? input_event::extended(scan::alt_enter) : input_event::byte(13));
+            return;
         case KEY_BTAB:
-            s = scan::shift_tab;
-            break;
+            if (!alt) out.push_back(input_event::extended(scan::shift_tab));
+            return;
         case KEY_UP:
         case KEY_SR:
-            s = scan::up;
-            break;
+            push_edit(edit_key::up, am, out);
+            return;
         case KEY_DOWN:
         case KEY_SF:
-            s = scan::down;
-            break;
+            push_edit(edit_key::down, am, out);
+            return;
         case KEY_LEFT:
         case KEY_SLEFT:
-            s = scan::left;
-            break;
+            push_edit(edit_key::left, am, out);
+            return;
         case KEY_RIGHT:
         case KEY_SRIGHT:
-            s = scan::right;
-            break;
+            push_edit(edit_key::right, am, out);
+            return;
         case KEY_HOME:
         case KEY_A1:
         case KEY_FIND:
         case KEY_SHOME:
-            s = scan::home;
-            break;
+            push_edit(edit_key::home, am, out);
+            return;
         case KEY_END:
         case KEY_C1:
         case KEY_SELECT:
         case KEY_SEND:
-            s = scan::end;
-            break;
+            push_edit(edit_key::end, am, out);
+            return;
         case KEY_PPAGE:
         case KEY_A3:
         case KEY_SPREVIOUS:
-            s = scan::pgup;
-            break;
+            push_edit(edit_key::pgup, am, out);
+            return;
         case KEY_NPAGE:
         case KEY_C3:
         case KEY_SNEXT:
-            s = scan::pgdn;
-            break;
+            push_edit(edit_key::pgdn, am, out);
+            return;
         case KEY_IC:
         case KEY_SIC:
-            s = scan::ins;
-            break;
+            push_edit(edit_key::ins, am, out);
+            return;
         case KEY_DC:
         case KEY_SDC:
-            s = scan::del;
+            push_edit(edit_key::del, am, out);
+            return;
+        default:
             break;
-        default: {
-            // A key the description names by a single byte (linux: ^Z is "suspend") is that
-            // byte; other keys the PC has not.
-            char* seq = keybound(c, 0);
-            bool one_byte = seq != nullptr && seq[0] != 0 && seq[1] == 0;
-            if (one_byte) out.push_back(input_event::byte(uint8_t(seq[0])));
-            std::free(seq);
-            return one_byte;
-        }
     }
-    out.push_back(input_event::extended(s));
-    return true;
+    // A key the description names that is none of these: read its sequence as if it had
+    // come byte by byte (modified keys under extended names: kUP5 is "\e[1;5A"). A key
+    // named by a single byte (linux: ^Z is "suspend") is that byte.
+    std::string seq = lookup_ ? lookup_(c) : std::string();
+    if (seq.empty()) return;
+    if (seq.size() == 1) {
+        if (!alt) ground(uint8_t(seq[0]), out);
+        return;
+    }
+    if (alt) {
+        begin(state::esc, false);
+        esc_esc_ = false;
+    }
+    for (char ch : seq) {
+        int b = static_cast<unsigned char>(ch);
+        feed(b, out);
+    }
+    if (state_ != state::ground) {
+        idle(out);
+        if (state_ != state::ground) expire(out);
+    }
+}
+
+bool key_decoder::idle(std::vector<input_event>& out) {
+    switch (state_) {
+        case state::ground:
+            return false;
+        case state::esc:
+            // ncurses waited the escape delay already: nothing followed, lone Escs.
+            out.push_back(input_event::byte(kEsc));
+            if (esc_esc_) out.push_back(input_event::byte(kEsc));
+            esc_esc_ = false;
+            state_ = state::ground;
+            return false;
+        case state::ss3:
+            if (!ss3_any_) {
+                state_ = state::ground;
+                input_event e;
+                if (alt_key('O', e)) out.push_back(e);
+                return false;
+            }
+            return true;
+        default:
+            return true;
+    }
+}
+
+void key_decoder::expire(std::vector<input_event>& out) {
+    if (idle(out) && state_ == state::utf8 && got_ == 0 && !alt_) {
+        input_event e;
+        if (alt_key(lead_ & 0x7F, e)) out.push_back(e);
+    }
+    state_ = state::ground;
 }
 
 }  // namespace pc::term

@@ -9,8 +9,16 @@ constexpr int kPcButton[3] = {0, 2, 1};
 
 }  // namespace
 
+void mouse_reports::sgr(int code, int x, int y, bool release, std::vector<input_event>& out) {
+    report(code, x - 1, y - 1, release, out);
+}
+
+void mouse_reports::x10(int code_byte, int x_byte, int y_byte, std::vector<input_event>& out) {
+    report(code_byte - 32, x_byte - 33, y_byte - 33, false, out);
+}
+
 void mouse_reports::report(int code, int x, int y, bool release, std::vector<input_event>& out) {
-    if (code & 64) return;  // wheel
+    if (code < 0 || (code & (64 | 128))) return;  // wheel, extra buttons
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     int b = code & 3;
@@ -40,40 +48,6 @@ void mouse_reports::report(int code, int x, int y, bool release, std::vector<inp
         held_ |= bit;
         out.push_back(input_event::pressed(pc, x, y));
     }
-}
-
-bool mouse_reports::read_sgr(const std::function<int()>& next, std::vector<input_event>& out) {
-    int field[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-        int digits = 0;
-        for (;;) {
-            int c = next();
-            if (c >= '0' && c <= '9' && digits < 6) {
-                field[i] = field[i] * 10 + (c - '0');
-                ++digits;
-                continue;
-            }
-            if (digits == 0) return false;
-            if (i < 2 && c == ';') break;
-            if (i == 2 && (c == 'M' || c == 'm')) {
-                report(field[0], field[1] - 1, field[2] - 1, c == 'm', out);
-                return true;
-            }
-            return false;
-        }
-    }
-    return false;
-}
-
-bool mouse_reports::read_x10(const std::function<int()>& next, std::vector<input_event>& out) {
-    int b[3];
-    for (int& v : b) {
-        v = next();
-        if (v < 32 || v > 255) return false;
-        v -= 32;
-    }
-    report(b[0], b[1] - 1, b[2] - 1, false, out);
-    return true;
 }
 
 }  // namespace pc::term

@@ -1,13 +1,15 @@
-// Mouse reports from the terminal to pointer events: SGR reports ("\e[<b;x;yM", release
-// "...m", at any size) and the older X10 form ("\e[M" and three bytes). The host sends
-// modes 1002 (buttons and motion while one is held) and 1006 (SGR) itself and reads the
-// reports here, so that no press, release or motion is folded into a click.
+// Mouse reports to pointer events. The key decoder reads the reports' bytes (SGR
+// "\e[<b;x;yM" and release "...m", at any size; the older X10 "\e[M" and three bytes) and
+// hands each whole report here; the host asks for any-motion reports (1003, else 1002: motion
+// while a button is held) and the SGR form (1006) and reads them itself, so that no press,
+// release or motion is folded into a click.
 //
 // Motion reports carry no reliable button state: the state is kept from presses and
-// releases. Wheel reports are ignored. Cells are 0-based.
+// releases, so a release comes only for a button held and a press only for one that is up
+// (a second press of a held button is motion). Wheel and extra buttons are ignored. Cells are
+// 0-based; a coordinate before the first cell is the first cell.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "platform/host.h"
@@ -16,10 +18,10 @@ namespace pc::term {
 
 class mouse_reports {
   public:
-    // The rest of a report after its prefix; `next` gives the next byte waiting, or -1.
-    // False when what followed was no report (it is dropped).
-    bool read_sgr(const std::function<int()>& next, std::vector<input_event>& out);
-    bool read_x10(const std::function<int()>& next, std::vector<input_event>& out);
+    // An SGR report: the button code, the 1-based cell, and whether it ended with "m".
+    void sgr(int code, int x, int y, bool release, std::vector<input_event>& out);
+    // An X10 report: its three bytes.
+    void x10(int code_byte, int x_byte, int y_byte, std::vector<input_event>& out);
 
     unsigned held() const { return held_; }  // PC button bits: 1 left, 2 right, 4 middle
 

@@ -30,6 +30,15 @@ terminal_facts read_terminal_facts(int tty_fd) {
         f.mouse = true;
         f.sgr_mouse = std::strcmp(kmous, "\033[<") == 0;
     }
+    const char* ss = tigetstr("Ss");
+    if (ss != nullptr && ss != reinterpret_cast<const char*>(-1) && *ss != 0) {
+        // DECSCUSR's shapes: 1 blinking block, 3 blinking underline (a PC cursor blinks).
+        if (const char* u = tiparm(ss, 3)) f.underline_cursor = u;
+        if (const char* b = tiparm(ss, 1)) f.block_cursor = b;
+        const char* se = tigetstr("Se");
+        bool has_se = se != nullptr && se != reinterpret_cast<const char*>(-1) && *se != 0;
+        f.own_cursor = has_se ? se : "\033[0 q";
+    }
     del_curterm(cur_term);
     set_curterm(saved);
     return f;

@@ -11,6 +11,10 @@ struct terminal_facts {
     int colours = 0;         // 0 when the terminal has none
     bool mouse = false;      // it reports mouse buttons (kmous)
     bool sgr_mouse = false;  // in the SGR form (kmous "\e[<")
+    // The cursor's shape (the extended capabilities Ss and Se, xterm's DECSCUSR): the
+    // sequences for a blinking underline and a blinking block, and for the terminal's own
+    // shape; empty where the description has no Ss.
+    std::string underline_cursor, block_cursor, own_cursor;
 };
 
 terminal_facts read_terminal_facts(int tty_fd);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -16,21 +17,41 @@
 #include "platform/terminal/headless_host.h"
 #include "platform/terminal/ncurses.h"
 #include "platform/terminal/terminal_lease.h"
-#include "platform/terminal/xterm_keys.h"
 
 namespace pc::term {
 namespace {
 
-constexpr int kWaitMs = 250;         // longest wait for input before the program polls again
-constexpr uint16_t kFresh = 0xFFFF;  // a drawn cell not known to be on the terminal
+constexpr int kWaitMs = 250;           // longest wait for input before the program polls again
+constexpr int kRestOfSequenceMs = 50;  // a sequence's rest comes at once or not at all
+constexpr int kMostPerRead = 4096;     // values read before the program gets them
+constexpr uint16_t kFresh = 0xFFFF;    // a drawn cell not known to be on the terminal
 terminal_host* leased = nullptr;
 
 void give_back_leased() {
     if (leased != nullptr) leased->give_back();
 }
+void suspend_leased() {
+    if (leased != nullptr) leased->suspend();
+}
+void resume_leased() {
+    if (leased != nullptr) leased->resume();
+}
 
-// Key codes of the mouse report prefixes the description does not name.
-constexpr int kSgrMouse = 0x7F00, kX10Mouse = 0x7F01;
+// Mouse reports of every motion (1003) where the terminal has them, else of motion while a
+// button is held (1002, set first: a terminal without 1003 keeps it), in the SGR form (1006).
+constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
+constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
+// Alt as an Esc prefix (1036 for Meta, 1039 for Alt), the terminal's own settings saved
+// first and restored after (xterm's XTSAVE and XTRESTORE).
+constexpr char kAltSave[] = "\033[?1036;1039s";
+constexpr char kAltOn[] = "\033[?1036;1039h";
+constexpr char kAltOff[] = "\033[?1036;1039r";
+
+long now_us() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000L + t.tv_nsec / 1000;
+}
 
 // Writes `s` to the terminal; safe in a signal handler.
 void write_string(int fd, const char* s) {
@@ -66,10 +87,15 @@ bool terminal_host::start() {
     // The character set only: numbers and dates the program prints keep the C conventions.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    keys_ = key_decoder(utf8_);
+    keys_ = key_decoder(utf8_, facts_.sgr_mouse, [](int code) {
+        char* seq = keybound(code, 0);
+        std::string bytes = seq != nullptr ? seq : "";
+        std::free(seq);
+        return bytes;
+    });
     // The lease's signal handlers go in first, so ncurses keeps them instead of its own.
     leased = this;
-    lease_begin(give_back_leased);
+    lease_begin({give_back_leased, suspend_leased, resume_leased});
     out_ = fdopen(dup(fd_), "w");
     in_ = fdopen(dup(fd_), "r");
     SCREEN* s = out_ && in_ ? newterm(facts_.type.c_str(), out_, in_) : nullptr;
@@ -84,31 +110,66 @@ bool terminal_host::start() {
     nodelay(stdscr, TRUE);
     set_escdelay(25);
     looks_.setup();
-    bind_xterm_keys(keys_);
-    if (facts_.mouse) {
-        // Reports of presses, releases and motion while a button is held (1002), in the SGR
-        // form (1006) where the terminal has it; read here, not by ncurses, which would fold
-        // a fast press and release into a click.
-        bind_mouse_prefixes();
-        refresh();
-        write_string(fd_, "\033[?1002h\033[?1006h");
-    }
+    refresh();
+    send_modes(true);
     term_rows_ = LINES;
     term_cols_ = COLS;
     return true;
 }
 
-void terminal_host::give_back() {
-    if (!running_) return;
-    running_ = false;
+void terminal_host::send_modes(bool save) {
+    // Mouse reports are read here, not by ncurses, which would fold a fast press and release
+    // into a click. Terminals without mouse reporting get neither request.
     if (facts_.mouse) {
-        write_string(fd_, "\033[?1006l\033[?1002l");
+        write_string(fd_, kMouseOn);
+        if (save) write_string(fd_, kAltSave);
+        write_string(fd_, kAltOn);
     }
+    cursor_shaped_ = cursor_shape::hidden;
+}
+
+void terminal_host::restore_terminal() {
+    if (facts_.mouse) {
+        write_string(fd_, kMouseOff);
+        write_string(fd_, kAltOff);
+    }
+    if (!facts_.own_cursor.empty()) write_string(fd_, facts_.own_cursor.c_str());
     curs_set(1);
     endwin();
     std::fflush(out_);
-    tcflush(fd_, TCIFLUSH);  // late key and mouse reports are not the shell's input
+    cursor_visibility_ = -1;
+}
+
+void terminal_host::give_back() {
     leased = nullptr;
+    if (!running_) return;
+    running_ = false;
+    if (!suspended_) restore_terminal();
+    tcflush(fd_, TCIFLUSH);  // late key and mouse reports are not the shell's input
+}
+
+void terminal_host::suspend() {
+    if (!running_ || suspended_) return;
+    suspended_ = true;
+    restore_terminal();
+}
+
+void terminal_host::resume() {
+    if (!running_) return;
+    // Stopped from elsewhere (SIGSTOP), the terminal still has the program's settings, but
+    // the shell may have changed the tty modes.
+    bool given_back = suspended_;
+    if (!given_back) reset_prog_mode();
+    suspended_ = false;
+    // ncurses takes the screen again at the next update; everything is drawn anew.
+    clearok(curscr, TRUE);
+    drawn_rows_ = 0;
+    if (!want_.cells.empty())
+        paint();
+    else
+        refresh();
+    send_modes(true);
+    show_cursor_shape();
 }
 
 void terminal_host::show(const frame& f) {
@@ -192,52 +253,74 @@ void terminal_host::paint() {
     }
     bool cursor_shown = want_.cursor != cursor_shape::hidden && want_.cursor_y < rows &&
                         want_.cursor_x < cols && want_.cursor_x >= 0 && want_.cursor_y >= 0;
-    int visibility = !cursor_shown ? 0 : want_.cursor == cursor_shape::line ? 1 : 2;
+    // With a shape capability the cursor is shown plainly and shaped by it; without, the
+    // block is the "very visible" cursor.
+    bool shapes = !facts_.block_cursor.empty();
+    int visibility = !cursor_shown ? 0 : shapes || want_.cursor == cursor_shape::line ? 1 : 2;
     if (cursor_shown) move(want_.cursor_y, want_.cursor_x);
-    if (visibility != cursor_visibility_) {
+    bool visibility_changed = visibility != cursor_visibility_;
+    if (visibility_changed) {
         if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
         cursor_visibility_ = visibility;
+        cursor_shaped_ = cursor_shape::hidden;  // ncurses' visibility strings may reset it
     }
     leaveok(stdscr, cursor_shown ? FALSE : TRUE);
     wnoutrefresh(stdscr);
     doupdate();
+    if (cursor_shown) show_cursor_shape();
 }
 
-void terminal_host::bind_mouse_prefixes() {
-    // The description's kmous arrives as KEY_MOUSE; the other form gets a code of its own.
-    for (auto [seq, code] : {std::pair{"\033[<", kSgrMouse}, {"\033[M", kX10Mouse}}) {
-        int known = key_defined(seq);
-        if (known == KEY_MOUSE)
-            (code == kSgrMouse ? sgr_code_ : x10_code_) = KEY_MOUSE;
-        else if (known == 0 && define_key(seq, code) == OK)
-            (code == kSgrMouse ? sgr_code_ : x10_code_) = code;
-    }
+void terminal_host::show_cursor_shape() {
+    if (facts_.block_cursor.empty() || want_.cursor == cursor_shape::hidden ||
+        want_.cursor == cursor_shaped_)
+        return;
+    std::fflush(out_);
+    write_string(fd_, want_.cursor == cursor_shape::line ? facts_.underline_cursor.c_str()
+                                                         : facts_.block_cursor.c_str());
+    cursor_shaped_ = want_.cursor;
 }
 
 void terminal_host::read_input(std::vector<input_event>& out) {
-    auto next = [] { return getch(); };
-    int c = getch();
-    while (c != ERR) {
-        int leftover = ERR;
-        if (c == sgr_code_ || c == x10_code_) {
-            if (c == sgr_code_ ? mouse_.read_sgr(next, out) : mouse_.read_x10(next, out))
-                mouse_used_ = true;
-        } else if (c == KEY_RESIZE) {
-            if (!want_.cells.empty()) paint();
-        } else {
-            leftover = keys_.decode(c, next, out);
+    int n = 0;
+    for (int round = 0; round < 8; ++round) {
+        for (int c = getch(); c != ERR; c = getch()) {
+            if (c == KEY_RESIZE) {
+                if (!want_.cells.empty()) paint();
+            } else {
+                keys_.feed(c, out);
+            }
+            if (++n >= kMostPerRead) break;
         }
-        c = leftover != ERR ? leftover : getch();
+        if (n >= kMostPerRead || !keys_.idle(out)) break;
+        // A sequence is open: the terminal sent its rest with it, so it follows at once.
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, kRestOfSequenceMs) <= 0) {
+            keys_.expire(out);
+            break;
+        }
     }
+    for (const input_event& e : out)
+        if (e.kind != input_event::key) mouse_used_ = true;
 }
 
-void terminal_host::wait(input_sink& input) {
+int terminal_host::frame_timeout_ms() {
+    constexpr long kFrameUs = 1000000L / kFramesPerSecond;
+    long now = now_us();
+    if (next_frame_us_ < now) next_frame_us_ = now;  // behind: this frame is due now
+    long wait_us = next_frame_us_ - now;
+    next_frame_us_ += kFrameUs;
+    return int((wait_us + 999) / 1000);
+}
+
+void terminal_host::wait(input_sink& input, wait_kind kind) {
     if (!start()) no_input_without_terminal("the terminal (" + facts_.type + ") cannot be used");
+    lease_stop_if_asked();
     std::vector<input_event> events;
     read_input(events);  // ncurses may hold input already read from the terminal
     if (events.empty()) {
         pollfd p{fd_, POLLIN, 0};
-        poll(&p, 1, kWaitMs);
+        int timeout = kind == wait_kind::next_frame ? frame_timeout_ms() : kWaitMs;
+        if (poll(&p, 1, timeout) < 0 && errno == EINTR) lease_stop_if_asked();
         read_input(events);
     }
     for (const input_event& e : events) input.post(e);
@@ -246,8 +329,7 @@ void terminal_host::wait(input_sink& input) {
 void terminal_host::sleep(int ms) {
     if (ms <= 0) return;
     timespec t{ms / 1000, long(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) lease_stop_if_asked();
 }
 
 }  // namespace pc::term

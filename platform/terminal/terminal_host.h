@@ -1,11 +1,18 @@
 // The terminal host: the stand-in's display, keyboard and mouse on a real terminal, through
 // ncursesw on the controlling terminal (so standard output stays the program's own).
 //
-//   show(frame)  draws the cells that changed since the last show, the hardware cursor and,
-//                once the user has used the mouse, the driver's text pointer;
-//   wait(input)  blocks on the terminal for up to 250 ms and posts the keys and mouse
+//   show(frame)  draws the cells that changed since the last show, the hardware cursor (a
+//                line as an underline, a block as a block, where the terminal can shape
+//                it) and, once the user has used the mouse, the driver's text pointer;
+//   wait(input)  blocks on the terminal for up to 250 ms, or until the next 1/60 s frame
+//                when the program drew since the last wait, and posts the keys and mouse
 //                actions that arrived;
 //   sleep(ms)    sleeps.
+//
+// While it has the screen the host asks the terminal for mouse reports of every motion
+// (1003; where that is missing 1002, motion while a button is held), in the SGR form, and to
+// send Alt as an Esc prefix (1036, 1039: xterm would set the 8th bit, which UTF-8 turns into
+// a character); the terminal's own settings of these come back with the screen.
 //
 // Nothing is sent to the terminal before the first show or wait; the queries before that
 // read the terminal description and size only. The display offers 80 x 25 always, and 50
@@ -37,29 +44,35 @@ class terminal_host final : public host {
     bool has_mouse() override { return facts_.mouse; }
     bool can_show(int rows, int cols) override;
     void show(const frame& f) override;
-    void wait(input_sink& input) override;
+    void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override;
 
-    // Restores the terminal (mouse modes off, cursor, screen, tty modes, pending input
-    // dropped). Called by the lease, at most once.
+    // Restores the terminal (mouse and Alt modes, cursor shape and visibility, screen, tty
+    // modes; pending input dropped). Called by the lease, at most once.
     void give_back();
+    // The same for a stop, and taking the terminal again when the program continues.
+    void suspend();
+    void resume();
 
   private:
     bool start();
+    void send_modes(bool save);  // `save`: the terminal's own settings first
+    void restore_terminal();
     void paint();
     void put_cell(int y, int x, uint16_t cell);
+    void show_cursor_shape();
     void read_input(std::vector<input_event>& out);
-    void bind_mouse_prefixes();
+    int frame_timeout_ms();
 
     int fd_;
     terminal_facts facts_;
-    bool started_ = false, running_ = false;
+    bool started_ = false, running_ = false, suspended_ = false;
     bool utf8_ = false;
     void* screen_ = nullptr;  // SCREEN*
     std::FILE* out_ = nullptr;
     std::FILE* in_ = nullptr;
     looks looks_;
-    key_decoder keys_{true};
+    key_decoder keys_{true, true};
 
     // The display as last shown (cells with the pointer drawn in), and as drawn on the
     // terminal (the same cells, kFresh where not drawn yet).
@@ -74,10 +87,10 @@ class terminal_host final : public host {
     int drawn_rows_ = 0, drawn_cols_ = 0, term_rows_ = 0, term_cols_ = 0;
     bool drawn_mono_ = false;
     int cursor_visibility_ = -1;
+    cursor_shape cursor_shaped_ = cursor_shape::hidden;  // the shape last asked of the terminal
 
-    mouse_reports mouse_;
-    int sgr_code_ = -2, x10_code_ = -2;  // key codes of the report prefixes
-    bool mouse_used_ = false;            // the pointer shows once the user has used the mouse
+    bool mouse_used_ = false;  // the pointer shows once the user has used the mouse
+    long next_frame_us_ = 0;   // when the next display frame is due (steady clock)
 };
 
 }  // namespace pc::term

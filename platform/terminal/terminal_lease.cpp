@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,9 @@
 namespace pc::term {
 namespace {
 
-void (*restore)() = nullptr;
+lease_steps steps{};
 volatile std::sig_atomic_t taken = 0;
+volatile std::sig_atomic_t stop_asked = 0, continued = 0;
 
 constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                             SIGABRT, SIGBUS,  SIGFPE, SIGILL};
@@ -63,8 +65,39 @@ void give_back(bool in_signal) {
         std::fflush(stdout);
         std::fflush(stderr);
     }
-    if (restore != nullptr) restore();
+    if (steps.give_back != nullptr) steps.give_back();
     for (kept_stream& k : kept) write_out(k);
+    // From now on a stop is the default one.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+}
+
+void on_stop(int) {
+    if (taken != 0) {
+        stop_asked = 1;
+        return;
+    }
+    // The terminal is given back already (or being given back): stop now, as by default.
+    int saved = errno;
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);  // delivered once this handler returns
+    errno = saved;
+}
+
+void on_continue(int) {
+    continued = 1;
+}
+
+void install(int sig, void (*handler)(int)) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) return;
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
 }
 
 void on_signal(int sig) {
@@ -79,22 +112,16 @@ void at_exit() {
 
 }  // namespace
 
-void lease_begin(void (*give_back_fn)()) {
+void lease_begin(const lease_steps& s) {
     static bool registered = false;
-    restore = give_back_fn;
+    steps = s;
     if (!registered) {
         registered = true;
         std::atexit(at_exit);
-        for (int sig : kSignals) {
-            struct sigaction old {};
-            sigaction(sig, nullptr, &old);
-            if (old.sa_handler == SIG_IGN) continue;
-            struct sigaction sa {};
-            sa.sa_handler = on_signal;
-            sigemptyset(&sa.sa_mask);
-            sigaction(sig, &sa, nullptr);
-        }
+        for (int sig : kSignals) install(sig, on_signal);
+        install(SIGCONT, on_continue);
     }
+    install(SIGTSTP, on_stop);
     std::fflush(stdout);
     std::fflush(stderr);
     for (kept_stream& k : kept) keep_aside(k);
@@ -103,6 +130,33 @@ void lease_begin(void (*give_back_fn)()) {
 
 void lease_end() {
     give_back(false);
+}
+
+void lease_stop_if_asked() {
+    if (stop_asked != 0 && taken != 0) {
+        stop_asked = 0;
+        steps.suspend();
+        // Stop as SIGTSTP's default action does: the shell sees the job stopped.
+        struct sigaction dfl {
+        }, mine{};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        sigaction(SIGTSTP, &dfl, &mine);
+        sigset_t tstp, old;
+        sigemptyset(&tstp);
+        sigaddset(&tstp, SIGTSTP);
+        sigprocmask(SIG_UNBLOCK, &tstp, &old);
+        std::raise(SIGTSTP);
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        // Continued (or the final give back began meanwhile: then stay as it left things).
+        if (taken == 0) return;
+        sigaction(SIGTSTP, &mine, nullptr);
+        continued = 1;
+    }
+    if (continued != 0) {
+        continued = 0;
+        if (taken != 0) steps.resume();
+    }
 }
 
 }  // namespace pc::term

@@ -12,9 +12,24 @@
 
 namespace pc::term {
 
-// Takes the lease; `give_back` restores the terminal and is called at most once.
-void lease_begin(void (*give_back)());
+// A stop (SIGTSTP) gives the terminal back for the time the program is stopped. The signal
+// handler only notes it, so that it never interrupts drawing or a signal mask the program
+// holds; the host calls `lease_stop_if_asked` where it waits or pauses, which gives the
+// terminal back with `suspend`, stops the process as SIGTSTP's default action would, and
+// when it continues takes the terminal again with `resume`. A continue after a stop from
+// elsewhere (SIGSTOP) also calls `resume`: the shell may have changed the terminal. Once the
+// final give back has begun, a stop is the default one and nothing is taken again.
+struct lease_steps {
+    void (*give_back)();  // restores the terminal for good; called at most once
+    void (*suspend)();    // gives it back for a stop
+    void (*resume)();     // takes it again and redraws
+};
+
+// Takes the lease.
+void lease_begin(const lease_steps& steps);
 // Gives the terminal back now (the host going away); later calls do nothing.
 void lease_end();
+// Acts on a stop or continue noted since the last call.
+void lease_stop_if_asked();
 
 }  // namespace pc::term
