@@ -8,8 +8,8 @@ namespace pc::term {
 namespace {
 
 constexpr int kEsc = 27;
-// Parameters saturate here; a number of more than six digits is no terminal's.
-constexpr int kParamLimit = 1000000;
+// A number of more than six digits is no terminal's: its sequence is dropped.
+constexpr int kMostDigits = 6;
 
 // xterm's modifier parameter m: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta). The PC knows one
 // modifier per key, Alt before Ctrl before Shift; Meta it has not.
@@ -105,7 +105,8 @@ void key_decoder::begin(state s, bool alt) {
     private_ = 0;
     nparams_ = 0;
     params_[0] = 0;
-    digits_ = overflow_ = intermediate_ = odd_ = false;
+    digits_ = overflow_ = intermediate_ = odd_ = empty_ = false;
+    ndigits_ = 0;
     ss3_mod_ = 0;
     ss3_any_ = false;
     x10_n_ = 0;
@@ -224,21 +225,19 @@ void key_decoder::in_csi(int c, std::vector<input_event>& out) {
         return;
     }
     if (c >= '0' && c <= '9') {
-        if (nparams_ < kMaxParams) {
-            int& p = params_[nparams_];
-            p = p * 10 + (c - '0');
-            if (p >= kParamLimit) {
-                p = kParamLimit;
-                overflow_ = true;
-            }
-        }
+        if (++ndigits_ > kMostDigits)
+            overflow_ = true;
+        else if (nparams_ < kMaxParams)
+            params_[nparams_] = params_[nparams_] * 10 + (c - '0');
         digits_ = true;
         return;
     }
     if (c == ';' || c == ':') {
+        if (!digits_) empty_ = true;
         if (nparams_ < kMaxParams) ++nparams_;
         if (nparams_ < kMaxParams) params_[nparams_] = 0;
         digits_ = false;
+        ndigits_ = 0;
         return;
     }
     if (c >= 0x3C && c <= 0x3F) {  // < = > ?: a private marker, first of all only
@@ -253,6 +252,7 @@ void key_decoder::in_csi(int c, std::vector<input_event>& out) {
         return;
     }
     if (c >= 0x40 && c <= 0x7E) {
+        if (nparams_ > 0 && !digits_) empty_ = true;
         if (nparams_ < kMaxParams && (digits_ || nparams_ > 0)) ++nparams_;
         state_ = state::ground;
         finish_csi(c, out);
@@ -267,7 +267,7 @@ void key_decoder::finish_csi(int final, std::vector<input_event>& out) {
     int n = nparams_ < kMaxParams ? nparams_ : kMaxParams;
     if (odd_ || intermediate_) return;
     if (private_ == '<') {
-        if ((final == 'M' || final == 'm') && n == 3 && !overflow_)
+        if ((final == 'M' || final == 'm') && n == 3 && !overflow_ && !empty_)
             mouse_.sgr(params_[0], params_[1], params_[2], final == 'm', out);
         return;
     }

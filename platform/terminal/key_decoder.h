@@ -72,11 +72,13 @@ class key_decoder {
     state state_ = state::ground;
     bool alt_ = false;      // the sequence came after an Esc prefix (Alt)
     bool esc_esc_ = false;  // in state esc: two Escs so far
-    // CSI: private marker, parameters (saturating), intermediates, malformed.
+    // CSI: private marker, parameters, intermediates, malformed.
     int private_ = 0;
     int params_[kMaxParams] = {};
     int nparams_ = 0;
     bool digits_ = false, overflow_ = false, intermediate_ = false, odd_ = false;
+    bool empty_ = false;  // a parameter without digits
+    int ndigits_ = 0;     // digits of the parameter so far
     // SS3: a modifier digit; UTF-8: the character so far and the bytes still to come.
     int ss3_mod_ = 0;
     bool ss3_any_ = false;

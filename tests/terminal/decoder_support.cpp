@@ -1,0 +1,45 @@
+#include "tests/terminal/decoder_support.h"
+
+namespace decoder_test {
+
+std::vector<int> bytes(const std::string& s) {
+    std::vector<int> v;
+    for (char c : s) v.push_back(static_cast<unsigned char>(c));
+    return v;
+}
+
+std::string text_of(const std::vector<pc::input_event>& events) {
+    std::string out;
+    for (const pc::input_event& e : events) {
+        if (!out.empty()) out += ' ';
+        std::string at = "@" + std::to_string(e.x) + "," + std::to_string(e.y);
+        switch (e.kind) {
+            case pc::input_event::key:
+                out += std::to_string(e.nbytes == 2 ? 300 + e.bytes[1] : e.bytes[0]);
+                break;
+            case pc::input_event::down:
+                out += "down" + std::to_string(e.button) + at;
+                break;
+            case pc::input_event::up:
+                out += "up" + std::to_string(e.button) + at;
+                break;
+            case pc::input_event::move:
+                out += "move" + at;
+                break;
+        }
+    }
+    return out;
+}
+
+std::string decode(pc::term::key_decoder& d, const std::vector<int>& values, bool keep_open) {
+    std::vector<pc::input_event> out;
+    for (int v : values) d.feed(v, out);
+    if (d.idle(out) && !keep_open) d.expire(out);
+    return text_of(out);
+}
+
+pc::term::key_decoder utf8_decoder() {
+    return pc::term::key_decoder(true, true);
+}
+
+}  // namespace decoder_test

@@ -1,0 +1,267 @@
+// The key decoder on its own: every sequence of the key table, the description's key codes,
+// Alt in both forms, and what a terminal (or a storm) may send that means no key.
+#include <gtest/gtest.h>
+
+#include "platform/terminal/ncurses.h"
+#include "tests/terminal/decoder_support.h"
+
+namespace {
+
+using decoder_test::bytes;
+using decoder_test::decode;
+using decoder_test::utf8_decoder;
+
+struct sequence {
+    const char* what;
+    std::string bytes;
+    int code;
+};
+
+// The keys as xterm sends them (cursor keys in both modes), and their library codes.
+const sequence kXtermKeys[] = {
+    {"Enter", "\r", 13},
+    {"Tab", "\t", 9},
+    {"Backspace as DEL", "\x7f", 8},
+    {"Backspace as BS", "\b", 8},
+    {"Space", " ", 32},
+    {"a", "a", 97},
+    {"Shift+a", "A", 65},
+    {"z", "z", 122},
+    {"7", "7", 55},
+    {"~", "~", 126},
+    {"Ctrl+A", "\x01", 1},
+    {"Ctrl+C", "\x03", 3},
+    {"Ctrl+O", "\x0f", 15},
+    {"Ctrl+Q", "\x11", 17},
+    {"Ctrl+S", "\x13", 19},
+    {"Ctrl+Y", "\x19", 25},
+    {"Ctrl+Z", "\x1a", 26},
+    {"F1", "\x1bOP", 359},
+    {"F2", "\x1bOQ", 360},
+    {"F3", "\x1bOR", 361},
+    {"F4", "\x1bOS", 362},
+    {"F5", "\x1b[15~", 363},
+    {"F6", "\x1b[17~", 364},
+    {"F7", "\x1b[18~", 365},
+    {"F8", "\x1b[19~", 366},
+    {"F9", "\x1b[20~", 367},
+    {"F10", "\x1b[21~", 368},
+    {"F11", "\x1b[23~", 433},
+    {"F12", "\x1b[24~", 434},
+    {"Shift+F1", "\x1b[1;2P", 384},
+    {"Shift+F5", "\x1b[15;2~", 388},
+    {"Shift+F12", "\x1b[24;2~", 436},
+    {"Ctrl+F1", "\x1b[1;5P", 394},
+    {"Ctrl+F5", "\x1b[15;5~", 398},
+    {"Ctrl+F12", "\x1b[24;5~", 438},
+    {"Alt+F1", "\x1b[1;3P", 404},
+    {"Alt+F3", "\x1b[1;3R", 406},
+    {"Alt+F3 as an Esc prefix", "\x1b\x1bOR", 406},
+    {"Alt+F10", "\x1b[21;3~", 413},
+    {"Alt+F12", "\x1b[24;3~", 440},
+    {"Ctrl+Shift+F5 as Ctrl", "\x1b[15;6~", 398},
+    {"Up", "\x1b[A", 372},
+    {"Up, application mode", "\x1bOA", 372},
+    {"Down", "\x1b[B", 380},
+    {"Down, application mode", "\x1bOB", 380},
+    {"Left", "\x1b[D", 375},
+    {"Right", "\x1b[C", 377},
+    {"Home", "\x1b[H", 371},
+    {"Home, application mode", "\x1bOH", 371},
+    {"Home as 1~", "\x1b[1~", 371},
+    {"End", "\x1b[F", 379},
+    {"End as 4~", "\x1b[4~", 379},
+    {"PgUp", "\x1b[5~", 373},
+    {"PgDn", "\x1b[6~", 381},
+    {"Ins", "\x1b[2~", 382},
+    {"Del", "\x1b[3~", 383},
+    {"Shift+Tab", "\x1b[Z", 315},
+    {"Shift+Up as Up", "\x1b[1;2A", 372},
+    {"Ctrl+Up", "\x1b[1;5A", 441},
+    {"Ctrl+Down", "\x1b[1;5B", 445},
+    {"Ctrl+Left", "\x1b[1;5D", 415},
+    {"Ctrl+Right", "\x1b[1;5C", 416},
+    {"Ctrl+Home", "\x1b[1;5H", 419},
+    {"Ctrl+End", "\x1b[1;5F", 417},
+    {"Ctrl+PgUp", "\x1b[5;5~", 432},
+    {"Ctrl+PgDn", "\x1b[6;5~", 418},
+    {"Ctrl+Ins", "\x1b[2;5~", 446},
+    {"Ctrl+Del", "\x1b[3;5~", 447},
+    {"Alt+Up", "\x1b[1;3A", 452},
+    {"Alt+Down", "\x1b[1;3B", 460},
+    {"Alt+Left", "\x1b[1;3D", 455},
+    {"Alt+Right", "\x1b[1;3C", 457},
+    {"Alt+Home", "\x1b[1;3H", 451},
+    {"Alt+End", "\x1b[1;3F", 459},
+    {"Alt+PgUp", "\x1b[5;3~", 453},
+    {"Alt+PgDn", "\x1b[6;3~", 461},
+    {"Alt+Ins", "\x1b[2;3~", 462},
+    {"Alt+Del", "\x1b[3;3~", 463},
+    {"Alt+Up as an Esc prefix", "\x1b\x1b[A", 452},
+    {"Alt+a",
+     "\x1b"
+     "a",
+     330},
+    {"Alt+x", "\x1bx", 345},
+    {"Alt+Z", "\x1bZ", 344},
+    {"Alt+m", "\x1bm", 350},
+    {"Alt+q", "\x1bq", 316},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     420},
+    {"Alt+9",
+     "\x1b"
+     "9",
+     428},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     429},
+    {"Alt+O, nothing after it", "\x1bO", 324},
+    {"Alt+Backspace", "\x1b\x7f", 314},
+    {"Alt+Backspace as BS", "\x1b\b", 314},
+    {"Alt+Enter", "\x1b\r", 328},
+    {"Alt+-", "\x1b-", 430},
+    {"Alt+=", "\x1b=", 431},
+    {"Alt+a as the 8th bit", "\xe1", 330},
+    {"Alt+1 as the 8th bit", "\xb1", 420},
+    {"Alt+Backspace as the 8th bit", "\xff", 314},
+    {"e acute in UTF-8", "\xc3\xa9", 130},
+    {"light shade in UTF-8", "\xe2\x96\x91", 176},
+    {"linux console F1", "\x1b[[A", 359},
+    {"linux console F5", "\x1b[[E", 363},
+    {"keypad 7, application mode", "\x1bOw", 55},
+    {"keypad Enter, application mode", "\x1bOM", 13},
+    {"Ctrl+@", std::string("\0", 1), 303},
+};
+
+std::string expected(int code) {
+    return std::to_string(code);
+}
+
+TEST(KeyDecoder, EverySequenceOfTheKeyTableGivesItsCode) {
+    for (const sequence& s : kXtermKeys) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(s.bytes)), expected(s.code)) << s.what;
+        EXPECT_EQ(decode(d, bytes("k")), "107") << s.what << ": nothing left behind";
+    }
+}
+
+TEST(KeyDecoder, ASequenceSplitAcrossReadsGivesTheSameCode) {
+    for (const sequence& s : kXtermKeys) {
+        const std::string& in = s.bytes;
+        for (std::size_t cut = 1; cut < in.size(); ++cut) {
+            // An Esc (or Esc O) at the very end of a read is complete, since ncurses has
+            // waited for what follows it: a terminal's key is never cut there.
+            if (in[cut - 1] == '\x1b' || (cut >= 2 && in.compare(cut - 2, 2, "\x1bO") == 0))
+                continue;
+            auto d = utf8_decoder();
+            std::string first = decode(d, bytes(in.substr(0, cut)), true);
+            std::string rest = decode(d, bytes(in.substr(cut)));
+            EXPECT_EQ(first.empty() ? rest : first + " " + rest, expected(s.code))
+                << s.what << " cut after " << cut << " bytes";
+        }
+    }
+}
+
+TEST(KeyDecoder, KeysTheDescriptionNamesArriveAsTheirCodes) {
+    constexpr int kCtrlUpNamed = KEY_MAX + 10, kSuspend = KEY_MAX + 11, kUnknown = KEY_MAX + 12;
+    struct {
+        const char* what;
+        std::vector<int> values;
+        const char* events;
+    } cases[] = {
+        {"Up", {KEY_UP}, "372"},
+        {"scroll back as Up", {KEY_SR}, "372"},
+        {"F1", {KEY_F(1)}, "359"},
+        {"Shift+F1", {KEY_F(13)}, "384"},
+        {"Ctrl+F1", {KEY_F(25)}, "394"},
+        {"Alt+F1", {KEY_F(49)}, "404"},
+        {"Backspace", {KEY_BACKSPACE}, "8"},
+        {"keypad Enter", {KEY_ENTER}, "13"},
+        {"Shift+Tab", {KEY_BTAB}, "315"},
+        {"PgUp", {KEY_PPAGE}, "373"},
+        {"PgDn", {KEY_NPAGE}, "381"},
+        {"Ins", {KEY_IC}, "382"},
+        {"Del", {KEY_DC}, "383"},
+        {"Home", {KEY_HOME}, "371"},
+        {"End", {KEY_END}, "379"},
+        {"Esc and F3 is Alt+F3", {27, KEY_F(3)}, "406"},
+        {"Esc and Up is Alt+Up", {27, KEY_UP}, "452"},
+        {"Esc and Backspace is Alt+Backspace", {27, KEY_BACKSPACE}, "314"},
+        {"a modified key by its sequence", {kCtrlUpNamed}, "441"},
+        {"Esc before it adds Alt", {27, kCtrlUpNamed}, "452"},
+        {"a key named by one byte is that byte", {kSuspend}, "26"},
+        {"a key with no sequence is dropped", {kUnknown, 'k'}, "107"},
+        {"a key breaks off a sequence", {27, '[', '1', KEY_UP}, "372"},
+    };
+    for (auto& c : cases) {
+        pc::term::key_decoder d(true, true, [&](int code) -> std::string {
+            return code == kCtrlUpNamed ? "\x1b[1;5A" : code == kSuspend ? "\x1a" : "";
+        });
+        EXPECT_EQ(decode(d, c.values), c.events) << c.what;
+    }
+}
+
+struct odd_input {
+    const char* what;
+    std::string bytes;
+    const char* events;
+};
+
+// What means no PC key is read to its end and dropped; the key typed after it is intact.
+const odd_input kOdd[] = {
+    {"a CSI key the PC lacks", "\x1b[29~k", "107"},
+    {"Meta with Up", "\x1b[1;9Ak", "107"},
+    {"a modifier past Meta", "\x1b[1;17Ak", "107"},
+    {"Alt with a key the PC has none for", "\x1b;k", "107"},
+    {"Alt with a space", "\x1b k", "107"},
+    {"Alt with a control character", "\x1b\x01k", "107"},
+    {"Alt with a UTF-8 character", "\x1b\xc3\xa9k", "107"},
+    {"a terminal's mode report", "\x1b[?1036;2$yk", "107"},
+    {"a cursor shape report", "\x1b[2 qk", "107"},
+    {"parameters after an intermediate", "\x1b[ 12qk", "107"},
+    {"a private marker in the middle", "\x1b[1?5Ak", "107"},
+    {"more parameters than any key has", "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18Ak",
+     "107"},
+    {"a number of more than six digits", "\x1b[1234567890~k", "107"},
+    {"an SS3 final that is no key", "\x1bO~k", "107"},
+    {"an SS3 modifier past Meta", "\x1bO99Pk", "107"},
+    {"a linux function key past F5", "\x1b[[Zk", "107"},
+    {"an Esc inside a sequence starts a new one", "\x1b[1;\x1b[A", "372"},
+    {"a control character breaks a sequence off", "\x1b[12\rk", "13 107"},
+    {"a UTF-8 character broken off", "\xe2\x96k", "107"},
+    {"a UTF-8 lead byte before a plain key is Alt and that byte", "\xe1k", "330 107"},
+    {"a character CP437 lacks",
+     "\xe2\x82\xac"
+     "k",
+     "107"},
+    {"a byte that starts nothing and no Alt key", "\x80k", "107"},
+    {"two Escs alone", "\x1b\x1b", "27 27"},
+    {"a lone Esc", "\x1b", "27"},
+    {"Esc Esc and a letter", "\x1b\x1bx", "27 345"},
+};
+
+TEST(KeyDecoder, SequencesThatMeanNoKeyAreReadWholeAndDropped) {
+    for (const odd_input& c : kOdd) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(c.bytes)), c.events) << c.what;
+    }
+}
+
+TEST(KeyDecoder, ASequenceWhoseRestNeverComesIsDroppedWhenItExpires) {
+    for (const char* start : {"\x1b[", "\x1b[1;5", "\x1b[<0;10", "\x1b[M!", "\x1bO5", "\xe2\x96"}) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(start), true), "") << start;
+        EXPECT_EQ(decode(d, bytes("")), "") << start << ": dropped";
+        EXPECT_EQ(decode(d, bytes("A")), "65") << start << ": the next key is a key";
+    }
+}
+
+TEST(KeyDecoder, OutsideUtf8EveryHighByteIsAltAndItsLowerBits) {
+    pc::term::key_decoder d(false, true);
+    EXPECT_EQ(decode(d, bytes("\xe1\xf8\xb1\xa0")), "330 345 420");
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The mouse report readers on their own: SGR and X10 reports, raw or after the
+// description's prefix, at the edges of the screen and beyond it, split across reads,
+// truncated or malformed.
+#include <gtest/gtest.h>
+
+#include "platform/terminal/ncurses.h"
+#include "tests/terminal/decoder_support.h"
+
+namespace {
+
+using decoder_test::bytes;
+using decoder_test::decode;
+using decoder_test::utf8_decoder;
+
+std::string x10(int code, int x, int y) {
+    return std::string("\x1b[M") + char(32 + code) + char(32 + x) + char(32 + y);
+}
+
+struct report {
+    const char* what;
+    std::string bytes;
+    const char* events;
+};
+
+const report kReports[] = {
+    {"SGR press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", "down0@9,4 up0@9,4"},
+    {"SGR right button", "\x1b[<2;20;12M\x1b[<2;20;12m", "down1@19,11 up1@19,11"},
+    {"SGR middle button", "\x1b[<1;3;4M\x1b[<1;3;4m", "down2@2,3 up2@2,3"},
+    {"SGR drag", "\x1b[<0;10;5M\x1b[<32;11;6M\x1b[<32;12;6M\x1b[<0;12;6m",
+     "down0@9,4 move@10,5 move@11,5 up0@11,5"},
+    {"SGR motion with no button (any-motion mode)", "\x1b[<35;40;13M", "move@39,12"},
+    {"SGR with modifier bits", "\x1b[<16;5;5M\x1b[<16;5;5m", "down0@4,4 up0@4,4"},
+    {"SGR coordinates 0 are the first cell", "\x1b[<0;0;0M", "down0@0,0"},
+    {"SGR coordinates beyond the screen pass to the driver, which limits them", "\x1b[<0;500;300M",
+     "down0@499,299"},
+    {"SGR six digits", "\x1b[<0;999999;1M", "down0@999998,0"},
+    {"SGR more than six digits: the whole report dropped", "\x1b[<0;1234567890;5Mk", "107"},
+    {"SGR wheel ignored", "\x1b[<64;10;5M\x1b[<65;10;5Mk", "107"},
+    {"SGR extra buttons ignored", "\x1b[<128;10;5Mk", "107"},
+    {"SGR release with none held", "\x1b[<0;10;5mk", "107"},
+    {"SGR second press of a held button is motion", "\x1b[<0;1;1M\x1b[<0;2;1M",
+     "down0@0,0 move@1,0"},
+    {"SGR two fields only", "\x1b[<0;10Mk", "107"},
+    {"SGR four fields", "\x1b[<0;10;5;7Mk", "107"},
+    {"SGR empty fields", "\x1b[<;;Mk", "107"},
+    {"SGR another final", "\x1b[<0;10;5Xk", "107"},
+    {"SGR broken off by a control character", "\x1b[<0;10\rk", "13 107"},
+    {"SGR broken off by Esc: the next report stands", "\x1b[<0;1\x1b[<0;3;4M", "down0@2,3"},
+    {"X10 press and release", x10(0, 10, 5) + x10(3, 10, 5), "down0@9,4 up0@9,4"},
+    {"X10 release lets every held button up", x10(0, 1, 1) + x10(2, 2, 2) + x10(3, 3, 3),
+     "down0@0,0 down1@1,1 up0@2,2 up1@2,2"},
+    {"X10 motion (any-motion mode)", x10(35, 7, 8), "move@6,7"},
+    {"X10 drag", x10(0, 1, 1) + x10(32, 2, 1), "down0@0,0 move@1,0"},
+    {"X10 coordinate bytes of 32 are before the screen: the first cell", x10(0, 0, 0), "down0@0,0"},
+    {"X10 largest coordinates", std::string("\x1b[M \xff\xff"), "down0@222,222"},
+    {"X10 broken off by a control character", std::string("\x1b[M !\x01k"), "1 107"},
+    {"X10 wheel ignored", x10(64, 5, 5) + "k", "107"},
+};
+
+TEST(MouseReports, ReportsGiveTheirEvents) {
+    for (const report& r : kReports) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(r.bytes)), r.events) << r.what;
+    }
+}
+
+TEST(MouseReports, AReportSplitAcrossReadsGivesTheSameEvents) {
+    for (const report& r : kReports) {
+        for (std::size_t cut = 1; cut < r.bytes.size(); ++cut) {
+            if (r.bytes[cut - 1] == '\x1b') continue;  // never cut there (see the key tests)
+            auto d = utf8_decoder();
+            std::string first = decode(d, bytes(r.bytes.substr(0, cut)), true);
+            std::string rest = decode(d, bytes(r.bytes.substr(cut)));
+            EXPECT_EQ(first.empty()  ? rest
+                      : rest.empty() ? first
+                                     : first + " " + rest,
+                      r.events)
+                << r.what << " cut after " << cut << " bytes";
+        }
+    }
+}
+
+TEST(MouseReports, AfterTheDescriptionsPrefixTheRestIsRead) {
+    // ncurses gives KEY_MOUSE for the description's prefix (kmous), in either form.
+    pc::term::key_decoder sgr(true, true), old(true, false);
+    std::vector<int> sgr_report = {KEY_MOUSE};
+    for (int b : bytes("0;10;5M")) sgr_report.push_back(b);
+    EXPECT_EQ(decode(sgr, sgr_report), "down0@9,4");
+    std::vector<int> x10_report = {KEY_MOUSE, 32 + 2, 32 + 12, 32 + 6};
+    EXPECT_EQ(decode(old, x10_report), "down1@11,5");
+    // The other form still arrives raw.
+    EXPECT_EQ(decode(old, bytes("\x1b[<2;12;6m")), "up1@11,5");
+    EXPECT_EQ(decode(sgr, bytes(x10(3, 10, 5))), "up0@9,4");
+}
+
+TEST(MouseReports, ATruncatedReportIsDroppedAndTheNextKeyIsAKey) {
+    for (const char* start : {"\x1b[<0;10;5", "\x1b[<0;10", "\x1b[<", "\x1b[M", "\x1b[M !"}) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(start)), "") << start;
+        EXPECT_EQ(decode(d, bytes("5M")), "53 77") << start << ": not the rest of a report";
+        EXPECT_EQ(d.mouse().held(), 0u) << start;
+    }
+}
+
+}  // namespace
