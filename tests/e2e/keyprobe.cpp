@@ -6,6 +6,12 @@
 //   keyprobe --print    prints "keyprobe: bye" on standard output at the end
 //   keyprobe --50       switches to 50 rows first;  --132: to 132 columns
 //   keyprobe --crash    Esc F8 raises SIGSEGV
+//   keyprobe --counter  counts its polls on row 8, drawing between polls as an animation
+//   keyprobe --hold     once the terminal is given back at the end, prints "keyprobe: held"
+//                       and waits for SIGUSR1 before it exits
+// Ins switches the cursor between a line and a block.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +35,7 @@ class probe : public oScreen {
     bool crash_key = false;
     bool done = false;
     bool linger = false;
+    bool block = false;
 
     void draw_static() {
         blank_all();
@@ -79,7 +86,21 @@ class probe : public oScreen {
             std::raise(SIGSEGV);
         }
         esc_run_ = code == 27 ? 1 : 0;
+        if (code == 382) {
+            block = !block;
+            if (block)
+                blockcursor();
+            else
+                linecursor();
+        }
         return 0;
+    }
+
+    // One more poll, shown on row 8.
+    void count_poll() {
+        char line[40];
+        std::snprintf(line, sizeof line, "polls: %10ld", ++polls_);
+        writeat(1, 8, 10, 0, line);
     }
 
     int handle_mouse_event() override {
@@ -137,6 +158,7 @@ class probe : public oScreen {
         writeat(1, 7, 11, 0, line);
     }
 
+    long polls_ = 0;
     int keys_ = 0;
     int history_[8] = {};
     int esc_run_ = 0;  // 1 after an Esc that did not end a pair
@@ -145,10 +167,32 @@ class probe : public oScreen {
     int releases_[3] = {};
 };
 
+volatile std::sig_atomic_t released = 0;
+
+void on_release(int) {
+    released = 1;
+}
+
+// Runs after the terminal is given back: the lease's exit step was registered later.
+void hold_at_exit() {
+    sigset_t usr1, old;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, &old);
+    std::printf("keyprobe: held\n");
+    std::fflush(stdout);
+    while (released == 0) sigsuspend(&old);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool print = false, crash = false, rows50 = false, cols132 = false;
+    bool print = false, crash = false, rows50 = false, cols132 = false, counter = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--hold") == 0) {
+            std::signal(SIGUSR1, on_release);
+            std::atexit(hold_at_exit);
+        }
     initmouse();
     KORVA_SETUP();
     for (int i = 1; i < argc; ++i) {
@@ -160,6 +204,7 @@ int main(int argc, char** argv) {
         crash = crash || std::strcmp(argv[i], "--crash") == 0;
         rows50 = rows50 || std::strcmp(argv[i], "--50") == 0;
         cols132 = cols132 || std::strcmp(argv[i], "--132") == 0;
+        counter = counter || std::strcmp(argv[i], "--counter") == 0;
     }
     probe p;
     p.crash_key = crash;
@@ -169,6 +214,7 @@ int main(int argc, char** argv) {
     while (!p.done) {
         p.handle_events();
         p.poll_mouse();
+        if (counter) p.count_poll();
     }
     if (p.linger) {
         p.writeat(1, 23, 12, 0, "closing");

@@ -10,11 +10,21 @@
 
 namespace {
 
-// The terminal as the shell wants it back.
+// Whether the last `restore` in the output comes after the last `set`.
+bool put_back(const std::string& out, const std::string& set, const std::string& restore) {
+    std::size_t r = out.rfind(restore), st = out.rfind(set);
+    return st != std::string::npos && r != std::string::npos && r > st;
+}
+
+// The terminal as the shell wants it back: the screen, no mouse reports, the cursor shown
+// in the terminal's own shape (the probe uses the line cursor), the terminal's own setting
+// of Alt, and the tty modes.
 void expect_restored(e2e::pty_session& s) {
     EXPECT_FALSE(s.alternate_screen());
     EXPECT_FALSE(s.mouse_reporting());
     EXPECT_TRUE(s.cursor_visible());
+    EXPECT_EQ(s.cursor_shape(), e2e::pty_session::shape::block);
+    EXPECT_TRUE(put_back(s.output(), "\x1b[?1036;1039h", "\x1b[?1036;1039r"));
     termios t = s.tty_modes();
     EXPECT_TRUE(t.c_lflag & ICANON);
     EXPECT_TRUE(t.c_lflag & ECHO);
@@ -88,6 +98,54 @@ TEST(Lifecycle, EverySignalThatEndsTheProgramRestoresTheTerminal) {
         EXPECT_EQ(st.signal, e.sig) << "ends by the signal, with its default action";
         expect_restored(s);
     }
+}
+
+TEST(Lifecycle, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
+    e2e::pty_session s(probe::path(), {}, {.job_control = true});
+    ASSERT_TRUE(probe::started(s));
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
+    s.key("k");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        s.signal(SIGTSTP);
+        ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
+        ASSERT_TRUE(s.wait_settled());
+        expect_restored(s);
+        s.signal(SIGCONT);
+        ASSERT_TRUE(s.wait_until([&] {
+            return s.alternate_screen() && s.mouse_reporting() && probe::key_count(s) == round;
+        })) << s.screen_text();
+        EXPECT_TRUE(
+            s.wait_until([&] { return s.cursor_shape() == e2e::pty_session::shape::underline; }));
+        EXPECT_TRUE(s.contains("KORVA key probe")) << "drawn anew";
+        s.key("k");
+        ASSERT_TRUE(probe::wait_keys(s, round + 1)) << "the keyboard works again";
+    }
+    s.key("Esc");
+    ASSERT_TRUE(probe::wait_keys(s, 4));
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit().code, 0);
+    expect_restored(s);
+}
+
+TEST(Lifecycle, AStopAfterTheFinalRestoreNeverTakesTheTerminalAgain) {
+    e2e::pty_session s(probe::path(), {"--hold"}, {.job_control = true});
+    ASSERT_TRUE(probe::started(s));
+    s.key("Esc");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_for_text("keyprobe: held")) << "the terminal is given back";
+    s.signal(SIGTSTP);
+    ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
+    s.signal(SIGCONT);
+    ASSERT_TRUE(s.wait_until([&] { return !s.stopped(); }));
+    s.signal(SIGUSR1);
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0);
+    expect_restored(s);
+    EXPECT_TRUE(s.contains("keyprobe: held")) << "the shell's screen, not the program's";
 }
 
 TEST(Lifecycle, InputArrivingAfterTheLastReadIsNotLeftForTheShell) {

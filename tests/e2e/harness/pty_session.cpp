@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/cp437.h"
@@ -79,6 +81,33 @@ exit_status status_of(int wstatus) {
     return s;
 }
 
+// In the session leader: starts the program as a foreground job and ends as it ends.
+[[noreturn]] void run_as_job(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, int report_fd) {
+    pid_t prog = ::fork();
+    if (prog == 0) {
+        ::setpgid(0, 0);
+        // Into the foreground; a background group asking that would be stopped by SIGTTOU.
+        sigset_t ttou, old;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        sigprocmask(SIG_BLOCK, &ttou, &old);
+        ::tcsetpgrp(STDIN_FILENO, ::getpid());
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        exec_child(program, args, env);
+    }
+    ::setpgid(prog, prog);
+    if (::write(report_fd, &prog, sizeof prog) != sizeof prog) ::_exit(125);
+    int ws = 0;
+    while (::waitpid(prog, &ws, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(ws)) {
+        ::signal(WTERMSIG(ws), SIG_DFL);
+        ::kill(::getpid(), WTERMSIG(ws));
+    }
+    ::_exit(WIFEXITED(ws) ? WEXITSTATUS(ws) : 127);
+}
+
 }  // namespace
 
 // The emulator: libvterm's screen, and the terminal properties the program set.
@@ -87,6 +116,7 @@ struct pty_session::emulator {
     VTermScreen* screen = nullptr;
     std::string to_program;  // what the emulator answers or encodes, not yet written
     bool cursor_visible = true;
+    int cursor_shape = VTERM_PROP_CURSORSHAPE_BLOCK;
     bool altscreen = false;
     int mouse = VTERM_PROP_MOUSE_NONE;
 
@@ -96,6 +126,7 @@ struct pty_session::emulator {
     static int settermprop(VTermProp prop, VTermValue* val, void* user) {
         auto* e = static_cast<emulator*>(user);
         if (prop == VTERM_PROP_CURSORVISIBLE) e->cursor_visible = val->boolean;
+        if (prop == VTERM_PROP_CURSORSHAPE) e->cursor_shape = val->number;
         if (prop == VTERM_PROP_ALTSCREEN) e->altscreen = val->boolean;
         if (prop == VTERM_PROP_MOUSE) e->mouse = val->number;
         return 1;
@@ -117,7 +148,10 @@ struct pty_session::emulator {
 
 pty_session::pty_session(const std::string& program, const std::vector<std::string>& args,
                          const options& o)
-    : vt_(std::make_unique<emulator>(o.rows, o.cols)), rows_(o.rows), cols_(o.cols) {
+    : vt_(std::make_unique<emulator>(o.rows, o.cols)),
+      rows_(o.rows),
+      cols_(o.cols),
+      any_motion_(o.any_motion) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(o.rows);
     ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -130,6 +164,8 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
         out_fd = ::open(o.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (out_fd < 0) throw std::runtime_error("cannot create " + o.stdout_file);
     }
+    int report[2] = {-1, -1};  // the program's pid, from its parent with job control
+    if (o.job_control && ::pipe2(report, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -139,7 +175,15 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
         if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
         rlimit no_core{0, 0};  // tests end programs by crash signals: no core files
         ::setrlimit(RLIMIT_CORE, &no_core);
+        if (o.job_control) run_as_job(program, args, env, report[1]);
         exec_child(program, args, env);
+    }
+    if (o.job_control) {
+        ::close(report[1]);
+        if (::read(report[0], &program_, sizeof program_) != sizeof program_) program_ = pid_;
+        ::close(report[0]);
+    } else {
+        program_ = pid_;
     }
     if (out_fd >= 0) ::close(out_fd);
     // The slave stays open here too: the input nobody read can be counted after the end.
@@ -149,6 +193,7 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
 
 pty_session::~pty_session() {
     if (running()) {
+        if (program_ != pid_) ::kill(program_, SIGKILL);
         ::kill(pid_, SIGKILL);
         reap(true);
     }
@@ -183,7 +228,10 @@ void pty_session::pump(int timeout_ms) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) return;
     output_.append(buf, std::size_t(n));
-    vterm_input_write(vt_->vt, buf, std::size_t(n));
+    std::string in(buf, std::size_t(n));
+    if (!any_motion_)
+        for (std::size_t at; (at = in.find("\x1b[?1003h")) != std::string::npos;) in.erase(at, 8);
+    vterm_input_write(vt_->vt, in.data(), in.size());
     last_output_ms_ = now_ms();
     send_emulator_output();  // answers to the program's queries
 }
@@ -344,6 +392,20 @@ int pty_session::cursor_y() const {
 bool pty_session::cursor_visible() const {
     return vt_->cursor_visible;
 }
+pty_session::shape pty_session::cursor_shape() const {
+    return vt_->cursor_shape == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? shape::underline
+           : vt_->cursor_shape == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? shape::bar
+                                                                  : shape::block;
+}
+
+bool pty_session::stopped() const {
+    // The state in /proc/PID/stat, after the command's name: T while stopped.
+    std::ifstream f("/proc/" + std::to_string(program_) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t at = stat.rfind(')');
+    return at != std::string::npos && at + 2 < stat.size() && stat[at + 2] == 'T';
+}
+
 bool pty_session::alternate_screen() const {
     return vt_->altscreen;
 }
@@ -359,7 +421,7 @@ void pty_session::resize(int rows, int cols) {
 }
 
 void pty_session::signal(int sig) {
-    ::kill(pid_, sig);
+    ::kill(program_, sig);
 }
 
 termios pty_session::tty_modes() const {

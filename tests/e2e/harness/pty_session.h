@@ -30,6 +30,13 @@ struct options {
     std::string lang = "C.UTF-8";    // LANG and LC_ALL of the program
     std::string stdout_file{};       // when set, the program's standard output goes there
     std::vector<std::string> env{};  // more NAME=value entries
+    // A terminal without any-motion mouse reports (mode 1003): requests for it are not
+    // passed on to the emulator, which keeps the mode asked before.
+    bool any_motion = true;
+    // Runs the program as a shell with job control would: in a process group of its own,
+    // in the terminal's foreground, under a parent in the same session (so that a stop
+    // signal stops it; a session leader's group would be orphaned, where stops are ignored).
+    bool job_control = false;
 };
 
 struct cell {
@@ -67,7 +74,7 @@ class pty_session {
     // 0 left, 1 right, 2 middle. False, sending nothing, while the program reports no mouse.
     bool press(int x, int y, int button = 0);
     bool release(int x, int y, int button = 0);
-    bool move(int x, int y);  // reported only while a button is held (mode 1002)
+    bool move(int x, int y);  // reported always (mode 1003), or while a button is held (1002)
     bool click(int x, int y, int button = 0);
     bool drag(int x0, int y0, int x1, int y1, int button = 0);  // cell by cell
     bool mouse_reporting() const;
@@ -87,6 +94,8 @@ class pty_session {
     int cursor_x() const;
     int cursor_y() const;
     bool cursor_visible() const;
+    enum class shape { block, underline, bar };
+    shape cursor_shape() const;
     bool alternate_screen() const;
     int rows() const { return rows_; }
     int cols() const { return cols_; }
@@ -95,7 +104,8 @@ class pty_session {
     void resize(int rows, int cols);
     void signal(int sig);
     bool running();
-    pid_t pid() const { return pid_; }
+    bool stopped() const;                   // stopped by a signal (job control)
+    pid_t pid() const { return program_; }  // the program (not its parent, with job control)
     const std::string& output() const { return output_; }  // every byte the program wrote
     termios tty_modes() const;
     int unread_input() const;  // bytes sent to the program that nobody read
@@ -108,11 +118,13 @@ class pty_session {
 
     std::unique_ptr<emulator> vt_;
     int master_ = -1, slave_ = -1;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;  // the child: the program, or its parent with job control
+    pid_t program_ = -1;
     int rows_, cols_;
     std::string output_;
     exit_status status_;
     long last_output_ms_ = 0;
+    bool any_motion_ = true;
 };
 
 // Runs a program with no terminal at all (a new session, standard input /dev/null, output
