@@ -89,6 +89,16 @@ TEST(Forms, EditingAFullFieldAtItsStartMiddleAndEnd) {
         {"Right at the end", {"End", "Right"}, "abcde", 4, 5},
         {"Left at the start", {"Home", "Left"}, "abcde", 0, 0},
         {"Ctrl+Y", {"Ctrl+Y"}, "", 0, 0},
+        {"insert reaching the last column",
+         {"Home", "Right", "Right", "Right", "X", "Y"},
+         "abcXY",
+         4,
+         5},
+        {"insert after Left from the last column",
+         {"Home", "Right", "Right", "Right", "X", "Left", "Z"},
+         "abcZX",
+         4,
+         4},
     };
     for (auto& c : cases) {
         on_form(keys({"Up", "a", "b", "c", "d", "e"}, c.edit), [&](form& f) {

@@ -12,18 +12,84 @@ struct named_key {
 
 // Key names as the terminal sends them, and the library's key codes (byte, or 300 + scan).
 constexpr named_key kKeys[] = {
-    {"Enter", 13},      {"Tab", 9},       {"Backspace", 8}, {"Space", 32},      {"a", 97},
-    {"Shift+a", 65},    {"z", 122},       {"7", 55},        {"~", 126},         {"Ctrl+A", 1},
-    {"Ctrl+C", 3},      {"Ctrl+O", 15},   {"Ctrl+Q", 17},   {"Ctrl+S", 19},     {"Ctrl+Y", 25},
-    {"Ctrl+Z", 26},     {"F1", 359},      {"F2", 360},      {"F3", 361},        {"F4", 362},
-    {"F5", 363},        {"F6", 364},      {"F7", 365},      {"F8", 366},        {"F9", 367},
-    {"F10", 368},       {"F11", 433},     {"F12", 434},     {"Shift+F1", 384},  {"Shift+F5", 388},
-    {"Shift+F12", 436}, {"Ctrl+F1", 394}, {"Ctrl+F5", 398}, {"Ctrl+F12", 438},  {"Alt+F1", 404},
-    {"Alt+F3", 406},    {"Alt+F10", 413}, {"Alt+F12", 440}, {"Up", 372},        {"Down", 380},
-    {"Left", 375},      {"Right", 377},   {"Home", 371},    {"End", 379},       {"PgUp", 373},
-    {"PgDn", 381},      {"Ins", 382},     {"Del", 383},     {"Shift+Tab", 315}, {"Alt+a", 330},
-    {"Alt+x", 345},     {"Alt+Z", 344},   {"Alt+m", 350},   {"Alt+q", 316},     {"Alt+1", 420},
-    {"Alt+9", 428},     {"Alt+0", 429},
+    {"Enter", 13},
+    {"Tab", 9},
+    {"Backspace", 8},
+    {"Space", 32},
+    {"a", 97},
+    {"Shift+a", 65},
+    {"z", 122},
+    {"7", 55},
+    {"~", 126},
+    {"Ctrl+A", 1},
+    {"Ctrl+C", 3},
+    {"Ctrl+O", 15},
+    {"Ctrl+Q", 17},
+    {"Ctrl+S", 19},
+    {"Ctrl+Y", 25},
+    {"Ctrl+Z", 26},
+    {"F1", 359},
+    {"F2", 360},
+    {"F3", 361},
+    {"F4", 362},
+    {"F5", 363},
+    {"F6", 364},
+    {"F7", 365},
+    {"F8", 366},
+    {"F9", 367},
+    {"F10", 368},
+    {"F11", 433},
+    {"F12", 434},
+    {"Shift+F1", 384},
+    {"Shift+F5", 388},
+    {"Shift+F12", 436},
+    {"Ctrl+F1", 394},
+    {"Ctrl+F5", 398},
+    {"Ctrl+F12", 438},
+    {"Alt+F1", 404},
+    {"Alt+F3", 406},
+    {"Alt+F10", 413},
+    {"Alt+F12", 440},
+    {"Up", 372},
+    {"Down", 380},
+    {"Left", 375},
+    {"Right", 377},
+    {"Home", 371},
+    {"End", 379},
+    {"PgUp", 373},
+    {"PgDn", 381},
+    {"Ins", 382},
+    {"Del", 383},
+    {"Shift+Tab", 315},
+    {"Alt+a", 330},
+    {"Alt+x", 345},
+    {"Alt+Z", 344},
+    {"Alt+m", 350},
+    {"Alt+q", 316},
+    {"Alt+1", 420},
+    {"Alt+9", 428},
+    {"Alt+0", 429},
+    // Ctrl and Alt with the cursor and editing keys.
+    {"Ctrl+PgUp", 432},
+    {"Ctrl+PgDn", 418},
+    {"Ctrl+Up", 441},
+    {"Ctrl+Down", 445},
+    {"Ctrl+Left", 415},
+    {"Ctrl+Right", 416},
+    {"Ctrl+Home", 419},
+    {"Ctrl+End", 417},
+    {"Ctrl+Ins", 446},
+    {"Ctrl+Del", 447},
+    {"Alt+PgUp", 453},
+    {"Alt+PgDn", 461},
+    {"Alt+Up", 452},
+    {"Alt+Down", 460},
+    {"Alt+Left", 455},
+    {"Alt+Right", 457},
+    {"Alt+Home", 451},
+    {"Alt+End", 459},
+    {"Alt+Ins", 462},
+    {"Alt+Del", 463},
 };
 
 // Terminal types with different descriptions: modified keys named or not (screen, tmux and
@@ -92,7 +158,32 @@ const raw_key kRaw[] = {
      "b",
      {98}},
     {"two keys in one write", "pq", {113, 112}},
+    {"Alt+Backspace", "\x1b\x7f", {314}},
+    {"Alt+Enter", "\x1b\r", {328}},
+    // Read whole and dropped: only the key after them arrives.
+    {"Alt with a key the PC has none for", "\x1b;k", {107}},
+    {"a sequence that is no key", "\x1b[29~k", {107}},
+    {"Meta with Up", "\x1b[1;9Ak", {107}},
+    {"a mouse report with a coordinate of ten digits", "\x1b[<0;1234567890;5Mk", {107}},
 };
+
+// Terminals whose description says Backspace sends BS (^H) while the terminal, or its user,
+// sends DEL: both erase.
+class BackspaceIn : public testing::TestWithParam<const char*> {};
+
+TEST_P(BackspaceIn, BothDelAndBsAreBackspace) {
+    e2e::pty_session s(probe::path(), {}, {.term = GetParam()});
+    ASSERT_TRUE(probe::started(s));
+    s.raw("\x7f");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    s.raw("\b");
+    ASSERT_TRUE(probe::wait_keys(s, 2));
+    s.key("Backspace");
+    ASSERT_TRUE(probe::wait_keys(s, 3));
+    EXPECT_EQ(probe::last_codes(s, 3), (std::vector<int>{8, 8, 8}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, BackspaceIn, testing::Values("vt220", "vt100", "ansi"));
 
 TEST(Keys, OtherWaysTerminalsSendKeysArriveAsTheirCodes) {
     e2e::pty_session s(probe::path());

@@ -66,13 +66,25 @@ TEST(InputDiscipline, AKeyTypedWhileAButtonIsHeldWaitsForTheRelease) {
     h.burst({pc::input_event::pressed(1, 1, 1), pc::input_event::byte('k'),
              pc::input_event::released(1, 1, 1)},
             "right held, key, release");
-    std::string seen;
+    h.check([] {}, "a second wait");
+    std::string seen, waits;
+    int polls = 0;  // from the first event seen to the last
     EXPECT_EQ(h.run([&] {
         reset_mouse();
-        seen = poll_until([](const std::string& s) { return s.size() == 3; });
+        // The burst came with the first wait; each of its events is applied at one of the
+        // two polls that follow the one before, with no wait in between.
+        poll_until([&](const std::string& s) {
+            waits += std::string(s.size() - seen.size(), char('0' + h.waits()));
+            seen = s;
+            if (!s.empty() && s.size() < 3) ++polls;
+            return s.size() == 3;
+        });
     }),
               "");
     EXPECT_EQ(seen, "R-k");
+    EXPECT_EQ(waits, "111");
+    EXPECT_LE(polls, 4) << "no spinning before the next event is applied";
+    EXPECT_EQ(h.steps_left(), 1u) << "no second wait was needed";
 }
 
 TEST(InputDiscipline, StepsAreDeliveredOnlyWhenTheProgramWaits) {
