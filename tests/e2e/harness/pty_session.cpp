@@ -240,6 +240,27 @@ void pty_session::raw(const std::string& bytes) {
     write_all(master_, bytes);
 }
 
+bool pty_session::send(const std::string& bytes) {
+    int flags = ::fcntl(master_, F_GETFL);
+    ::fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    std::size_t off = 0;
+    while (off < bytes.size()) {
+        pollfd p{master_, POLLIN | POLLOUT, 0};
+        if (::poll(&p, 1, 100) <= 0) {
+            if (!running()) break;
+            continue;
+        }
+        if (p.revents & POLLIN) pump(0);
+        if (p.revents & POLLOUT) {
+            ssize_t n = ::write(master_, bytes.data() + off, bytes.size() - off);
+            if (n > 0) off += std::size_t(n);
+        }
+        if ((p.revents & (POLLHUP | POLLERR)) && !running()) break;
+    }
+    ::fcntl(master_, F_SETFL, flags);
+    return off == bytes.size();
+}
+
 void pty_session::key(const std::string& name) {
     encode_key(vt_->vt, name, vt_->to_program);
     send_emulator_output();

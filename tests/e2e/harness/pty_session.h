@@ -69,6 +69,10 @@ class pty_session {
     void key(const std::string& name);
     void type(const std::string& utf8_text);
     void raw(const std::string& bytes);  // written to the terminal as they are
+    // The same, reading the program's output meanwhile, so that a program that is slow to
+    // read cannot block on its own output (for floods of input); false when the program
+    // ended before all was written.
+    bool send(const std::string& bytes);
 
     // Mouse, reported as the program asked (SGR 1006 or X10, 1000 or 1002); buttons
     // 0 left, 1 right, 2 middle. False, sending nothing, while the program reports no mouse.
