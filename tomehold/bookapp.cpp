@@ -123,3 +123,15 @@ void bookapp::gosetup() {
     menu.run();
     menu.closemenu();
 }
+
+void bookapp::showabout() {
+    aboutbox box;
+    box.run();
+    box.closewin();
+}
+
+int16_t bookapp::confirmquit() {
+    confirmexit box;
+    box.run();
+    return box.getpushed() == 1 ? 1 : 0;
+}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "korva/event_handler.h"
 #include "tomehold/bookapp.h"
 #include "tomehold/bookrecord.h"
 
@@ -71,22 +72,22 @@ void bookform::clear_message() {
 
 int bookform::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r == 0) r = oIO::handle_key_event();
-    if (r == 0) r = oButton::handle_key_event();
+    if (r == command::none) r = oIO::handle_key_event();
+    if (r == command::none) r = oButton::handle_key_event();
     return r;
 }
 
 int bookform::handle_mouse_event() {
-    int r = oWindow::handle_mouse_event();
-    if (r != 7) return r;
-    r = oIO::handle_mouse_event();
-    return r != 0 ? r : oButton::handle_mouse_event();
+    return pass_press_inside([this] {
+        int r = oIO::handle_mouse_event();
+        return r != command::none ? r : oButton::handle_mouse_event();
+    });
 }
 
 int bookform::run() {
-    setlastcmd(0);
+    setlastcmd(command::none);
     setpushed(0);
-    while (getlastcmd() != 1 && getpushed() == 0) handle_events();
+    while (getlastcmd() != command::finished && getpushed() == 0) handle_events();
     return getlastcmd();
 }
 
@@ -119,7 +120,7 @@ void bookapp::addbooks() {
             cursoron();
         } else if (pushed == bookform::clear) {
             form.empty();
-        } else if (pushed == bookform::quit || form.getlastcmd() == 1) {
+        } else if (pushed == bookform::quit || form.getlastcmd() == command::finished) {
             break;
         }
     }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "korva/event_handler.h"
+#include "korva/texts.h"
 #include "korva/video.h"
-#include "tomehold/bookapp.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ int tallestcentred(int rows) {
     return len;
 }
 
-std::unique_ptr<char[]> copytext(const char* s) {
-    size_t n = std::strlen(s);
-    std::unique_ptr<char[]> c(new char[n + 1]);
-    std::memcpy(c.get(), s, n + 1);
-    return c;
-}
-
 }  // namespace
 
 dialog::dialog(int wid, int len, int fg, int bk, const char* title) {
@@ -90,9 +84,9 @@ int dialog::run() {
     textcursor under = textcursor::now();
     cursoroff();
     snaptocenter();
-    setlastcmd(0);
+    setlastcmd(command::none);
     setpushed(0);
-    while (getlastcmd() != 1 && getpushed() == 0) handle_events();
+    while (getlastcmd() != command::finished && getpushed() == 0) handle_events();
     closewin();
     under.restore();
     return getpushed();
@@ -100,16 +94,15 @@ int dialog::run() {
 
 int dialog::handle_key_event() {
     int r = oWindow::handle_key_event();
-    return r != 0 ? r : oButton::handle_key_event();
+    return r != command::none ? r : oButton::handle_key_event();
 }
 
 int dialog::handle_mouse_event() {
-    int r = oWindow::handle_mouse_event();
-    return r != 7 ? r : oButton::handle_mouse_event();
+    return pass_press_inside([this] { return oButton::handle_mouse_event(); });
 }
 
 errormessage::errormessage()
-    : dialog(50, 14, kMessageFg, kMessageBk, " Error Message "), msgtext(copytext("")) {
+    : dialog(50, 14, kMessageFg, kMessageBk, " Error Message "), msgtext(copystr("")) {
     okbutton(2, 4);
 }
 
@@ -122,9 +115,11 @@ errormessage::errormessage(const char* text) : errormessage() {
 // screen rows - 1, the shadow below included). At most 2 columns narrower than the screen:
 // centred, it then starts in column 1 and its shadow fits beside it.
 void errormessage::setmessage(const char* text) {
-    msgtext = copytext(text);
+    msgtext = copystr(text);
     const int maxlines = std::min(kMaxLines, tallestcentred(getscreenlen()) - kMessageRows);
-    nlines = wraptext(msgtext.get(), getscreenwid() - 2 - 4, lines, maxlines);
+    // With no heap for the copy the window shows OK alone, as output that needs a buffer is
+    // skipped.
+    nlines = msgtext ? wraptext(msgtext.get(), getscreenwid() - 2 - 4, lines, maxlines) : 0;
     int wid = kMessageMinWid;
     for (int i = 0; i < nlines; ++i) wid = std::max(wid, lines[i].len + 4);
     setwindow(1, 1, wid, nlines + kMessageRows, kMessageFg, kMessageBk, 1);
@@ -163,19 +158,4 @@ void confirmexit::display_info() {
 void showerror(const char* text) {
     errormessage box(text);
     box.run();
-}
-
-void bookapp::showabout() {
-    oButton* box = new aboutbox;
-    box->run();
-    box->closewin();
-    delete box;
-}
-
-int16_t bookapp::confirmquit() {
-    confirmexit* box = new confirmexit;
-    box->run();
-    int pushed = box->getpushed();
-    delete box;
-    return pushed == 1 ? 1 : 0;
 }
