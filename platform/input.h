@@ -4,15 +4,18 @@
 // deliver a press and its release, or a key and a click, in one burst. So events the host
 // posts wait in a queue and are applied to the keyboard and the mouse driver one at a time,
 // in order, and only while the program is waiting: a query of the keyboard or the mouse
-// that finds nothing new is "quiet", and the next event is applied once three quiet queries
-// have followed the last one applied, with the keyboard buffer empty (or a button held,
-// when keys cannot be read anyway). Only when nothing is queued does the host show the
-// display and wait: for input while the display is as the last wait left it, at most until
-// the next frame when the program changed it (it draws between polls).
+// that finds nothing new is "quiet", and the program waits when it asks the same kind of
+// query a second time, still quiet (one poll of the event loop asks two kinds, so events
+// are applied at the start of a poll, never between its two looks). A key the program has
+// not read yet holds the next event back unless a button is held (keys cannot be read then
+// anyway), for a bounded number of quiet queries. When the program waits the host shows
+// the display and the next event is applied; with none queued the host waits first: for
+// input while the display is as the last wait left it, at most until the next frame when
+// the program changed it (it draws between polls).
 //
-//   query (key waiting? pointer? presses?) ── nothing new ──> quiet count + 1
-//        quiet count reaches 3 ──> host.show(display) ──> apply next queued event
-//                                                  └─ none queued: host.wait(), then apply
+//   query (key waiting? pointer? presses?) ── nothing new ──> quiet, per kind of query
+//        same kind quiet twice ──> host.show(display) ──> apply next queued event
+//                                                 └─ none queued: host.wait(), then apply
 //
 // So a press and its release are seen as a press, then a release; a key typed before a
 // click is read before the click is seen; and a script step is delivered only when the
