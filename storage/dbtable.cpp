@@ -57,10 +57,10 @@
 
 namespace {
 
-constexpr unsigned char kTerminator = 0x0D;
-constexpr unsigned char kEof = 0x1A;
-constexpr int kHeaderSize = 32;
-constexpr int kDescSize = 32;
+using namespace storage::dbf;
+
+constexpr unsigned char kEof = kEndMarker;
+constexpr int kDescSize = kDescriptorSize;
 constexpr int kNameChars = 59;
 
 // Today's date as the header stores it; the system date is read once a second at most.
@@ -112,48 +112,29 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
         return;
     }
     status_ = 0;
-    if (!get(0, header_, kHeaderSize)) {
+    readresult read = readlayout(file_, &layout_);
+    if (read == readresult::unreadable) syserr_ = file_.error();
+    if (read == readresult::shortheader || read == readresult::unreadable) {
         status_ = 5;
         return;
     }
-    if (header_[0] != 3) {
+    if (header_[kVersion] != 3) {
         status_ = 1;
-    } else if (header_[14] == 1) {
+    } else if (header_[kTransaction] == 1) {
         status_ = 2;
-    } else if (header_[28] == 1) {
+    } else if (header_[kIndexByte] == 1) {
         status_ = 3;
     }
-    if (headerlen() < kHeaderSize + 1 || file_.size() < headerlen()) {
+    if (read != readresult::ok) {
         status_ = 5;
         return;
     }
-    loaddescriptors();
     if (status_ != 0 && status_ != 3) return;
     if (readonly()) {
         status_ = kStatusReadOnly;
     } else if (file_.size() < recoffset(reccount())) {
         status_ = kStatusShort;
     }
-}
-
-// The descriptors from offset 32 up to the 0x0D that ends them; status 5 when there is no
-// 0x0D where a descriptor could begin, inside the header.
-void dbtable::loaddescriptors() {
-    const int64_t hlen = headerlen();
-    std::vector<unsigned char> area(static_cast<size_t>(hlen - kHeaderSize));
-    if (!get(kHeaderSize, area.data(), area.size())) {
-        status_ = 5;
-        return;
-    }
-    for (int64_t at = kHeaderSize; at < hlen; at += kDescSize) {
-        const unsigned char* d = area.data() + (at - kHeaderSize);
-        if (*d == kTerminator) return;
-        if (at + kDescSize > hlen - 1) break;  // no room for it and the 0x0D
-        std::array<unsigned char, 32> desc;
-        std::memcpy(desc.data(), d, kDescSize);
-        fields_.push_back(desc);
-    }
-    status_ = 5;
 }
 
 dbtable::~dbtable() {
@@ -163,7 +144,9 @@ dbtable::~dbtable() {
 
 // Byte 14 at 0, the descriptors whole, and exactly the counted records and the 0x1A.
 bool dbtable::consistent() const {
-    if (header_[0] != 3 || header_[14] != 0 || headerlen() < kHeaderSize + 1) return false;
+    if (header_[kVersion] != 3 || header_[kTransaction] != 0 || headerlen() < kHeaderSize + 1) {
+        return false;
+    }
     if (fieldcount() != (headerlen() - kHeaderSize - 1) / kDescSize) return false;
     const int64_t end = recoffset(reccount());
     if (file_.size() != end + 1) return false;
@@ -234,11 +217,11 @@ size_t dbtable::datalen() const {
 }
 
 int64_t dbtable::recoffset(int32_t recno) const {
-    return static_cast<int64_t>(headerlen()) + static_cast<int64_t>(recno) * reclen();
+    return layout_.recoffset(recno);
 }
 
 void dbtable::create() {
-    fields_.clear();
+    layout_.fields.clear();
     cached_len_ = 0;
     if (!file_.create(name_)) {
         syserr_ = file_.error();
@@ -246,12 +229,12 @@ void dbtable::create() {
         return;
     }
     status_ = 0;
-    std::memset(header_, 0, sizeof header_);
-    header_[0] = 3;
-    today(header_ + 1);
-    put32(header_ + 4, 0);
-    put16(header_ + 8, kHeaderSize + 1);
-    put16(header_ + 10, 1);
+    std::memset(header_, 0, kHeaderSize);
+    header_[kVersion] = 3;
+    today(header_ + kDate);
+    put32(header_ + kCount, 0);
+    put16(header_ + kHeaderLength, kHeaderSize + 1);
+    put16(header_ + kRecordLength, 1);
     unsigned char file[kHeaderSize + 2];
     std::memcpy(file, header_, kHeaderSize);
     file[kHeaderSize] = kTerminator;
@@ -269,11 +252,11 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
         return;
     }
     std::memset(work_, 0, sizeof work_);
-    std::strncpy(reinterpret_cast<char*>(work_), name, 11);
-    work_[11] = static_cast<unsigned char>(type);
-    work_[16] = length;
-    work_[17] = decimals;
-    work_[20] = workarea;
+    std::strncpy(reinterpret_cast<char*>(work_ + kFieldName), name, kFieldNameSize);
+    work_[kFieldType] = static_cast<unsigned char>(type);
+    work_[kFieldLength] = length;
+    work_[kFieldDecimals] = decimals;
+    work_[kFieldWorkArea] = workarea;
 
     // The descriptor replaces the 0x0D 0x1A that end a table without records.
     unsigned char add[kDescSize + 2];
@@ -286,40 +269,40 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     unsigned char lengths[4];
     put16(lengths, static_cast<uint16_t>(hlen + kDescSize));
     put16(lengths + 2, static_cast<uint16_t>(reclen() + length));
-    if (!put(at, add, sizeof add) || !put(8, lengths, 4)) {
+    if (!put(at, add, sizeof add) || !put(kHeaderLength, lengths, 4)) {
         int err = syserr_;
         restore(at, old, oldsize);
-        put(8, header_ + 8, 4);
+        put(kHeaderLength, header_ + kHeaderLength, 4);
         status_ = kStatusIo;
         syserr_ = err;
         return;
     }
-    std::memcpy(header_ + 8, lengths, 4);
+    std::memcpy(header_ + kHeaderLength, lengths, 4);
     // The object that created the table can look its fields up at once.
-    std::array<unsigned char, 32> desc;
+    storage::dbf::descriptor desc;
     std::memcpy(desc.data(), work_, kDescSize);
-    fields_.push_back(desc);
+    layout_.fields.push_back(desc);
     status_ = 0;
 }
 
 void dbtable::stampdate() {
-    today(header_ + 1);
+    today(header_ + kDate);
 }
 
 // The transaction byte, then the date of the change. The flush switch has nothing to add:
 // every write is in the file at once.
 bool dbtable::settrans(unsigned char value) {
-    if (!put(14, &value, 1)) return false;
-    header_[14] = value;
+    if (!put(kTransaction, &value, 1)) return false;
+    header_[kTransaction] = value;
     stampdate();
-    return put(1, header_ + 1, 3);
+    return put(kDate, header_ + kDate, 3);
 }
 
 bool dbtable::setcount(int32_t count) {
     unsigned char b[4];
     put32(b, count);
-    if (!put(4, b, 4)) return false;
-    std::memcpy(header_ + 4, b, 4);
+    if (!put(kCount, b, 4)) return false;
+    std::memcpy(header_ + kCount, b, 4);
     return true;
 }
 
@@ -346,7 +329,7 @@ int32_t dbtable::appendrec(const char* data) {
     }
     const size_t n = datalen();
     std::vector<unsigned char> rec(n + 2);
-    rec[0] = ' ';
+    rec[0] = kLive;
     std::memcpy(rec.data() + 1, data, n);
     rec[n + 1] = kEof;
     // What the record will cover (the 0x1A, or bytes another program left), to put back.
@@ -392,7 +375,7 @@ void dbtable::sync() {
 int16_t dbtable::deleted(int32_t recno, bool* ok) {
     unsigned char flag = 0;
     *ok = get(recoffset(recno), &flag, 1);
-    return flag == '*' ? 1 : 0;
+    return flag == kDeleted ? 1 : 0;
 }
 
 int16_t dbtable::isdeleted(int32_t recno) {
@@ -414,11 +397,11 @@ bool dbtable::setflag(int32_t recno, unsigned char flag) {
 }
 
 void dbtable::deleterec(int32_t recno) {
-    setflag(recno, '*');
+    setflag(recno, kDeleted);
 }
 
 void dbtable::recallrec(int32_t recno) {
-    setflag(recno, ' ');
+    setflag(recno, kLive);
 }
 
 void dbtable::updaterec(const char* data, int32_t recno) {
@@ -456,9 +439,8 @@ char* dbtable::getfield(int32_t recno, int32_t fieldno) {
         fieldno > fieldcount()) {
         return nullptr;
     }
-    size_t start = 0;
-    for (int i = 0; i < fieldno - 1; ++i) start += fields_[static_cast<size_t>(i)][16];
-    size_t len = fields_[static_cast<size_t>(fieldno - 1)][16];
+    size_t start = layout_.fieldoffset(fieldno);
+    size_t len = layout_.fieldlength(fieldno);
     // A damaged header may give a record length shorter than its fields.
     if (start + len > datalen()) return nullptr;
 
@@ -475,33 +457,33 @@ char* dbtable::fieldname(int16_t n) {
     const unsigned char* d = descriptor(n);
     if (d == nullptr) return nullptr;
     char* result = new char[11];
-    std::strncpy(result, reinterpret_cast<const char*>(d), 10);
+    std::strncpy(result, reinterpret_cast<const char*>(d + kFieldName), 10);
     result[10] = '\0';
     return result;
 }
 
 const unsigned char* dbtable::descriptor(int16_t n) const {
     if (n < 1 || n > fieldcount()) return nullptr;
-    return fields_[static_cast<size_t>(n - 1)].data();
+    return layout_.fields[static_cast<size_t>(n - 1)].data();
 }
 
 uint16_t dbtable::fieldcount() const {
-    return static_cast<uint16_t>(fields_.size());
+    return static_cast<uint16_t>(layout_.fields.size());
 }
 
 int32_t dbtable::reccount() const {
-    return get32(header_ + 4);
+    return layout_.count();
 }
 
 uint16_t dbtable::headerlen() const {
-    return get16(header_ + 8);
+    return layout_.headerlen();
 }
 
 uint16_t dbtable::reclen() const {
-    return get16(header_ + 10);
+    return layout_.reclen();
 }
 
 uint8_t dbtable::fieldlen(int16_t n) const {
     const unsigned char* d = descriptor(n);
-    return d == nullptr ? 0 : d[16];
+    return d == nullptr ? 0 : d[kFieldLength];
 }

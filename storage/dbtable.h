@@ -31,12 +31,12 @@
 // the file when it returns, whatever the flush switch says.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/tablefile.h"
 
 class dbtable {
   public:
@@ -118,7 +118,6 @@ class dbtable {
     size_t datalen() const;
     bool consistent() const;
     uint64_t sealdigest() const;
-    void loaddescriptors();
 
     storage::datafile file_;
     [[maybe_unused]] int16_t flush_;  // kept as given; see settrans
@@ -129,8 +128,9 @@ class dbtable {
     size_t cached_len_ = 0;
     int16_t status_ = 0;
     int syserr_ = 0;
-    unsigned char header_[32] = {};
-    std::vector<std::array<unsigned char, 32>> fields_;
-    unsigned char work_[32] = {};
+    // The header image and the descriptors: read at open, kept current by every write.
+    storage::dbf::layout layout_;
+    unsigned char* const header_ = layout_.header;
+    unsigned char work_[storage::dbf::kDescriptorSize] = {};
     char name_[64] = {};
 };

@@ -28,6 +28,8 @@ bookapp::~bookapp() {
 // was. The store has closed what it opened.
 void bookapp::openstore() {
     bookstore::opening r = store.open();
+    for (const std::string& line : r.repaired) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
     if (r.ok) return;
     std::fputs(r.text, stdout);
     std::fflush(stdout);

@@ -1,7 +1,10 @@
 #include "tomehold/bookstore.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "storage/indexbuild.h"
 
 namespace {
 
@@ -77,11 +80,41 @@ bookstore::adding bookstore::add(bookrecord& rec) {
     return r;
 }
 
-// A book is stored only when the table and both indexes took it; when one write fails the
-// ones before it are taken back, so no index entry names a record that is not there and no
-// live record is missing from an index. The text names the file that failed and the
-// system's reason, taken before anything is taken back.
+namespace {
+
+// The signals that end the program; during an add they wait until it is over.
+class holdsignals {
+  public:
+    holdsignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &before_);
+    }
+    ~holdsignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    holdsignals(const holdsignals&) = delete;
+    holdsignals& operator=(const holdsignals&) = delete;
+
+  private:
+    sigset_t before_;
+};
+
+}  // namespace
+
+// A book is stored only when the table and both indexes took it. The table first, synced:
+// from then on the book can always be found again, for every index is rebuilt from the table
+// when a crash damaged it. Then the ISBN index, then the title index. When a step fails the
+// ones before it are taken back (an index takes back its own failed insertion), so no index
+// entry names a record that is not there, no live record is missing from an index, and the
+// next add lands where it belongs. The text names the file that failed and the system's
+// reason, taken before anything is taken back.
 bool bookstore::write(bookrecord& rec, adding& r) {
+    if (broken != nullptr) {
+        std::snprintf(r.text, sizeof r.text,
+                      "Book not stored: %s is damaged; start tomehold again to repair it", broken);
+        return false;
+    }
+    holdsignals held;
     fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0 && booktable->getstatus() == dbtable::kStatusShort) {
@@ -93,10 +126,17 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         notstored(r, kTableFile, false, booktable->syserror());
         return false;
     }
+    booktable->sync();
+    if (booktable->getstatus() != 0) {
+        notstored(r, kTableFile, false, booktable->syserror());
+        booktable->droplast();
+        return false;
+    }
     isbnindex->insert(isbn.text, recno);
     if (int st = isbnindex->getstatus(); st != 0) {
         notstored(r, kIsbnIndexName, st == kReadFailed, isbnindex->syserror());
-        booktable->deleterec(recno);
+        booktable->droplast();
+        if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
         return false;
     }
     titleindex->insert(title.text, recno);
@@ -104,8 +144,23 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         notstored(r, kTitleIndexName, st == kReadFailed, titleindex->syserror());
         idxnode n;
         if (holds(*isbnindex, isbn.text, &n) && n.recno == recno) isbnindex->remove(n);
-        booktable->deleterec(recno);
+        booktable->droplast();
+        if (titleindex->marker() != ' ') rebuild(titleindex, kTitleIndexName, kTitleKeyLen);
+        if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
         return false;
     }
     return true;
+}
+
+// An index a failed add left half written, rebuilt from the table at once; when that fails
+// too, the store takes no more books until a start-up has repaired it.
+bool bookstore::rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen) {
+    index.reset();
+    int err = 0;
+    int field = name == kIsbnIndexName ? kIsbnField + 1 : kTitleField + 1;
+    bool built = storage::buildindex(kTableFile, field, name, keylen, &err);
+    index = std::make_unique<keyindex>(name, keylen);
+    if (built && index->getstatus() == 0 && index->viewed()) return true;
+    broken = name;
+    return false;
 }

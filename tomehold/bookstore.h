@@ -5,13 +5,24 @@
 //
 // The store needs no screen: what it has to tell comes back as text in its results, and
 // the program decides how to show it.
+//
+// A book the store reported stored is never lost. Start-up checks what a crash or a failed
+// write can have left (storage/storecheck.h) and repairs it, one line said for each file
+// repaired: the table keeps every whole record, an index is rebuilt from the table. An add
+// writes the table record first and syncs it, then the ISBN index, then the title index;
+// a TERM, HUP or INT that arrives meanwhile takes effect once the add is over; a write that
+// fails is taken back, so nothing is reported stored that is not, and the next add lands
+// where it belongs.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
+#include "storage/storecheck.h"
 #include "tomehold/bookrecord.h"
 #include "tomehold/storefile.h"
 
@@ -35,6 +46,10 @@ class bookstore {
     struct opening {
         bool ok = false;
         char text[kTextMax] = {};
+        // What start-up repaired, one line a file, to print before the program goes on
+        // ("tomehold: Th.002: an insertion was interrupted (marker 'A'); rebuilt from TH.DBF
+        // (1000 keys)").
+        std::vector<std::string> repaired;
     };
     // The outcome of add: stored is 1 when the book was stored, 0 when it was not; text is
     // what to show the user about a book not stored, empty when there is nothing to show
@@ -52,11 +67,13 @@ class bookstore {
     bookstore(const bookstore&) = delete;
     bookstore& operator=(const bookstore&) = delete;
 
-    // Opens the three files, creating those that are missing. A store it cannot use is
-    // refused before any file is created or written: a file that exists but does not open
-    // for reading and writing, a table that is not a book table, an index that cannot be
-    // read as one. When creating a missing file fails, the files this open created are
-    // removed again. On failure nothing is left open.
+    // Opens the three files, creating those that are missing, then checks them and repairs
+    // what a crash left (an index missing beside a table of books is built from it). A
+    // store it cannot use is refused before any file is created or written: a file that
+    // exists but does not open for reading and writing, a table that is not a book table,
+    // an index that cannot be read as one, indexes of books whose table is missing, damage
+    // that cannot be repaired. When creating a missing file fails, the files this open
+    // created are removed again. On failure nothing is left open.
     opening open();
     // Closes the title index, then the ISBN index, then the table.
     void close();
@@ -75,10 +92,20 @@ class bookstore {
     bool opentable(const storefile& file, opening& r);
     bool openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen,
                    const char* which, opening& r);
-    bool createmissing(const found& files, opening& r);
+    bool createtable(opening& r);
+    bool checkandrepair(opening& r);
+    void removecreated(const found& files);
     bool write(bookrecord& rec, adding& r);
+    bool rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen);
 
     std::unique_ptr<keyindex> titleindex;
     std::unique_ptr<keyindex> isbnindex;
     std::unique_ptr<dbtable> booktable;
+    bool createdtable = false;  // this open made TH.DBF
+    // An index an add could neither complete nor take back, nor rebuild: no more books until
+    // a start-up has repaired it.
+    const char* broken = nullptr;
 };
+
+// The store's files as the check and repair see them.
+storage::storedesc bookstoredesc();

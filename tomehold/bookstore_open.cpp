@@ -1,13 +1,16 @@
 // Opening the book store at start-up. Every file is looked at before any is opened through
 // the table and index classes, and every file that exists is opened and judged before a
 // missing one is created: a store that cannot be used is refused with nothing created or
-// changed, and an existing file is never created over.
+// changed, and an existing file is never created over. Then the start-up check: what a
+// crash left is repaired, and said.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "storage/indexbuild.h"
 #include "tomehold/bookstore.h"
 #include "tomehold/booktable.h"
 
@@ -41,22 +44,44 @@ void removemade(const char* name) {
     if (stat(name, &st) == 0) unlink(name);
 }
 
-bool createtable(std::unique_ptr<dbtable>& table, int& err) {
-    table = std::make_unique<dbtable>(kTableName, kTableFlush, kTableBuffer);
-    table->create();
-    for (const bookfield& f : bookfields) {
-        if (table->getstatus() != 0) break;
-        table->addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
+// The table as the store creates it: under a name of its own, made whole and synced, then
+// renamed to TH.DBF, so that a crash never leaves a table cut short of its fields.
+constexpr const char* kNewTableName = "th~";  // TH~.DBF
+
+bool maketable(int& err) {
+    {
+        dbtable table(kNewTableName, kTableFlush, kTableBuffer);
+        table.create();
+        for (const bookfield& f : bookfields) {
+            if (table.getstatus() != 0) break;
+            table.addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
+        }
+        if (table.getstatus() == 0) table.sync();
+        err = table.syserror();
+        if (table.getstatus() != 0) {
+            std::remove(table.filename());
+            return false;
+        }
     }
-    err = table->syserror();
-    return table->getstatus() == 0;
+    if (std::rename("TH~.DBF", kTableFile) != 0) {
+        err = errno;
+        std::remove("TH~.DBF");
+        return false;
+    }
+    return true;
 }
 
-bool createindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen, int& err) {
-    index = std::make_unique<keyindex>(name, keylen);
-    index->create();
-    err = index->syserror();
-    return index->getstatus() == 0;
+// Files a creation or a rebuild cut short by a crash left under their own names.
+void removeleftovers() {
+    std::remove("TH~.DBF");
+    for (const storage::indexdesc& d : bookstoredesc().indexes) {
+        std::remove(storage::buildingname(d.path.c_str()).c_str());
+    }
+}
+
+// Whether an index that opened holds keys (whose books its table must then hold).
+bool holdsbooks(const std::unique_ptr<keyindex>& index) {
+    return index && index->getstatus() == 0 && index->keycount() > 0;
 }
 
 }  // namespace
@@ -69,6 +94,12 @@ bookstore::opening bookstore::open() {
     return r;
 }
 
+storage::storedesc bookstoredesc() {
+    return {kTableFile,
+            {{kIsbnIndexName, kIsbnKeyLen, kIsbnField + 1},
+             {kTitleIndexName, kTitleKeyLen, kTitleField + 1}}};
+}
+
 // The steps of the open, in order; the first that fails ends it, its text in r.
 bool bookstore::openfiles(const found& files, opening& r) {
     if (!usable(kTableFile, files.table, r) || !usable(kIsbnIndexName, files.isbn, r) ||
@@ -79,7 +110,81 @@ bool bookstore::openfiles(const found& files, opening& r) {
         return false;
     if (files.title.present && !openindex(titleindex, kTitleIndexName, kTitleKeyLen, "TITLE", r))
         return false;
-    return createmissing(files, r);
+    if (!files.table.present) {
+        // The books of these indexes would be lost with a new table.
+        for (const auto* index : {&isbnindex, &titleindex}) {
+            if (!holdsbooks(*index)) continue;
+            std::snprintf(r.text, sizeof r.text,
+                          "tomehold: TH.DBF is missing, but %s holds %ld books: put TH.DBF back "
+                          "(from a backup), or move the index files away to start anew\n",
+                          index == &isbnindex ? kIsbnIndexName : kTitleIndexName,
+                          long((*index)->keycount()));
+            return false;
+        }
+        if (!createtable(r)) return false;
+    }
+    removeleftovers();
+    if (checkandrepair(r)) return true;
+    close();
+    removecreated(files);
+    return false;
+}
+
+bool bookstore::createtable(opening& r) {
+    int err = 0;
+    if (!maketable(err)) {
+        sysfailure(r, kTableFile, syswords(err));
+        return false;
+    }
+    createdtable = true;
+    booktable = std::make_unique<dbtable>(kTableName, kTableFlush, kTableBuffer);
+    return true;
+}
+
+// The start-up check on the files just opened. A missing index is built from the table
+// (said only when the table holds books: an empty store's indexes are simply created); any
+// other finding is repaired and said, and the files are opened and checked again.
+bool bookstore::checkandrepair(opening& r) {
+    const storage::storedesc desc = bookstoredesc();
+    std::vector<storage::finding> found =
+        storage::checkopened(desc, {isbnindex.get(), titleindex.get()});
+    if (found.empty()) return true;
+    for (const storage::finding& f : found) {
+        if (f.repairable()) continue;
+        std::snprintf(r.text, sizeof r.text, "tomehold: %s (cannot be repaired)\n",
+                      f.line().c_str());
+        return false;
+    }
+    const bool emptystore = booktable && booktable->reccount() == 0;
+    close();
+    std::vector<std::string> said;
+    std::string why;
+    if (!storage::repair(desc, found, &said, &why)) {
+        std::snprintf(r.text, sizeof r.text, "tomehold: %s\n", why.c_str());
+        return false;
+    }
+    for (size_t i = 0; i < said.size(); ++i) {
+        bool created = emptystore && said[i].find(": missing;") != std::string::npos;
+        if (!created) r.repaired.push_back("tomehold: " + said[i]);
+    }
+    storefile table = lookat(kTableFile);
+    if (!opentable(table, r) || !openindex(isbnindex, kIsbnIndexName, kIsbnKeyLen, "ISBN", r) ||
+        !openindex(titleindex, kTitleIndexName, kTitleKeyLen, "TITLE", r))
+        return false;
+    found = storage::checkopened(desc, {isbnindex.get(), titleindex.get()});
+    if (found.empty()) return true;
+    std::snprintf(r.text, sizeof r.text, "tomehold: %s (still, after a repair)\n",
+                  found.front().line().c_str());
+    return false;
+}
+
+// A refused start leaves the directory as it found it: the files that were missing and are
+// there now were made by this start.
+void bookstore::removecreated(const found& files) {
+    if (!files.table.present && createdtable) removemade(kTableFile);
+    if (!files.isbn.present) removemade(kIsbnIndexName);
+    if (!files.title.present) removemade(kTitleIndexName);
+    createdtable = false;
 }
 
 // An existing table is used only when it is a book table. An interrupted write (status 2)
@@ -113,25 +218,4 @@ bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* name, ui
                           index->getstatus());
             return false;
     }
-}
-
-// The table is created with its ten fields, an index empty. When one cannot be created the
-// files that were missing and are there now are removed again: this start created them, and
-// a refused start leaves the directory as it found it.
-bool bookstore::createmissing(const found& files, opening& r) {
-    const char* failed = nullptr;
-    int err = 0;
-    if (!files.table.present && !createtable(booktable, err)) failed = kTableFile;
-    if (!failed && !files.isbn.present && !createindex(isbnindex, kIsbnIndexName, kIsbnKeyLen, err))
-        failed = kIsbnIndexName;
-    if (!failed && !files.title.present &&
-        !createindex(titleindex, kTitleIndexName, kTitleKeyLen, err))
-        failed = kTitleIndexName;
-    if (!failed) return true;
-    close();
-    if (!files.table.present) removemade(kTableFile);
-    if (!files.isbn.present) removemade(kIsbnIndexName);
-    if (!files.title.present) removemade(kTitleIndexName);
-    sysfailure(r, failed, syswords(err));
-    return false;
 }

@@ -268,23 +268,31 @@ TEST_F(StoreAlone, OldLayoutAndMarkedTablesOpenAndTakeABookLeavingTheirBytes) {
     }
 }
 
-// A table whose header counts more records than it holds (an append cut short) opens, and
-// a book is refused with the reason, the table as it was.
-TEST_F(StoreAlone, ATableHoldingFewerRecordsThanItCountsTakesNoBook) {
-    maketable(booklayout(), {pad("1", 15) + pad("One", 60) + std::string(262, ' ')});
+// A table whose header counts more records than it holds (an append cut short) is repaired
+// at start-up: the count set to the whole records present, and said; the records stay as
+// they were and the next book follows them.
+TEST_F(StoreAlone, ATableHoldingFewerRecordsThanItCountsIsRepairedAtStartUp) {
+    const std::string one = pad("1", 15) + pad("One", 60) + std::string(262, ' ');
+    maketable(booklayout(), {one});
     std::string b = readfile("TH.DBF");
     b[4] = 2;
     writefile("TH.DBF", b);
     {
         bookstore s;
-        ASSERT_TRUE(s.open().ok);
+        bookstore::opening r = s.open();
+        ASSERT_TRUE(r.ok) << r.text;
+        ASSERT_FALSE(r.repaired.empty());
+        EXPECT_EQ(r.repaired[0],
+                  "tomehold: TH.DBF: repaired: the count set from 2 to the 1 whole records");
+        EXPECT_EQ(s.count(), 1);
         bookrecord rec = book("2", "Two");
-        bookstore::adding r = s.add(rec);
-        EXPECT_EQ(r.stored, 0);
-        EXPECT_STREQ(r.text, "Book not stored: TH.DBF holds fewer records than its header counts");
-        EXPECT_EQ(s.count(), 0);
+        bookstore::adding a = s.add(rec);
+        EXPECT_EQ(a.stored, 1) << a.text;
+        EXPECT_EQ(s.count(), 2);
     }
-    EXPECT_EQ(readfile("TH.DBF").substr(16), b.substr(16)) << "the records are as they were";
+    const std::string after = readfile("TH.DBF");
+    EXPECT_EQ(after[4], 2);
+    EXPECT_EQ(after.substr(353, 338), " " + one) << "the first record is as it was";
 }
 
 }  // namespace

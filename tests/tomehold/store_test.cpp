@@ -177,7 +177,9 @@ TEST_F(Store, DuplicatesAreRefusedWithTheirMessageTheIsbnFirst) {
     }
 }
 
-TEST_F(Store, IndexesMissingBesideATableAreCreatedEmptyAndTheCountStartsAtZero) {
+// The indexes hold nothing the table does not: missing beside a table of books, they are
+// built from it, so the count is the table's and a stored book is still a duplicate.
+TEST_F(Store, IndexesMissingBesideATableAreBuiltFromIt) {
     {
         pc::scripted_host h;
         ASSERT_EQ(h.run([&] {
@@ -194,15 +196,17 @@ TEST_F(Store, IndexesMissingBesideATableAreCreatedEmptyAndTheCountStartsAtZero) 
     ASSERT_EQ(h.run([&] {
         boot();
         bookapp app;
-        EXPECT_EQ(app.bookcount(), 0);
-        bookrecord again = record({"1", "One"});
-        EXPECT_EQ(app.addbook(again), 1) << "the old record is not indexed";
         EXPECT_EQ(app.bookcount(), 1);
+        bookrecord other = record({"2", "Two"});
+        EXPECT_EQ(app.addbook(other), 1);
+        EXPECT_EQ(app.bookcount(), 2);
     }),
               "");
     dbtable t("th", 0, 8192);
     EXPECT_EQ(t.reccount(), 2);
-    EXPECT_EQ(indexed(kIsbnIndexName, 15, "1" + std::string(14, ' ')), 1);
+    EXPECT_EQ(indexed(kIsbnIndexName, 15, "1" + std::string(14, ' ')), 0) << "record 0";
+    EXPECT_EQ(indexed(kTitleIndexName, 60, "One" + std::string(57, ' ')), 0) << "record 0";
+    EXPECT_EQ(indexed(kIsbnIndexName, 15, "2" + std::string(14, ' ')), 1) << "record 1";
 }
 
 TEST(Padfield, PadsATextToItsWidthAndLeavesEmptyAndFullTextsAlone) {
@@ -258,9 +262,9 @@ int addunderlimit(rlim_t limit, const std::string& said) {
 }
 
 TEST_F(Store, AFailedWriteIsShownAndLeavesNoBookHalfStored) {
-    // 600 bytes: the table's append fails (the table marks its unfinished write, which is its
-    // own affair). 2061, an empty index's size: the append succeeds and the ISBN index's
-    // insertion fails, so the appended record is flagged deleted.
+    // 600 bytes: the table's append fails and takes itself back. 2061, an empty index's
+    // size: the append succeeds and the ISBN index's insertion fails, so the appended
+    // record is taken out of the table again.
     // The message names the file and the system's reason for the failed write.
     struct {
         rlim_t limit;
@@ -274,11 +278,9 @@ TEST_F(Store, AFailedWriteIsShownAndLeavesNoBookHalfStored) {
         std::filesystem::remove_all(kIsbnIndexName);
         std::filesystem::remove_all(kTitleIndexName);
         EXPECT_EQ(addunderlimit(limit, said), 1 | 2 | 4) << limit;
-        if (limit == keyindex::kHeaderSize) {
-            dbtable t("th", 0, 8192);
-            ASSERT_EQ(t.reccount(), 1);
-            EXPECT_EQ(t.isdeleted(0), 1);
-        }
+        dbtable t("th", 0, 8192);
+        EXPECT_EQ(t.getstatus(), 0) << limit;
+        EXPECT_EQ(t.reccount(), 0) << limit;
         EXPECT_EQ(keys(kIsbnIndexName, 15), 0) << limit;
         EXPECT_EQ(keys(kTitleIndexName, 60), 0) << limit;
     }

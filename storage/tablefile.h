@@ -1,0 +1,62 @@
+// The layout of a dBASE III table file, named once: the header's fields, the descriptors', and
+// reading both from a file. The table class and the store's check and repair read tables
+// through it. (The format itself is told beside the table class, in dbtable.cpp.)
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "storage/bytes.h"
+#include "storage/datafile.h"
+
+namespace storage::dbf {
+
+constexpr int kHeaderSize = 32;
+constexpr int kDescriptorSize = 32;
+constexpr unsigned char kTerminator = 0x0D;  // ends the descriptors
+constexpr unsigned char kEndMarker = 0x1A;   // follows the last record
+constexpr unsigned char kLive = ' ', kDeleted = '*';
+
+// Header offsets.
+constexpr int kVersion = 0, kDate = 1, kCount = 4, kHeaderLength = 8, kRecordLength = 10,
+              kTransaction = 14, kIndexByte = 28;
+// Descriptor offsets.
+constexpr int kFieldName = 0, kFieldNameSize = 11, kFieldType = 11, kFieldLength = 16,
+              kFieldDecimals = 17, kFieldWorkArea = 20;
+
+using descriptor = std::array<unsigned char, kDescriptorSize>;
+
+struct layout {
+    unsigned char header[kHeaderSize] = {};
+    std::vector<descriptor> fields;
+
+    int32_t count() const { return get32(header + kCount); }
+    uint16_t headerlen() const { return get16(header + kHeaderLength); }
+    uint16_t reclen() const { return get16(header + kRecordLength); }
+    int64_t recoffset(int32_t recno) const {
+        return static_cast<int64_t>(headerlen()) + static_cast<int64_t>(recno) * reclen();
+    }
+    // Offset of field f (from 1) within a record's data, after the flag byte.
+    size_t fieldoffset(int f) const {
+        size_t at = 0;
+        for (int i = 1; i < f; ++i) at += fields[static_cast<size_t>(i - 1)][kFieldLength];
+        return at;
+    }
+    uint8_t fieldlength(int f) const { return fields[static_cast<size_t>(f - 1)][kFieldLength]; }
+};
+
+enum class readresult {
+    ok,
+    shortheader,   // the file is shorter than 32 bytes
+    badlength,     // a header length below 33, or longer than the file
+    noterminator,  // no 0x0D where a descriptor could begin, inside the header
+    unreadable,    // a read failed; the file's error tells why
+};
+
+// Reads the header and the descriptors up to the 0x0D that ends them (never past the
+// header length). The descriptors read before a fault are kept.
+readresult readlayout(const datafile& file, layout* out);
+
+}  // namespace storage::dbf

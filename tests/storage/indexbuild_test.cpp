@@ -1,0 +1,89 @@
+#include "storage/indexbuild.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "storage/dbtable.h"
+#include "storage/keyindex.h"
+#include "tests/storage/scratch.h"
+
+namespace {
+
+using storagetest::bytes;
+using storagetest::readall;
+
+class IndexBuild : public storagetest::scratch {};
+
+std::string padded(std::string s, size_t width) {
+    s.resize(width, ' ');
+    return s;
+}
+
+TEST_F(IndexBuild, GivesTheFileTheInsertionsWouldHaveWritten) {
+    // Keys with shared prefixes, equal keys, an empty (zero) field, several first bytes and
+    // deleted records; inserted one at a time as the records are appended.
+    {
+        dbtable t("t", 0, 8192);
+        t.create();
+        t.addfield("CODE", 'C', 6, 0, 0);
+        t.addfield("NAME", 'C', 12, 0, 0);
+    }
+    std::mt19937 rng(7);
+    dbtable t("t", 0, 8192);
+    keyindex code("code.ref", 4), name("name.ref", 12);
+    code.create();
+    name.create();
+    const char* stems[] = {"ab", "abc", "b", "", "zz9", "\xe9t\xe9"};
+    for (int r = 0; r < 400; ++r) {
+        std::string c = std::string(stems[rng() % 6]) + std::to_string(rng() % 50);
+        std::string n = rng() % 9 == 0 ? std::string(12, '\0') : padded(stems[rng() % 6], 12);
+        std::string rec = padded(c, 6) + n;
+        int32_t recno = t.appendrec(rec.c_str());
+        ASSERT_EQ(recno, r);
+        if (rng() % 7 == 0) {
+            t.deleterec(recno);
+            continue;
+        }
+        code.insert(padded(c, 6).c_str(), recno);
+        name.insert(n.c_str(), recno);
+    }
+    int err = -1;
+    int32_t keys = 0;
+    ASSERT_TRUE(storage::buildindex("T.DBF", 1, "code.new", 4, &err, &keys));
+    EXPECT_EQ(keys, code.keycount());
+    ASSERT_TRUE(storage::buildindex("T.DBF", 2, "name.new", 12, &err));
+    EXPECT_EQ(readall("code.new"), readall("code.ref"));
+    EXPECT_EQ(readall("name.new"), readall("name.ref"));
+    EXPECT_FALSE(storagetest::exists("code.new~"));
+
+    // The built index opens as consistent, and is trusted without a second look at its order.
+    keyindex built("name.new", 12);
+    EXPECT_EQ(built.getstatus(), 0);
+    EXPECT_TRUE(built.viewed());
+    EXPECT_TRUE(built.sealed());
+}
+
+TEST_F(IndexBuild, AFailedBuildLeavesTheOldIndex) {
+    {
+        keyindex k("old", 4);
+        k.create();
+        k.insert("keep", 0);
+    }
+    const bytes before = readall("old");
+    int err = 0;
+    EXPECT_FALSE(storage::buildindex("MISSING.DBF", 1, "old", 4, &err));
+    EXPECT_EQ(err, ENOENT);
+    {
+        dbtable t("t", 0, 8192);
+        t.create();
+        t.addfield("CODE", 'C', 6, 0, 0);
+    }
+    EXPECT_FALSE(storage::buildindex("T.DBF", 2, "old", 4, &err)) << "no field 2";
+    EXPECT_EQ(readall("old"), before);
+}
+
+}  // namespace
