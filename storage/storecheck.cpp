@@ -64,6 +64,12 @@ class findings {
     std::map<std::pair<int, std::string>, int> seen_;
 };
 
+std::string markertext(char marker) {
+    if (marker == 'A') return "an insertion was interrupted (marker 'A')";
+    if (marker == 'D') return "a removal was interrupted (marker 'D')";
+    return format("an update was interrupted (marker %02llXh)", static_cast<unsigned char>(marker));
+}
+
 // What a table file holds, as far as its header and length tell.
 struct tableshape {
     bool usable = false;  // a dBASE III header with its descriptors
@@ -211,12 +217,8 @@ void checkindex(const indexdesc& d, const tablekeys* table, size_t which, findin
     if (h[kIndexHeader - 1] != 'Z') {
         found->add(kind::index_header, d.path, -1, format("end byte %02llXh", h[kIndexHeader - 1]));
     }
-    if (h[1] != ' ') {
-        found->add(kind::index_interrupted, d.path, -1,
-                   h[1] == 'A'   ? "an insertion was interrupted (marker 'A')"
-                   : h[1] == 'D' ? "a removal was interrupted (marker 'D')"
-                                 : format("marker %02llXh", h[1]));
-    }
+    if (h[1] != ' ')
+        found->add(kind::index_interrupted, d.path, -1, markertext(static_cast<char>(h[1])));
     const int32_t slots = get32(h + 4), keycount = get32(h + 8);
     const size_t esize = d.keylen + static_cast<size_t>(kEntryLinks);
     const int64_t body = file.size() - kIndexHeader;
@@ -441,9 +443,7 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
             continue;
         }
         if (k->marker() != ' ') {
-            found.add(kind::index_interrupted, d.path, -1,
-                      format("an update was interrupted (marker %02llXh)",
-                             static_cast<unsigned char>(k->marker())));
+            found.add(kind::index_interrupted, d.path, -1, markertext(k->marker()));
         }
         if (!k->viewed()) {
             found.add(kind::index_list, d.path, -1, "the entries do not form a consistent index");

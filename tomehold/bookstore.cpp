@@ -56,6 +56,7 @@ void bookstore::close() {
 
 // Counts and record numbers are carried in 32 bits, as the files hold them.
 int32_t bookstore::count() const {
+    if (broken != nullptr) return lastcount;
     return isbnindex ? isbnindex->keycount() : 0;
 }
 
@@ -115,6 +116,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         return false;
     }
     holdsignals held;
+    lastcount = count();
     fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0 && booktable->getstatus() == dbtable::kStatusShort) {
@@ -129,14 +131,13 @@ bool bookstore::write(bookrecord& rec, adding& r) {
     booktable->sync();
     if (booktable->getstatus() != 0) {
         notstored(r, kTableFile, false, booktable->syserror());
-        booktable->droplast();
+        takeback();
         return false;
     }
     isbnindex->insert(isbn.text, recno);
     if (int st = isbnindex->getstatus(); st != 0) {
         notstored(r, kIsbnIndexName, st == kReadFailed, isbnindex->syserror());
-        booktable->droplast();
-        if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
+        takeback();
         return false;
     }
     titleindex->insert(title.text, recno);
@@ -144,23 +145,30 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         notstored(r, kTitleIndexName, st == kReadFailed, titleindex->syserror());
         idxnode n;
         if (holds(*isbnindex, isbn.text, &n) && n.recno == recno) isbnindex->remove(n);
-        booktable->droplast();
-        if (titleindex->marker() != ' ') rebuild(titleindex, kTitleIndexName, kTitleKeyLen);
-        if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
+        if (isbnindex->getstatus() != 0) broken = kIsbnIndexName;
+        takeback();
         return false;
     }
     return true;
 }
 
+// After a failed step of an add: the appended record out of the table again, and an index
+// whose failed insertion could not be taken back rebuilt. What cannot be put back leaves
+// the store broken until a start-up repairs it.
+void bookstore::takeback() {
+    booktable->droplast();
+    if (booktable->getstatus() != 0) broken = kTableFile;
+    if (titleindex->marker() != ' ') rebuild(titleindex, kTitleIndexName, kTitleKeyLen);
+    if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
+}
+
 // An index a failed add left half written, rebuilt from the table at once; when that fails
 // too, the store takes no more books until a start-up has repaired it.
-bool bookstore::rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen) {
+void bookstore::rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen) {
     index.reset();
     int err = 0;
     int field = name == kIsbnIndexName ? kIsbnField + 1 : kTitleField + 1;
     bool built = storage::buildindex(kTableFile, field, name, keylen, &err);
     index = std::make_unique<keyindex>(name, keylen);
-    if (built && index->getstatus() == 0 && index->viewed()) return true;
-    broken = name;
-    return false;
+    if (!built || index->getstatus() != 0 || !index->viewed()) broken = name;
 }

@@ -81,7 +81,8 @@ class bookstore {
     // Stores a book whose fields hold the typed texts (each NUL-terminated unless it fills
     // its field), padding the record in place.
     adding add(bookrecord& rec);
-    // The number of books: the ISBN index's key count; 0 while the store is not open.
+    // The number of books: the ISBN index's key count; 0 while the store is not open. While
+    // an index is damaged (see broken) the count it had before.
     int32_t count() const;
 
   private:
@@ -96,7 +97,8 @@ class bookstore {
     bool checkandrepair(opening& r);
     void removecreated(const found& files);
     bool write(bookrecord& rec, adding& r);
-    bool rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen);
+    void takeback();
+    void rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen);
 
     std::unique_ptr<keyindex> titleindex;
     std::unique_ptr<keyindex> isbnindex;
@@ -105,6 +107,7 @@ class bookstore {
     // An index an add could neither complete nor take back, nor rebuild: no more books until
     // a start-up has repaired it.
     const char* broken = nullptr;
+    int32_t lastcount = 0;  // the count before the add that found an index broken
 };
 
 // The store's files as the check and repair see them.

@@ -1,0 +1,326 @@
+// The store's check and repair on one fixture per kind of damage that a crash, a failed
+// write or another program leaves: each is found by its kind, repaired, and afterwards
+// every live record is found in both indexes and the check finds nothing.
+#include "storage/storecheck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "storage/dbtable.h"
+#include "storage/keyindex.h"
+#include "tests/storage/scratch.h"
+
+namespace {
+
+using storagetest::bytes;
+using storagetest::readall;
+using storagetest::writeall;
+
+// A table of CODE C(6) and NAME C(12), and an index on each.
+const storage::storedesc store{"T.DBF", {{"code.idx", 6, 1}, {"name.idx", 12, 2}}};
+constexpr size_t kHeader = 32 + 64 + 1, kRecord = 1 + 6 + 12;
+constexpr size_t kCodeEntry = 12 + 6, kNameEntry = 12 + 12;
+
+std::string pad(std::string s, size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+std::string code(int i) {
+    return pad("c" + std::to_string(i * 37 % 101), 6);
+}
+std::string name(int i) {
+    return pad("n" + std::to_string(i * 53 % 97), 12);
+}
+
+std::set<std::string> kinds(const std::vector<storage::finding>& found) {
+    std::set<std::string> out;
+    for (const auto& f : found) out.insert(storage::kindname(f.what));
+    return out;
+}
+
+std::string lines(const std::vector<storage::finding>& found) {
+    std::string out;
+    for (const auto& f : found) out += f.line() + "\n";
+    return out;
+}
+
+class StoreCheck : public storagetest::scratch {
+  protected:
+    // n books added as a program adds them: the record, then both keys.
+    void makestore(int n) {
+        {
+            dbtable t("t", 0, 8192);
+            t.create();
+            t.addfield("CODE", 'C', 6, 0, 0);
+            t.addfield("NAME", 'C', 12, 0, 0);
+        }
+        dbtable t("t", 0, 8192);
+        keyindex c("code.idx", 6), m("name.idx", 12);
+        c.create();
+        m.create();
+        for (int i = 0; i < n; ++i) add(t, c, m, i);
+    }
+    static void add(dbtable& t, keyindex& c, keyindex& m, int i) {
+        int32_t r = t.appendrec((code(i) + name(i)).c_str());
+        c.insert(code(i).c_str(), r);
+        m.insert(name(i).c_str(), r);
+    }
+    // Every live record's keys are in both indexes with its record number.
+    static void allfound() {
+        dbtable t("t", 0, 8192);
+        keyindex c("code.idx", 6), m("name.idx", 12);
+        ASSERT_TRUE(c.viewed() && m.viewed());
+        for (int32_t r = 0; r < t.reccount(); ++r) {
+            if (t.isdeleted(r)) continue;
+            char rec[18];
+            t.readrec(r, rec);
+            for (auto [index, key] : {std::pair<keyindex*, std::string>{&c, std::string(rec, 6)},
+                                      {&m, std::string(rec + 6, 12)}}) {
+                idxnode n = index->find(key.c_str(), idxnode{}, 0, 0);
+                bool found = false;
+                while (index->getstatus() <= 1) {
+                    if (n.recno == r) found = true;
+                    if (found || index->getstatus() == 1) break;
+                    n = index->find(key.c_str(), n, 0, 1);
+                }
+                EXPECT_TRUE(found) << "record " << r << " key " << key;
+            }
+        }
+    }
+};
+
+void patch(const std::string& file, size_t at, const std::string& with) {
+    bytes b = readall(file);
+    ASSERT_LE(at + with.size(), b.size()) << file;
+    std::copy(with.begin(), with.end(), b.begin() + static_cast<long>(at));
+    writeall(file, b);
+}
+
+void cut(const std::string& file, size_t keep) {
+    bytes b = readall(file);
+    b.resize(keep);
+    writeall(file, b);
+}
+
+std::string le32(int32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+    return s;
+}
+
+// An entry's fields in an index file: next, prev, record number, key.
+size_t entryat(size_t esize, int32_t e) {
+    return 2061 + static_cast<size_t>(e) * esize;
+}
+
+int32_t get32(const bytes& b, size_t at) {
+    return static_cast<int32_t>(storagetest::le32(b, at));
+}
+
+// The entry after the first bucket's head, followed k steps along the list.
+int32_t alongthelist(const std::string& file, size_t esize, int k) {
+    bytes b = readall(file);
+    int32_t e = -1;
+    for (int c = 0; c < 256 && e < 0; ++c) e = get32(b, 12 + 4 * static_cast<size_t>(c));
+    for (int i = 0; i < k; ++i) e = get32(b, entryat(esize, e));
+    return e;
+}
+
+struct damage {
+    const char* what;
+    std::function<void()> make;
+    std::set<std::string> found;  // the kinds that must be among the findings
+};
+
+constexpr int kBooks = 30;
+
+TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
+    const std::string one = code(kBooks) + name(kBooks);
+    const damage cases[] = {
+        {"an append cut off before its record: the count ahead, byte 14 at 1",
+         [] {
+             patch("T.DBF", 4, le32(kBooks + 1));
+             patch("T.DBF", 14, "\x01");
+         },
+         {"table_interrupted", "table_count"}},
+        {"a record torn in the middle, no end marker",
+         [&] {
+             bytes b = readall("T.DBF");
+             b.pop_back();
+             std::string part = " " + one.substr(0, 9);
+             b.insert(b.end(), part.begin(), part.end());
+             writeall("T.DBF", b);
+         },
+         {"table_partial"}},
+        {"a whole record behind the count, not yet in the indexes",
+         [&] {
+             bytes b = readall("T.DBF");
+             b.back() = ' ';
+             b.insert(b.end(), one.begin(), one.end());
+             b.push_back(0x1A);
+             writeall("T.DBF", b);
+         },
+         {"table_count", "index_records", "index_missingkey"}},
+        {"a book in the table and the title index, not in the ISBN index",
+         [] {
+             dbtable t("t", 0, 8192);
+             keyindex m("name.idx", 12);
+             int32_t r = t.appendrec((code(kBooks) + name(kBooks)).c_str());
+             m.insert(name(kBooks).c_str(), r);
+         },
+         {"index_records", "index_missingkey"}},
+        {"an insertion's marker left", [] { patch("code.idx", 1, "A"); }, {"index_interrupted"}},
+        {"the slot count behind the entries",
+         [] { patch("code.idx", 4, le32(kBooks - 1)); },
+         {"index_length"}},
+        {"a new entry linked to its neighbours, they not yet to it",
+         [] {
+             bytes b = readall("name.idx");
+             int32_t p = alongthelist("name.idx", kNameEntry, 3);
+             int32_t c = get32(b, entryat(kNameEntry, p));
+             std::string e = le32(c) + le32(p) + le32(kBooks) + name(kBooks);
+             b.insert(b.end(), e.begin(), e.end());
+             writeall("name.idx", b);
+             patch("name.idx", 4, le32(kBooks + 1));
+         },
+         {"index_unlinked"}},
+        {"a list cut short: an entry in the middle with no next",
+         [] {
+             int32_t e = alongthelist("name.idx", kNameEntry, 10);
+             patch("name.idx", entryat(kNameEntry, e), le32(-1));
+         },
+         {"index_keycount", "index_directory", "index_unlinked", "index_missingkey"}},
+        {"an entry whose next is itself",
+         [] {
+             int32_t e = alongthelist("code.idx", kCodeEntry, 5);
+             patch("code.idx", entryat(kCodeEntry, e), le32(e));
+         },
+         {"index_list"}},
+        {"two keys swapped in place",
+         [] {
+             int32_t a = alongthelist("code.idx", kCodeEntry, 2);
+             int32_t b = alongthelist("code.idx", kCodeEntry, 9);
+             patch("code.idx", entryat(kCodeEntry, a) + 12, code(b));
+             patch("code.idx", entryat(kCodeEntry, b) + 12, code(a));
+         },
+         {"index_order", "index_strayentry"}},
+        {"the index's end byte", [] { patch("name.idx", 2060, "Y"); }, {"index_header"}},
+        {"a record's flag byte zero",
+         [] { patch("T.DBF", kHeader + 5 * kRecord, std::string(1, '\0')); },
+         {"table_flag", "index_records", "index_strayentry"}},
+        {"an index file missing", [] { std::remove("name.idx"); }, {"index_missing"}},
+        {"no end marker", [] { cut("T.DBF", kHeader + kBooks * kRecord); }, {"table_endmarker"}},
+    };
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
+        makestore(kBooks);
+        ASSERT_TRUE(storage::checkall(store).empty()) << lines(storage::checkall(store));
+        c.make();
+        std::vector<storage::finding> found = storage::checkall(store);
+        std::set<std::string> got = kinds(found);
+        for (const std::string& k : c.found)
+            EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+        std::vector<std::string> said;
+        std::string why;
+        ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
+        EXPECT_FALSE(said.empty());
+        EXPECT_EQ(lines(storage::checkall(store)), "");
+        allfound();
+    }
+}
+
+// Damage that cannot be repaired without guessing is said and left as it is.
+TEST_F(StoreCheck, WhatCannotBeRepairedIsLeftAlone) {
+    const damage cases[] = {
+        {"an index of another key length",
+         [] { patch("code.idx", 2, "\x07"); },
+         {"index_keylength"}},
+        {"a table that is not a dBASE III table",
+         [] { patch("T.DBF", 0, "\x83"); },
+         {"table_header"}},
+    };
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
+        makestore(kBooks);
+        c.make();
+        const bytes table = readall("T.DBF"), codes = readall("code.idx"),
+                    names = readall("name.idx");
+        std::vector<storage::finding> found = storage::checkall(store);
+        std::set<std::string> got = kinds(found);
+        for (const std::string& k : c.found)
+            EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+        std::vector<std::string> said;
+        std::string why;
+        EXPECT_FALSE(storage::repair(store, found, &said, &why));
+        EXPECT_NE(why.find("cannot be repaired"), std::string::npos) << why;
+        EXPECT_EQ(readall("T.DBF"), table);
+        EXPECT_EQ(readall("code.idx"), codes);
+        EXPECT_EQ(readall("name.idx"), names);
+    }
+}
+
+// The start-up's check sees what a crash can touch, on the objects just opened.
+TEST_F(StoreCheck, TheStartUpCheckFindsWhatACrashLeaves) {
+    const damage cases[] = {
+        {"an insertion's marker left", [] { patch("code.idx", 1, "A"); }, {"index_interrupted"}},
+        {"the last book not in the title index",
+         [] {
+             dbtable t("t", 0, 8192);
+             keyindex c("code.idx", 6);
+             int32_t r = t.appendrec((code(kBooks) + name(kBooks)).c_str());
+             c.insert(code(kBooks).c_str(), r);
+         },
+         {"index_records"}},
+        {"a list cut short",
+         [] {
+             int32_t e = alongthelist("name.idx", kNameEntry, 10);
+             patch("name.idx", entryat(kNameEntry, e), le32(-1));
+         },
+         {"index_list"}},
+        {"a torn record",
+         [] {
+             bytes b = readall("T.DBF");
+             b.back() = ' ';
+             b.push_back('x');
+             writeall("T.DBF", b);
+         },
+         {"table_partial"}},
+    };
+    for (const damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
+        makestore(kBooks);
+        c.make();
+        std::vector<storage::finding> found;
+        {
+            keyindex codes("code.idx", 6), names("name.idx", 12);
+            found = storage::checkopened(store, {&codes, &names});
+        }
+        std::set<std::string> got = kinds(found);
+        for (const std::string& k : c.found)
+            EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+        std::vector<std::string> said;
+        std::string why;
+        ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
+        EXPECT_EQ(lines(storage::checkall(store)), "");
+        keyindex codes("code.idx", 6), names("name.idx", 12);
+        EXPECT_TRUE(storage::checkopened(store, {&codes, &names}).empty());
+    }
+    // A sound store gives nothing.
+    for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
+    makestore(kBooks);
+    keyindex codes("code.idx", 6), names("name.idx", 12);
+    EXPECT_EQ(lines(storage::checkopened(store, {&codes, &names})), "");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// What the crash tests share: the books they add, and the check after a restart that every
+// book whose add had returned is still there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "storage/dbtable.h"
+#include "storage/keyindex.h"
+#include "storage/storecheck.h"
+#include "tests/tomehold/crash_books.h"
+#include "tomehold/bookstore.h"
+
+namespace crash_test {
+
+// The record number an index holds for a key, or -1.
+inline int32_t lookup(keyindex& k, const std::string& key) {
+    idxnode n = k.find(key.c_str(), idxnode{}, 0, 0);
+    return k.getstatus() <= 1 ? n.recno : -1;
+}
+
+// The kinds of damage a start-up line says it repaired, numbers left out: "TH.DBF: a
+// partial record of N bytes cut", "Th.002: an insertion was interrupted (marker 'A')".
+inline std::vector<std::string> repairkinds(const std::string& line) {
+    std::string s = line.rfind("tomehold: ", 0) == 0 ? line.substr(10) : line;
+    const size_t colon = s.find(':');
+    std::string plain = s.substr(0, colon);
+    for (size_t i = plain.size(); i < s.size(); ++i) {
+        if (std::isdigit(static_cast<unsigned char>(s[i]))) {
+            if (plain.empty() || plain.back() != 'N') plain += 'N';
+        } else {
+            plain += s[i];
+        }
+    }
+    std::vector<std::string> kinds;
+    const std::string file = plain.substr(0, plain.find(':'));
+    size_t rep = plain.find("repaired: ");
+    if (rep != std::string::npos) {
+        std::string items = plain.substr(rep + 10);
+        for (size_t at = 0; at <= items.size();) {
+            size_t comma = items.find(", ", at);
+            kinds.push_back(file + ": " + items.substr(at, comma - at));
+            if (comma == std::string::npos) break;
+            at = comma + 2;
+        }
+    } else {
+        kinds.push_back(plain.substr(0, plain.find(';')));
+    }
+    return kinds;
+}
+
+// Whether the store in the current directory holds a book of this ISBN, in its table or
+// either index.
+inline bool holdsany(const std::pair<std::string, std::string>& book) {
+    keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);
+    if (lookup(isbns, padded(book.first, kIsbnKeyLen)) >= 0) return true;
+    if (lookup(titles, padded(book.second, kTitleKeyLen)) >= 0) return true;
+    dbtable table(kTableName, 0, 8192);
+    for (int32_t r = 0; r < table.reccount(); ++r) {
+        std::unique_ptr<char[]> f(table.getfield(r, 1));
+        if (f && padded(book.first, 15) == f.get() && !table.isdeleted(r)) return true;
+    }
+    return false;
+}
+
+// After a restart in the current directory: the start-up repairs what it finds; then the
+// checker finds nothing, every book of `stored` is in the table and in both indexes under
+// its record, and one more book is taken. Returns the lines the start-up said.
+inline std::vector<std::string> restartandcheck(
+    const std::set<std::pair<std::string, std::string>>& stored, int run) {
+    std::vector<std::string> said;
+    {
+        bookstore s;
+        bookstore::opening r = s.open();
+        EXPECT_TRUE(r.ok) << r.text;
+        said = r.repaired;
+    }
+    std::vector<storage::finding> found = storage::checkall(bookstoredesc());
+    for (const storage::finding& f : found) ADD_FAILURE() << "after the start-up: " << f.line();
+    {
+        dbtable table(kTableName, 0, 8192);
+        keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);
+        for (const auto& [isbn, title] : stored) {
+            int32_t a = lookup(isbns, padded(isbn, kIsbnKeyLen));
+            int32_t b = lookup(titles, padded(title, kTitleKeyLen));
+            EXPECT_GE(a, 0) << "lost from the ISBN index: " << isbn;
+            EXPECT_EQ(a, b) << "the indexes disagree on " << isbn;
+            if (a < 0) continue;
+            std::unique_ptr<char[]> f(table.getfield(a, 1));
+            EXPECT_TRUE(f && padded(isbn, 15) == f.get()) << "record " << a << " is not " << isbn;
+        }
+    }
+    bookstore s;
+    EXPECT_TRUE(s.open().ok);
+    bookrecord more = recordof(nthbook(run, 99999999));
+    bookstore::adding a = s.add(more);
+    EXPECT_EQ(a.stored, 1) << "a book after the restart: " << a.text;
+    return said;
+}
+
+}  // namespace crash_test

@@ -1,0 +1,207 @@
+// The writes a crash can leave, replayed. The writes, truncations and syncs of a run of adds
+// are recorded through the storage layer's hook; then the files are made again from the state
+// before the run and a part of the log, the store's start-up check and repair run on them,
+// and every book that must survive is there, in the table and both indexes.
+//
+// A kill: every prefix of the log, each write before the point done, the one at the point
+// done in part; every book whose add had returned must survive.
+// A power cut: for many crash points, what a file's last sync covered is kept, and each write
+// since then is kept, dropped or, when it spans a 4 KiB page boundary, torn, at random; every
+// book whose add returned before the table's last completed sync must survive.
+//
+// KORVA_CRASH_STATES sets the number of power-cut states made (a bounded round by default).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "storage/datafile.h"
+#include "tests/storage/scratch.h"
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/crash_support.h"
+
+namespace {
+
+using storagetest::bytes;
+
+struct op {
+    enum { write, truncate, sync, returned } what;
+    std::string file;
+    int64_t at = 0;  // offset, or the length a truncation leaves
+    bytes data;
+    int book = -1;
+};
+
+struct recorder : storage::iohook {
+    std::vector<op> log;
+    static std::string name(const std::string& path) {
+        return std::filesystem::path(path).filename().string();
+    }
+    bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) override {
+        const auto* p = static_cast<const unsigned char*>(data);
+        log.push_back({op::write, name(path), at, bytes(p, p + n)});
+        return true;
+    }
+    bool ontruncate(const std::string& path, int64_t length) override {
+        log.push_back({op::truncate, name(path), length, {}});
+        return true;
+    }
+    bool onsync(const std::string& path) override {
+        log.push_back({op::sync, name(path), 0, {}});
+        return true;
+    }
+};
+
+void apply(bytes& image, const op& o, std::mt19937& rng, bool torn) {
+    if (o.what == op::truncate) {
+        image.resize(static_cast<size_t>(o.at));
+        return;
+    }
+    const size_t at = static_cast<size_t>(o.at);
+    for (size_t i = 0; i < o.data.size();) {
+        // One 4 KiB page of the write at a time; a torn write keeps some of its pages only.
+        size_t page = (at + i) / 4096, end = std::min(o.data.size(), (page + 1) * 4096 - at);
+        if (!torn || rng() % 2 == 0) {
+            if (image.size() < at + end) image.resize(at + end);
+            std::copy(o.data.begin() + long(i), o.data.begin() + long(end),
+                      image.begin() + long(at + i));
+        }
+        i = end;
+    }
+}
+
+int states() {
+    const char* n = std::getenv("KORVA_CRASH_STATES");
+    return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 300;
+}
+
+const std::vector<std::string> kFiles = {kTableFile, kIsbnIndexName, kTitleIndexName};
+
+// A store of 40 books, then `adds` more recorded: the files before the recorded run, and its
+// log with a mark after each add that returned.
+class Replay : public test_support::temp_workdir {
+  protected:
+    void record(int adds) {
+        std::filesystem::create_directory("live");
+        std::filesystem::current_path("live");
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (int n = 0; n < 40; ++n) {
+                bookrecord r = crash_test::recordof(crash_test::nthbook(0, n));
+                ASSERT_EQ(s.add(r).stored, 1);
+                before.insert(crash_test::nthbook(0, n));
+            }
+        }
+        for (const std::string& f : kFiles) initial[f] = storagetest::readall(f);
+        storage::setiohook(&rec);
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (int n = 0; n < adds; ++n) {
+                bookrecord r = crash_test::recordof(crash_test::nthbook(1, n));
+                ASSERT_EQ(s.add(r).stored, 1);
+                rec.log.push_back({op::returned, "", 0, {}, n});
+            }
+        }
+        storage::setiohook(nullptr);
+        std::filesystem::current_path("..");
+    }
+    void TearDown() override {
+        storage::setiohook(nullptr);
+        test_support::temp_workdir::TearDown();
+    }
+    // Writes the images as the store's files in a new folder and restarts on them there.
+    void restart(const std::map<std::string, bytes>& image,
+                 const std::set<std::pair<std::string, std::string>>& required, int run) {
+        const std::string dir = "state" + std::to_string(run);
+        std::filesystem::create_directory(dir);
+        std::filesystem::current_path(dir);
+        for (const std::string& f : kFiles) storagetest::writeall(f, image.at(f));
+        for (const std::string& said : crash_test::restartandcheck(required, run)) {
+            for (const std::string& kind : crash_test::repairkinds(said)) ++repaired[kind];
+        }
+        checked += required.size();
+        std::filesystem::current_path("..");
+        std::filesystem::remove_all(dir);
+    }
+    void summary(const char* what, size_t states) {
+        std::printf("%s: %zu states of a log of %zu operations; books checked %zu\n", what, states,
+                    rec.log.size(), checked);
+        for (const auto& [kind, n] : repaired) std::printf("  %5d  %s\n", n, kind.c_str());
+    }
+
+    std::set<std::pair<std::string, std::string>> before;
+    std::map<std::string, bytes> initial;
+    recorder rec;
+    std::map<std::string, int> repaired;
+    size_t checked = 0;
+};
+
+TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
+    record(12);
+    const std::vector<op>& log = rec.log;
+    std::mt19937 rng(99);
+    std::map<std::string, bytes> image = initial;
+    std::set<std::pair<std::string, std::string>> returned = before;
+    for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
+        // The writes before i are done; the one at i is done up to a random byte.
+        std::map<std::string, bytes> cut = image;
+        if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
+            op part = log[i];
+            part.data.resize(rng() % part.data.size());
+            apply(cut[part.file], part, rng, false);
+        }
+        SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
+                     std::to_string(log.size()));
+        restart(cut, returned, 2 + static_cast<int>(i));
+        if (i == log.size()) break;
+        if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
+        if (log[i].what == op::write || log[i].what == op::truncate)
+            apply(image[log[i].file], log[i], rng, false);
+    }
+    summary("kill states", log.size() + 1);
+}
+
+TEST_F(Replay, APowerCutLosesNoBookWhoseAddReturnedBeforeTheLastSync) {
+    record(60);
+    const std::vector<op>& log = rec.log;
+    std::mt19937 rng(4242);
+    const int made = states();
+    for (int s = 0; s < made && !HasFailure(); ++s) {
+        const size_t cutat = rng() % (log.size() + 1);
+        // Each file: the state its last sync covered, then the writes since, at random.
+        std::map<std::string, bytes> image = initial;
+        std::map<std::string, std::vector<const op*>> pending;
+        std::set<std::pair<std::string, std::string>> required = before, returned;
+        for (size_t i = 0; i < cutat; ++i) {
+            const op& o = log[i];
+            if (o.what == op::returned) {
+                returned.insert(crash_test::nthbook(1, o.book));
+            } else if (o.what == op::sync) {
+                for (const op* p : pending[o.file]) apply(image[o.file], *p, rng, false);
+                pending[o.file].clear();
+                if (o.file == kTableFile) required.insert(returned.begin(), returned.end());
+            } else {
+                pending[o.file].push_back(&o);
+            }
+        }
+        for (auto& [file, ops] : pending) {
+            for (const op* p : ops) {
+                int fate = static_cast<int>(rng() % 3);  // dropped, kept, torn
+                if (fate != 0) apply(image[file], *p, rng, fate == 2);
+            }
+        }
+        SCOPED_TRACE("crash state " + std::to_string(s) + ", cut at " + std::to_string(cutat) +
+                     " of " + std::to_string(log.size()) + " operations");
+        restart(image, required, 100000 + s);
+    }
+    summary("power-cut states", static_cast<size_t>(made));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// thcheck: checks a book store (TH.DBF, Th.001, Th.002) against every rule of the files'
+// formats and against each other, and prints what is wrong, one finding a line.
+//
+//   thcheck [DIR]            check the store in DIR (the current directory by default)
+//   thcheck --repair [DIR]   repair it as tomehold's start-up does, then check it again
+//
+// Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
+// 2 it cannot be used (no table, a file that cannot be read, a table that is not a book
+// table, damage that cannot be repaired).
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storage/storecheck.h"
+#include "tomehold/bookstore.h"
+#include "tomehold/booktable.h"
+#include "tomehold/storefile.h"
+
+namespace {
+
+constexpr int kSound = 0, kDamaged = 1, kUnusable = 2;
+
+int usage() {
+    std::fprintf(stderr, "usage: thcheck [--repair] [DIR]\n");
+    return kUnusable;
+}
+
+// The findings of every rule, the book table's layout first: a table that is not a book
+// table is not checked further.
+std::vector<storage::finding> checkstore(bool* unusable) {
+    *unusable = false;
+    storefile file = lookat(kTableFile);
+    if (file.present && file.error == 0) {
+        dbtable table(kTableName, 0, 8192);
+        char why[100];
+        booktablefault(file, table, why, sizeof why);
+        if (why[0] != '\0') {
+            *unusable = true;
+            return {{storage::finding::kind::table_header, kTableFile, -1,
+                     std::string("not a book table: ") + why}};
+        }
+    }
+    std::vector<storage::finding> found = storage::checkall(bookstoredesc());
+    for (const storage::finding& f : found) {
+        if (!f.repairable() || f.what == storage::finding::kind::table_missing) *unusable = true;
+    }
+    return found;
+}
+
+int report(const std::vector<storage::finding>& found, bool unusable) {
+    for (const storage::finding& f : found) std::printf("%s\n", f.line().c_str());
+    if (unusable) return kUnusable;
+    return found.empty() ? kSound : kDamaged;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool repair = false;
+    const char* dir = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--repair") == 0) {
+            repair = true;
+        } else if (argv[i][0] == '-' || dir != nullptr) {
+            return usage();
+        } else {
+            dir = argv[i];
+        }
+    }
+    if (dir != nullptr && chdir(dir) != 0) {
+        std::fprintf(stderr, "thcheck: %s: %s\n", dir, std::strerror(errno));
+        return kUnusable;
+    }
+    bool unusable = false;
+    std::vector<storage::finding> found = checkstore(&unusable);
+    if (!repair || found.empty() || unusable) return report(found, unusable);
+
+    std::vector<std::string> said;
+    std::string why;
+    bool repaired = storage::repair(bookstoredesc(), found, &said, &why);
+    for (const std::string& line : said) std::printf("repaired: %s\n", line.c_str());
+    if (!repaired) {
+        std::printf("not repaired: %s\n", why.c_str());
+        return kUnusable;
+    }
+    found = checkstore(&unusable);
+    return report(found, unusable);
+}
