@@ -133,6 +133,10 @@ const program kPrograms[] = {
     {"menudemo", MENUDEMO_PATH, "EXit Menu", {"\x1b", "x"}},
 };
 
+void PrintTo(const program& p, std::ostream* os) {
+    *os << p.name;
+}
+
 // Every button up, and no sequence left open: what a user's hand on a quiet mouse gives.
 const char kCalm[] = "\x1b[<0;1;1m\x1b[<1;1;1m\x1b[<2;1;1m";
 
