@@ -24,6 +24,7 @@ namespace {
 constexpr int kWaitMs = 250;           // longest wait for input before the program polls again
 constexpr int kRestOfSequenceMs = 50;  // a sequence's rest comes at once or not at all
 constexpr int kMostPerRead = 4096;     // values read before the program gets them
+constexpr int kMostRestWaits = 8;      // waits for an open sequence's rest in one read
 constexpr uint16_t kFresh = 0xFFFF;    // a drawn cell not known to be on the terminal
 terminal_host* leased = nullptr;
 
@@ -282,7 +283,7 @@ void terminal_host::show_cursor_shape() {
 
 void terminal_host::read_input(std::vector<input_event>& out) {
     int n = 0;
-    for (int round = 0; round < 8; ++round) {
+    for (int round = 0; round < kMostRestWaits; ++round) {
         for (int c = getch(); c != ERR; c = getch()) {
             if (c == KEY_RESIZE) {
                 if (!want_.cells.empty()) paint();

@@ -88,9 +88,12 @@ struct program {
 
 void measure_idle(int seconds) {
     const program programs[] = {
-        {"tomehold", TOMEHOLD_PATH, "EXit to DOS"},     {"formdemo", FORMDEMO_PATH, "Name   :"},
-        {"dialogdemo", DIALOGDEMO_PATH, "Name"},        {"buttondemo", BUTTONDEMO_PATH, "OK"},
-        {"manybuttons", MANYBUTTONS_PATH, "Exit"},      {"menudemo", MENUDEMO_PATH, "Exit"},
+        {"tomehold", TOMEHOLD_PATH, "EXit to DOS"},
+        {"formdemo", FORMDEMO_PATH, "Name   :"},
+        {"dialogdemo", DIALOGDEMO_PATH, "Name"},
+        {"buttondemo", BUTTONDEMO_PATH, "OK"},
+        {"manybuttons", MANYBUTTONS_PATH, "Lotsa Buttons"},
+        {"menudemo", MENUDEMO_PATH, "EXit Menu"},
         {"keyprobe", probe::path(), "KORVA key probe"},
     };
     std::printf("idle CPU, %d s each, %% of one core (1 tick = %ld ms):\n", seconds,
