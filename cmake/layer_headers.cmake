@@ -10,7 +10,7 @@
 #   korva_layer_headers(TARGET FOLDER PUBLIC|PRIVATE)
 #
 # PUBLIC: the layers that link TARGET see these headers too (and, once installed, find them
-# under the include folder); PRIVATE: they are the target's own (a host chosen by linking).
+# under the include folder's korva/); PRIVATE: they are the target's own (a host chosen by linking).
 function(korva_layer_headers target folder scope)
     set(stage ${PROJECT_BINARY_DIR}/layers/${target})
     file(REMOVE_RECURSE ${stage})
@@ -24,7 +24,7 @@ function(korva_layer_headers target folder scope)
     if(scope STREQUAL PUBLIC)
         target_include_directories(${target} PUBLIC
             $<BUILD_INTERFACE:${stage}>
-            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/korva>
         )
     else()
         target_include_directories(${target} ${scope} ${stage})
