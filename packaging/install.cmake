@@ -19,18 +19,12 @@ set(KORVA_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/korva)
 set(KORVA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tomehold)
 
 # The programs.
-install(TARGETS tomehold formdemo dialogdemo buttondemo manybuttons menudemo
+install(TARGETS tomehold thcheck formdemo dialogdemo buttondemo manybuttons menudemo
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET thcheck)
-    install(TARGETS thcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
 
 # The man pages, compressed as Debian's man pages are (gzip -9n: no name, no time, the same
 # bytes from every build); each demonstration's name is a link to the shared page.
-set(man_pages tomehold formdemo)
-if(TARGET thcheck)
-    list(APPEND man_pages thcheck)
-endif()
+set(man_pages tomehold thcheck formdemo)
 set(man_out ${PROJECT_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${man_out})
 set(man_files)

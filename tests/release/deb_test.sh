@@ -32,7 +32,8 @@ for lib in libc6 libstdc++6 libncursesw6; do
     [[ "$depends" == *"$lib "* ]] || fail "Depends lacks $lib (computed by dpkg-shlibdeps): $depends"
 done
 contents="$(dpkg-deb -c "$deb")"
-for f in ./usr/bin/tomehold ./usr/share/man/man1/tomehold.1.gz ./usr/share/man/man1/menudemo.1.gz \
+for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/share/man/man1/thcheck.1.gz \
+    ./usr/share/man/man1/tomehold.1.gz ./usr/share/man/man1/menudemo.1.gz \
     ./usr/share/doc/tomehold/copyright ./usr/share/doc/tomehold/changelog.gz \
     ./usr/lib/cmake/korva/korva-config.cmake ./usr/include/korva/korva/oio.h; do
     grep -q " $f\( \|$\)" <<<"$contents" || fail "not in the package: $f"

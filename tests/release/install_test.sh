@@ -19,8 +19,7 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-programs=(tomehold formdemo dialogdemo buttondemo manybuttons menudemo)
-[ -e "$prefix/bin/thcheck" ] && programs+=(thcheck)
+programs=(tomehold thcheck formdemo dialogdemo buttondemo manybuttons menudemo)
 for f in include/korva/korva/oio.h include/korva/platform/host.h \
     include/korva/platform/scripted/scripted_host.h \
     lib/libkorva.a lib/libkorva_platform.a lib/libkorva_terminal.a lib/libkorva_scripted.a \
