@@ -88,6 +88,7 @@ bool datafile::attach(int fd, const char* path, bool writable) {
     path_ = path;
     size_ = st.st_size;
     mtime_nsec_ = st.st_mtim.tv_nsec;
+    synced_ = false;
     // A file that existed may carry a seal; a new one cannot.
     unsealed_ = st.st_size == 0;
     err_ = 0;
@@ -99,6 +100,10 @@ void datafile::map() {
     size_t len = maplength(size_);
     void* p = mmap(nullptr, len, PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;
+    // Reads through the mapping land anywhere (a key here and there, a header): each maps
+    // the one page it touches, not its neighbours too, so the program holds little of a
+    // large file in memory.
+    madvise(p, len, MADV_RANDOM);
     map_ = static_cast<unsigned char*>(p);
     maplen_ = len;
 }
@@ -150,7 +155,7 @@ bool datafile::write(int64_t at, const void* data, size_t n) {
     if (n == 0) return true;
     if (g_hook != nullptr && !g_hook->onwrite(path_, at, data, n)) return fail();
     if (!unseal()) return false;
-    if (map_ != nullptr && at + static_cast<int64_t>(n) <= size_) {
+    if (map_ != nullptr && !synced_ && at + static_cast<int64_t>(n) <= size_) {
         std::memcpy(map_ + at, data, n);
         // The next write is issued after this one, never merged into or moved before it.
         std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -208,6 +213,7 @@ bool datafile::sync() {
     }
     if (g_hook != nullptr && !g_hook->onsync(path_)) return fail();
     if (fdatasync(fd_) != 0) return fail();
+    synced_ = true;
     return true;
 }
 

@@ -5,8 +5,10 @@
 // Writes within the file's length go straight into a shared mapping of the file, so they
 // cost no system call and are in the system's cache the moment they are made: a process
 // killed at any instant leaves exactly the writes made before that instant, in order. A
-// write that makes the file longer is a pwrite. Without a mapping (a file system that has
-// none) every write is a pwrite; the behaviour is the same.
+// write that makes the file longer is a pwrite. Once a file has been synced, its writes are
+// pwrites too: a store into a page the disk has just taken waits on the file system's write
+// fault (hundreds of microseconds, measured), a write call does not. Without a mapping (a
+// file system that has none) every write is a pwrite; the behaviour is the same.
 //
 // The seal. The files' formats have no byte that says "closed cleanly", so a clean close
 // says it in the file's modification time: its nanoseconds are set to a digest of the
@@ -96,6 +98,7 @@ class datafile {
     size_t maplen_ = 0;
     long mtime_nsec_ = -1;  // the modification time's nanoseconds at open
     bool unsealed_ = true;  // no seal to break before the next write
+    bool synced_ = false;   // synced since it was opened: writes go through pwrite
 };
 
 }  // namespace storage

@@ -119,6 +119,7 @@ void keyindex::dropview() {
 // Opens the kept name anew and writes the header of an empty index.
 void keyindex::newfile() {
     dropview();
+    dirty_.clear();
     marker_ = ' ';
     if (!file_.create(name_)) {
         syserr_ = file_.error();
@@ -165,15 +166,19 @@ int32_t keyindex::keycount() const {
 }
 void keyindex::sethead(int b, int32_t n) {
     put32(header_ + kHeadAt + 4 * b, n);
+    dirty_.push_back(static_cast<uint16_t>(kHeadAt + 4 * b));
 }
 void keyindex::settail(int b, int32_t n) {
     put32(header_ + kTailAt + 4 * b, n);
+    dirty_.push_back(static_cast<uint16_t>(kTailAt + 4 * b));
 }
 void keyindex::setkeycount(int32_t n) {
     put32(header_ + 8, n);
+    dirty_.push_back(8);
 }
 void keyindex::setslotcount(int32_t n) {
     put32(header_ + 4, n);
+    dirty_.push_back(4);
 }
 
 int64_t keyindex::nodeoffset(int32_t n) const {
@@ -234,14 +239,24 @@ void keyindex::writenode(const idxnode& node) {
     }
 }
 
-// The whole header image, with the file's own marker: during an update that is 'A' or 'D',
-// which only the update's last write puts back to ' '.
+// The header image, as far as it differs from the file: the counts and directory slots
+// changed since the last header write (an insertion changes a few of the 2061 bytes). The
+// marker is not among them: the file's marker is written by setmarker alone, and during an
+// update stays 'A' or 'D' until the update's last write puts it back to ' '.
 void keyindex::writeheader() {
     status_ = 0;
-    unsigned char buf[kHeaderSize];
-    std::memcpy(buf, header_, kHeaderSize);
-    buf[1] = static_cast<unsigned char>(marker_);
-    if (!put(0, buf, kHeaderSize)) status_ = 5;
+    std::sort(dirty_.begin(), dirty_.end());
+    for (size_t i = 0; i < dirty_.size();) {
+        size_t j = i + 1;
+        while (j < dirty_.size() && dirty_[j] <= dirty_[j - 1] + 4) ++j;
+        const size_t from = dirty_[i], to = size_t(dirty_[j - 1]) + 4;
+        if (!put(int64_t(from), header_ + from, to - from)) {
+            status_ = 5;
+            return;
+        }
+        i = j;
+    }
+    dirty_.clear();
 }
 
 void keyindex::setmarker(char c) {
@@ -279,6 +294,7 @@ bool keyindex::rollback() {
     }
     if (ok && file_.size() > undosize_) ok = file_.truncate(undosize_);
     std::memcpy(header_, undoheader_, kHeaderSize);
+    dirty_.clear();
     if (ok) marker_ = static_cast<char>(header_[1]);
     return ok;
 }

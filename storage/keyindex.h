@@ -145,6 +145,8 @@ class keyindex {
     };
 
     unsigned char header_[kHeaderSize] = {};
+    // Offsets of the header fields changed in the image since the last header write.
+    std::vector<uint16_t> dirty_;
     uint8_t keylen_ = 0;
     char name_[255] = {};
     storage::datafile file_;

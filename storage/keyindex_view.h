@@ -1,16 +1,18 @@
 // entryview: the linked entries of one key index in list order, for searches and insertions
 // whose cost grows with the logarithm of the number of keys.
 //
-// It holds only entry numbers, 32 bits each, in an ordered B-tree (Abseil's btree_set); a
-// comparison reads the two keys from the index file, mapped into memory, so the view costs
-// about four bytes per key whatever the key length. The order is the list's: by key
-// (strncmp over the key length, unsigned bytes) and, among equal keys, newest (highest entry
-// number) first, which is where an insertion puts a key in front of the equal ones.
+// It holds only entry numbers, 32 bits each; a comparison reads the two keys from the index
+// file, mapped into memory, so the view costs about four bytes per key whatever the key
+// length. The order is the list's: by key (strncmp over the key length, unsigned bytes) and,
+// among equal keys, newest (highest entry number) first, which is where an insertion puts a
+// key in front of the equal ones.
 //
-// It is built at open in one pass: the entries are read in file order, their links followed
-// from the first bucket's head, and the entries go into the tree in list order without a key
-// comparison (their place in the list is their order while the tree is built). The same pass
-// checks that the file is a consistent index.
+// The entries linked when the file was opened are one sorted array, built in one pass: the
+// entries are read in file order, their links followed from the first bucket's head, and
+// each is appended as the walk meets it; the same pass checks that the file is a consistent
+// index. Entries linked later go into an ordered B-tree (Abseil's btree_set); entries of the
+// array that are removed later are marked gone. A search looks in both and takes the first
+// in list order.
 #pragma once
 
 #include <absl/container/btree_set.h>
@@ -18,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "storage/datafile.h"
 #include "storage/idxnode.h"
@@ -44,19 +47,15 @@ class entryview {
     // Puts a newly linked entry in its place; after a lowerbound for its key, the place
     // found there is tried first.
     void link(int32_t n);
-    void unlink(int32_t n) {
-        hinted_ = false;
-        order_.erase(n);
-    }
-    size_t size() const { return order_.size(); }
+    void unlink(int32_t n);
 
     // First linked entry, in list order, whose key is not below text over len bytes; -1
     // when there is none.
     int32_t lowerbound(const char* text, size_t len);
     // Last linked entry; -1 when there is none.
-    int32_t last() const { return order_.empty() ? -1 : *order_.rbegin(); }
+    int32_t last() const;
     // Whether linked entry a comes before linked entry b in the list.
-    bool before(int32_t a, int32_t b) const { return order_.key_comp()(a, b); }
+    bool before(int32_t a, int32_t b) const { return listorder{this}(a, b); }
     // keycmp of entry n's key against text over len bytes.
     int compare(int32_t n, const char* text, size_t len) const {
         return keycmp(key(n), keylen_, text, len);
@@ -74,7 +73,6 @@ class entryview {
         using is_transparent = void;
         const entryview* v;
         bool operator()(int32_t a, int32_t b) const {
-            if (v->rank_ != nullptr) return v->rank_[a] < v->rank_[b];
             int c = keycmp(v->key(a), v->keylen_, v->key(b), v->keylen_);
             return c < 0 || (c == 0 && a > b);
         }
@@ -116,14 +114,31 @@ class entryview {
         }
     };
 
-    // Each entry's place in the list while the tree is built; null otherwise.
-    const int32_t* rank_ = nullptr;
+    int32_t search(const char* text, size_t len);
+    bool gone(int32_t n) const {
+        size_t i = static_cast<size_t>(n);
+        return i / 64 < gone_.size() && ((gone_[i / 64] >> (i % 64)) & 1) != 0;
+    }
+    // Position in base_ of the first entry not gone, from i on.
+    size_t present(size_t i) const;
+
+    // The entries linked at load, in list order; those removed since are marked gone.
+    std::vector<int32_t> base_;
+    std::vector<uint64_t> gone_;
+    size_t basegone_ = 0;
+    // The entries linked since the load.
     size_t treebytes_ = 0;
     using tree = absl::btree_set<int32_t, listorder, counted<int32_t>>;
-    tree order_;
-    // Where the last lowerbound ended, while the tree has not changed since.
+    tree added_;
+    // Where the last lowerbound ended in added_, while the tree has not changed since.
     tree::iterator hint_;
     bool hinted_ = false;
+    // The last lowerbound: a search for an insertion's key right after the duplicate check
+    // for it finds its answer here, while nothing has been linked or unlinked since.
+    char lastprobe_[256] = {};
+    size_t lastlen_ = 0;
+    int32_t lastfound_ = -1;
+    bool lastvalid_ = false;
 };
 
 }  // namespace storage

@@ -358,6 +358,20 @@ bool holdsrecord(keyindex& k, const char* key, int32_t recno) {
     return false;
 }
 
+// Whether entry e of the index file holds record recno under key, and is linked.
+bool lastentryholds(const indexdesc& d, int32_t e, const char* key, int32_t recno) {
+    if (e < 0) return false;
+    datafile file;
+    unsigned char raw[255 + kEntryLinks];
+    if (!file.open(d.path.c_str(), false) ||
+        !file.read(entryoffset(e, d.keylen), raw, d.keylen + static_cast<size_t>(kEntryLinks))) {
+        return false;
+    }
+    idxnode node = decode(raw, e, d.keylen);
+    return node.recno == recno && std::memcmp(node.key, key, d.keylen) == 0 &&
+           (node.next != -1 || node.prev != -1 || e == 0);
+}
+
 }  // namespace
 
 const char* kindname(finding::kind k) {
@@ -463,7 +477,6 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
     for (int64_t r = t.whole - 1; r >= 0 && looked < kLastRecords; --r) {
         if (!file.read(t.layout.recoffset(static_cast<int32_t>(r)), rec.data(), reclen)) break;
         if (rec[0] != dbf::kLive) continue;
-        ++looked;
         for (size_t x = 0; x < store.indexes.size(); ++x) {
             const indexdesc& d = store.indexes[x];
             keyindex* k = x < indexes.size() ? indexes[x] : nullptr;
@@ -475,11 +488,16 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
             std::strncpy(
                 key, reinterpret_cast<const char*>(rec.data() + 1 + t.layout.fieldoffset(d.field)),
                 std::min<size_t>(t.layout.fieldlength(d.field), d.keylen));
-            if (!holdsrecord(*k, key, static_cast<int32_t>(r))) {
+            // The index's last entries hold the last records when books were only ever
+            // added: then reading those entries tells it, without a search through the
+            // index (which would bring pages of a large file into memory at every start).
+            if (!lastentryholds(d, k->slotcount() - 1 - looked, key, static_cast<int32_t>(r)) &&
+                !holdsrecord(*k, key, static_cast<int32_t>(r))) {
                 found.add(kind::index_missingkey, d.path, r,
                           "record's key " + keytext(key, d.keylen) + " is not in the index");
             }
         }
+        ++looked;
     }
     return found.take();
 }

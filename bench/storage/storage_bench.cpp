@@ -1,48 +1,36 @@
-// The book store's cost per book as the shop grows: index insertion and search at 10k, 100k
-// and 1M keys shaped like ISBNs (all beginning 978) and titles, the whole "add a book" path
-// (table append, both duplicate searches, both insertions), and the same book added to SQLite
-// (two UNIQUE indexes, one insert per statement) as a yardstick.
+// The book store's cost per book as the shop grows, at 10k, 100k and 1M books, against SQLite
+// on equal footing: the same rows, two unique keys checked and inserted per book, one
+// transaction per book, and no file lock taken and dropped per book (the index files take
+// none; SQLite runs in EXCLUSIVE locking mode).
+//
+//   a book, no sync: both duplicate searches, the table append, both insertions; against
+//     SQLite with journal_mode=MEMORY, synchronous=OFF
+//   a book made durable: the store's add, which syncs the table before the book counts as
+//     stored; against SQLite with journal_mode=WAL, synchronous=FULL
+//
+// Then the searches, insertions and the table's append on their own, and the ordered view's
+// memory per key. A table of the figures and the ratios follows the benchmarks' own output.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/storage/bookgen.h"
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
+#include "tomehold/bookstore.h"
 
 namespace {
 
-// A unique 13-digit ISBN for every i < 10^10, in scattered order, padded to 15.
-std::string isbn(uint64_t i) {
-    uint64_t n = (i * 7919ull * 104729ull + 12345ull) % 10000000000ull;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "978%010llu  ", static_cast<unsigned long long>(n));
-    return buf;
-}
-
-// A unique title for every i, padded to 60.
-std::string title(uint64_t i) {
-    static const char* words[] = {"Night",  "River", "Stone", "Garden", "Winter", "Glass",
-                                  "Silent", "Iron",  "Salt",  "Paper",  "Crown",  "Ember"};
-    uint64_t h = i * 2654435761ull;
-    std::string t = std::string("The ") + words[h % 12] + " of " + words[(h / 12) % 12] + " " +
-                    std::to_string(i);
-    t.resize(60, ' ');
-    return t;
-}
-
-std::string record(uint64_t i) {
-    std::string r = isbn(i) + title(i);
-    r.resize(337, ' ');
-    return r;
-}
+using benchbooks::isbn;
+using benchbooks::record;
+using benchbooks::title;
 
 class tempdir {
   public:
@@ -57,32 +45,37 @@ class tempdir {
     std::filesystem::path path_;
 };
 
-// One book store per size, filled once and shared by the benchmarks of that size.
+// Runs in a folder and goes back.
+struct within {
+    std::filesystem::path old = std::filesystem::current_path();
+    explicit within(const std::filesystem::path& p) { std::filesystem::current_path(p); }
+    ~within() { std::filesystem::current_path(old); }
+};
+
+// One book store per size, made once and shared by the benchmarks of that size.
 struct store {
     tempdir dir;
     std::unique_ptr<dbtable> table;
     std::unique_ptr<keyindex> isbns, titles;
     uint64_t books = 0;
 
-    explicit store(uint64_t n) {
-        std::filesystem::path old = std::filesystem::current_path();
-        std::filesystem::current_path(dir.path());
-        table = std::make_unique<dbtable>("th", 0, 8192);
-        table->create();
-        const char* names[] = {"ISBN",   "TITLE",   "AUTHOR",  "PUBLISHER", "PRICE",
-                               "ONHAND", "ONORDER", "REORDER", "SOURCE",    "COMMENT"};
-        const uint8_t widths[] = {15, 60, 60, 60, 7, 5, 5, 5, 60, 60};
-        for (int f = 0; f < 10; ++f)
-            table->addfield(names[f], f < 5 ? 'C' : 'N', widths[f], f < 5 ? 0 : 1, 0);
-        table = std::make_unique<dbtable>("th", 0, 8192);
-        isbns = std::make_unique<keyindex>("Th.001", 15);
-        isbns->create();
-        titles = std::make_unique<keyindex>("Th.002", 60);
-        titles->create();
-        std::filesystem::current_path(old);
-        while (books < n) addbook();
+    explicit store(uint64_t n) : books(n) {
+        within here(dir.path());
+        if (!benchbooks::makestore(n)) std::abort();
+        open();
     }
-    // The book store's add path: two duplicate searches, append, two insertions.
+    void open() {
+        within here(dir.path());
+        table = std::make_unique<dbtable>(kTableName, 0, 8192);
+        isbns = std::make_unique<keyindex>(kIsbnIndexName, kIsbnKeyLen);
+        titles = std::make_unique<keyindex>(kTitleIndexName, kTitleKeyLen);
+    }
+    void close() {
+        titles.reset();
+        isbns.reset();
+        table.reset();
+    }
+    // The add path without the sync: two duplicate searches, append, two insertions.
     bool addbook() {
         std::string r = record(books);
         idxnode none;
@@ -110,17 +103,29 @@ store& storeof(int64_t n) {
     return *s;
 }
 
-void IndexInsert(benchmark::State& state, bool titles) {
+void BM_Book(benchmark::State& state) {
     store& s = storeof(state.range(0));
-    keyindex& k = titles ? *s.titles : *s.isbns;
-    uint64_t i = 5000000000ull + s.books;
     for (auto _ : state) {
-        std::string key = titles ? title(i) : isbn(i);
-        ++i;
-        k.insert(key.c_str(), 1);
+        if (!s.addbook()) state.SkipWithError("duplicate");
     }
-    // Keep the two indexes and the table the same size for the other benchmarks.
-    s.books = s.books;
+}
+
+// The store's own add: the same, with the table synced before the book counts as stored.
+void BM_BookDurable(benchmark::State& state) {
+    store& s = storeof(state.range(0));
+    s.close();
+    {
+        within here(s.dir.path());
+        bookstore b;
+        if (!b.open().ok) state.SkipWithError("the store did not open");
+        for (auto _ : state) {
+            bookrecord rec;
+            std::string r = record(s.books++);
+            std::copy(r.begin(), r.end(), rec.bytes);
+            if (b.add(rec).stored != 1) state.SkipWithError("not stored");
+        }
+    }
+    s.open();
 }
 
 void IndexFind(benchmark::State& state, bool titles) {
@@ -136,24 +141,28 @@ void IndexFind(benchmark::State& state, bool titles) {
     }
 }
 
-void BM_IsbnInsert(benchmark::State& state) {
-    IndexInsert(state, false);
+void IndexInsert(benchmark::State& state, bool titles) {
+    store& s = storeof(state.range(0));
+    keyindex& k = titles ? *s.titles : *s.isbns;
+    uint64_t i = 5000000000ull + s.books;
+    for (auto _ : state) {
+        std::string key = titles ? title(i) : isbn(i);
+        ++i;
+        k.insert(key.c_str(), 1);
+    }
 }
-void BM_TitleInsert(benchmark::State& state) {
-    IndexInsert(state, true);
-}
+
 void BM_IsbnFind(benchmark::State& state) {
     IndexFind(state, false);
 }
 void BM_TitleFind(benchmark::State& state) {
     IndexFind(state, true);
 }
-
-void BM_Book(benchmark::State& state) {
-    store& s = storeof(state.range(0));
-    for (auto _ : state) {
-        if (!s.addbook()) state.SkipWithError("duplicate");
-    }
+void BM_IsbnInsert(benchmark::State& state) {
+    IndexInsert(state, false);
+}
+void BM_TitleInsert(benchmark::State& state) {
+    IndexInsert(state, true);
 }
 
 // The table's share of a book: one guarded append.
@@ -165,14 +174,30 @@ void BM_TableAppend(benchmark::State& state) {
     }
 }
 
-void BM_SqliteBook(benchmark::State& state) {
+// The ordered views' memory, in bytes per key and against the index files' size.
+void BM_ViewMemory(benchmark::State& state) {
+    store& s = storeof(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(s.isbns->viewbytes());
+    double keys = double(s.isbns->keycount()) + double(s.titles->keycount());
+    double view = double(s.isbns->viewbytes() + s.titles->viewbytes());
+    double files = double(s.isbns->nodeoffset(s.isbns->slotcount()) +
+                          s.titles->nodeoffset(s.titles->slotcount()));
+    state.counters["bytes_per_key"] = view / keys;
+    state.counters["of_index_files"] = view / files;
+}
+
+constexpr const char* kSqliteNoSync =
+    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;";
+constexpr const char* kSqliteDurable =
+    "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+
+void SqliteBook(benchmark::State& state, const char* settings) {
     tempdir dir;
     sqlite3* db = nullptr;
     sqlite3_open((dir.path() / "books.db").c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;"
-                 "CREATE TABLE books(isbn TEXT UNIQUE, title TEXT UNIQUE, rest BLOB);",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, settings, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE books(isbn TEXT UNIQUE, title TEXT UNIQUE, rest BLOB);", nullptr,
+                 nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO books VALUES(?, ?, ?)", -1, &ins, nullptr);
     auto add = [&](uint64_t i) {
@@ -196,28 +221,99 @@ void BM_SqliteBook(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+void BM_SqliteBook(benchmark::State& state) {
+    SqliteBook(state, kSqliteNoSync);
+}
+void BM_SqliteBookDurable(benchmark::State& state) {
+    SqliteBook(state, kSqliteDurable);
+}
+
+// Keeps each run's time per iteration (in microseconds) for the table at the end.
+class collecting : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> us;
+    std::map<std::string, std::map<std::string, double>> counters;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            if (r.error_occurred || r.iterations == 0) continue;
+            // "BM_BookDurable/10000/iterations:400" is kept as "BM_BookDurable/10000".
+            std::string name = r.benchmark_name();
+            if (size_t cut = name.find("/iterations:"); cut != std::string::npos) name.resize(cut);
+            us[name] = r.GetAdjustedRealTime();
+            for (const auto& [counter, c] : r.counters) counters[name][counter] = c.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void summary(const collecting& r, const std::vector<int64_t>& sizes) {
+    auto get = [&](const std::string& name, int64_t n) {
+        auto it = r.us.find(name + "/" + std::to_string(n));
+        return it == r.us.end() ? 0.0 : it->second;
+    };
+    std::printf("\n%-34s %9s %9s %9s\n", "per book, microseconds", "10k", "100k", "1M");
+    struct row {
+        const char *label, *name;
+    } rows[] = {
+        {"store, no sync", "BM_Book"},
+        {"SQLite, no sync (*)", "BM_SqliteBook"},
+        {"store, table synced", "BM_BookDurable"},
+        {"SQLite, durable (**)", "BM_SqliteBookDurable"},
+    };
+    for (const row& w : rows) {
+        std::printf("%-34s", w.label);
+        for (int64_t n : sizes) std::printf(" %9.2f", get(w.name, n));
+        std::printf("\n");
+    }
+    std::printf("%-34s", "ratio store / SQLite, no sync");
+    for (int64_t n : sizes) std::printf(" %9.2f", get("BM_Book", n) / get("BM_SqliteBook", n));
+    std::printf("\n%-34s", "ratio store / SQLite, durable");
+    for (int64_t n : sizes) {
+        std::printf(" %9.2f", get("BM_BookDurable", n) / get("BM_SqliteBookDurable", n));
+    }
+    std::printf("\n%-34s %9.2f (1M against 10k)\n", "flatness, store no sync",
+                get("BM_Book", sizes.back()) / get("BM_Book", sizes.front()));
+    for (int64_t n : sizes) {
+        auto it = r.counters.find("BM_ViewMemory/" + std::to_string(n));
+        if (it == r.counters.end()) continue;
+        std::printf("ordered view at %7lld keys: %.2f bytes a key, %.3f of the index files\n",
+                    static_cast<long long>(n), it->second.at("bytes_per_key"),
+                    it->second.at("of_index_files"));
+    }
+    std::printf("(*)  %s\n(**) %s\n", kSqliteNoSync, kSqliteDurable);
+}
+
 }  // namespace
 
-// Each size is filled once: the benchmarks of one size run together, smallest size first.
+// Each size is made once: the benchmarks of one size run together, smallest size first.
 int main(int argc, char** argv) {
     const struct {
         const char* name;
         void (*fn)(benchmark::State&);
-    } runs[] = {{"BM_Book", BM_Book},
-                {"BM_IsbnFind", BM_IsbnFind},
-                {"BM_TitleFind", BM_TitleFind},
-                {"BM_IsbnInsert", BM_IsbnInsert},
-                {"BM_TitleInsert", BM_TitleInsert},
-                {"BM_TableAppend", BM_TableAppend},
-                {"BM_SqliteBook", BM_SqliteBook}};
-    for (int64_t n : {10000, 100000, 1000000}) {
+        bool durable;
+    } runs[] = {{"BM_Book", BM_Book, false},
+                {"BM_SqliteBook", BM_SqliteBook, false},
+                {"BM_BookDurable", BM_BookDurable, true},
+                {"BM_SqliteBookDurable", BM_SqliteBookDurable, true},
+                {"BM_IsbnFind", BM_IsbnFind, false},
+                {"BM_TitleFind", BM_TitleFind, false},
+                {"BM_TableAppend", BM_TableAppend, false},
+                {"BM_ViewMemory", BM_ViewMemory, false},
+                {"BM_IsbnInsert", BM_IsbnInsert, false},
+                {"BM_TitleInsert", BM_TitleInsert, false}};
+    const std::vector<int64_t> sizes = {10000, 100000, 1000000};
+    for (int64_t n : sizes) {
         for (const auto& r : runs) {
-            benchmark::RegisterBenchmark(r.name, r.fn)->Arg(n)->Unit(benchmark::kMicrosecond);
+            auto* b =
+                benchmark::RegisterBenchmark(r.name, r.fn)->Arg(n)->Unit(benchmark::kMicrosecond);
+            if (r.durable) b->Iterations(400);
         }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    collecting reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    summary(reporter, sizes);
     benchmark::Shutdown();
     return 0;
 }

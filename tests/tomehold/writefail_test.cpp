@@ -111,7 +111,9 @@ TEST_F(WriteFail, EachWriteOfAnAddFailingInTurnLosesNothingAndStoresNothingFalse
                 }
             }
             // One failed write is taken back whole: the book refused is not in the store.
-            if (refused && !after) EXPECT_FALSE(crash_test::holdsany(book));
+            if (refused && !after) {
+                EXPECT_FALSE(crash_test::holdsany(book));
+            }
             // Restarted: every book reported stored is there, and nothing else is missing.
             crash_test::restartandcheck(stored, 30 + k + (after ? 100 : 0));
             if (HasFailure()) return;

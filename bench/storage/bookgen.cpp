@@ -1,0 +1,53 @@
+#include "bench/storage/bookgen.h"
+
+#include <cstdio>
+
+#include "storage/dbtable.h"
+#include "storage/indexbuild.h"
+#include "tomehold/bookrecord.h"
+#include "tomehold/bookstore.h"
+
+namespace benchbooks {
+
+std::string isbn(uint64_t i) {
+    uint64_t n = (i * 7919ull * 104729ull + 12345ull) % 10000000000ull;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "978%010llu  ", static_cast<unsigned long long>(n));
+    return buf;
+}
+
+std::string title(uint64_t i) {
+    static const char* words[] = {"Night",  "River", "Stone", "Garden", "Winter", "Glass",
+                                  "Silent", "Iron",  "Salt",  "Paper",  "Crown",  "Ember"};
+    uint64_t h = i * 2654435761ull;
+    std::string t = std::string("The ") + words[h % 12] + " of " + words[(h / 12) % 12] + " " +
+                    std::to_string(i);
+    t.resize(60, ' ');
+    return t;
+}
+
+std::string record(uint64_t i) {
+    std::string r = isbn(i) + title(i);
+    r.resize(kBookRecordLen, ' ');
+    return r;
+}
+
+bool makestore(uint64_t n) {
+    {
+        dbtable t(kTableName, 0, 8192);
+        t.create();
+        for (const bookfield& f : bookfields)
+            t.addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
+        if (t.getstatus() != 0) return false;
+    }
+    {
+        dbtable t(kTableName, 0, 8192);
+        for (uint64_t i = 0; i < n; ++i)
+            if (t.appendrec(record(i).c_str()) < 0) return false;
+    }
+    int err = 0;
+    return storage::buildindex(kTableFile, kIsbnField + 1, kIsbnIndexName, kIsbnKeyLen, &err) &&
+           storage::buildindex(kTableFile, kTitleField + 1, kTitleIndexName, kTitleKeyLen, &err);
+}
+
+}  // namespace benchbooks
