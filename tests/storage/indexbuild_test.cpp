@@ -86,4 +86,29 @@ TEST_F(IndexBuild, AFailedBuildLeavesTheOldIndex) {
     EXPECT_EQ(readall("old"), before);
 }
 
+// The ordered view costs a few bytes a key, a small part of the index file whatever the key
+// length: the keys themselves stay in the file. Keys added after the open cost a little more
+// (an ordered tree), within the same bound.
+TEST_F(IndexBuild, TheViewHoldsAFewBytesAKey) {
+    {
+        dbtable t("t", 0, 8192);
+        t.create();
+        t.addfield("CODE", 'C', 15, 0, 0);
+    }
+    {
+        dbtable t("t", 0, 8192);
+        for (int i = 0; i < 50000; ++i)
+            t.appendrec(padded(std::to_string(i * 7919 % 50000), 15).c_str());
+    }
+    int err = 0;
+    ASSERT_TRUE(storage::buildindex("T.DBF", 1, "code.idx", 15, &err));
+    keyindex k("code.idx", 15);
+    ASSERT_TRUE(k.viewed());
+    for (int i = 0; i < 5000; ++i)
+        k.insert(padded("n" + std::to_string(i * 31 % 5000), 15).c_str(), i);
+    const double file = double(k.nodeoffset(k.slotcount()));
+    EXPECT_LT(double(k.viewbytes()) / file, 0.2) << k.viewbytes() << " bytes for " << file;
+    EXPECT_LT(double(k.viewbytes()) / k.keycount(), 6.0);
+}
+
 }  // namespace
