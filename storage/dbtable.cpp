@@ -108,28 +108,28 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
     // A file that may not be written is still read.
     if (!file_.open(name_, true) && !(cannotwrite(file_.error()) && file_.open(name_, false))) {
         syserr_ = file_.error();
-        status_ = 4;
+        status_ = kStatusNoFile;
         return;
     }
-    status_ = 0;
+    status_ = kStatusOk;
     readresult read = readlayout(file_, &layout_);
     if (read == readresult::unreadable) syserr_ = file_.error();
     if (read == readresult::shortheader || read == readresult::unreadable) {
-        status_ = 5;
+        status_ = kStatusDamaged;
         return;
     }
     if (header_[kVersion] != 3) {
-        status_ = 1;
+        status_ = kStatusNotDbase3;
     } else if (header_[kTransaction] == 1) {
-        status_ = 2;
+        status_ = kStatusInterrupted;
     } else if (header_[kIndexByte] == 1) {
-        status_ = 3;
+        status_ = kStatusIndexByte;
     }
     if (read != readresult::ok) {
-        status_ = 5;
+        status_ = kStatusDamaged;
         return;
     }
-    if (status_ != 0 && status_ != 3) return;
+    if (status_ != kStatusOk && status_ != kStatusIndexByte) return;
     if (readonly()) {
         status_ = kStatusReadOnly;
     } else if (file_.size() < recoffset(reccount())) {
@@ -199,7 +199,7 @@ bool dbtable::get(int64_t at, void* data, size_t n) {
 
 bool dbtable::usable() {
     if (file_.isopen()) return true;
-    status_ = 4;
+    status_ = kStatusNoFile;
     return false;
 }
 
@@ -225,10 +225,10 @@ void dbtable::create() {
     cached_len_ = 0;
     if (!file_.create(name_)) {
         syserr_ = file_.error();
-        status_ = 1;
+        status_ = kStatusCreateFailed;
         return;
     }
-    status_ = 0;
+    status_ = kStatusOk;
     std::memset(header_, 0, kHeaderSize);
     header_[kVersion] = 3;
     today(header_ + kDate);
@@ -248,7 +248,7 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     const int64_t hlen = headerlen();
     if (reccount() != 0 || hlen < kHeaderSize + 1 || hlen + kDescSize > 0xFFFF ||
         reclen() + length > 0xFFFF) {
-        status_ = 1;
+        status_ = kStatusRefused;
         return;
     }
     std::memset(work_, 0, sizeof work_);
@@ -282,7 +282,7 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     storage::dbf::descriptor desc;
     std::memcpy(desc.data(), work_, kDescSize);
     layout_.fields.push_back(desc);
-    status_ = 0;
+    status_ = kStatusOk;
 }
 
 void dbtable::stampdate() {
@@ -354,7 +354,7 @@ int32_t dbtable::appendrec(const char* data) {
 void dbtable::droplast() {
     if (!writable()) return;
     const int32_t count = reccount();
-    status_ = 0;
+    status_ = kStatusOk;
     if (count <= 0) return;
     const int64_t at = recoffset(count - 1);
     const unsigned char eof = kEof;
@@ -368,7 +368,7 @@ void dbtable::droplast() {
 
 void dbtable::sync() {
     if (!usable()) return;
-    status_ = 0;
+    status_ = kStatusOk;
     if (!file_.sync()) failed();
 }
 
@@ -410,14 +410,14 @@ void dbtable::updaterec(const char* data, int32_t recno) {
     int16_t del = deleted(recno, &ok);
     if (!ok) return;
     if (del) {
-        status_ = 1;
+        status_ = kStatusDeleted;
         return;
     }
     const int64_t at = recoffset(recno) + 1;
     std::vector<unsigned char> old(datalen());
     if (!get(at, old.data(), old.size()) || !settrans(1)) return;
     if (put(at, data, datalen()) && settrans(0)) {
-        status_ = 0;
+        status_ = kStatusOk;
         return;
     }
     int16_t status = status_;

@@ -40,6 +40,16 @@
 
 class dbtable {
   public:
+    // The status words above, by name.
+    static constexpr int16_t kStatusOk = 0;
+    static constexpr int16_t kStatusNotDbase3 = 1;     // open
+    static constexpr int16_t kStatusCreateFailed = 1;  // create
+    static constexpr int16_t kStatusRefused = 1;       // addfield
+    static constexpr int16_t kStatusDeleted = 1;       // readrec, getfield, updaterec
+    static constexpr int16_t kStatusInterrupted = 2;
+    static constexpr int16_t kStatusIndexByte = 3;
+    static constexpr int16_t kStatusNoFile = 4;
+    static constexpr int16_t kStatusDamaged = 5;
     static constexpr int16_t kStatusIo = 6;
     static constexpr int16_t kStatusReadOnly = 7;
     static constexpr int16_t kStatusShort = 8;

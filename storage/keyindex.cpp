@@ -64,20 +64,20 @@ using storage::put32;
 keyindex::keyindex() : view_(0) {}
 
 keyindex::keyindex(const char* name, uint8_t keylen) : keylen_(keylen), view_(keylen) {
-    status_ = 0;
+    status_ = kStatusOk;
     std::strncpy(name_, name, kNameKept);
     if (!file_.open(name_, true)) {
         syserr_ = file_.error();
-        status_ = 1;
+        status_ = kStatusNoFile;
         return;
     }
     if (!file_.read(0, header_, kHeaderSize)) {
         syserr_ = file_.error();
-        status_ = 128;
+        status_ = kStatusShortHeader;
         return;
     }
     if (get16(header_ + 2) != keylen_) {
-        status_ = 129;
+        status_ = kStatusKeyLength;
         file_.close();
         return;
     }
@@ -91,7 +91,7 @@ keyindex::~keyindex() {
         file_.seal(sealdigest());
     }
     file_.close();
-    status_ = 0;
+    status_ = kStatusOk;
 }
 
 uint64_t keyindex::sealdigest() const {
@@ -123,7 +123,7 @@ void keyindex::newfile() {
     marker_ = ' ';
     if (!file_.create(name_)) {
         syserr_ = file_.error();
-        status_ = 1;
+        status_ = kStatusNoFile;
         return;
     }
     std::memset(header_, 0, sizeof header_);
@@ -134,7 +134,7 @@ void keyindex::newfile() {
     header_[kHeaderSize - 1] = 'Z';
     if (!file_.write(0, header_, kHeaderSize)) {
         syserr_ = file_.error();
-        status_ = 1;
+        status_ = kStatusNoFile;
         return;
     }
     viewed_ = file_.bytes(0, kHeaderSize) != nullptr;
@@ -142,13 +142,13 @@ void keyindex::newfile() {
 
 void keyindex::create() {
     lastop_ = 5;
-    status_ = 0;
+    status_ = kStatusOk;
     newfile();
 }
 
 void keyindex::reset() {
     lastop_ = 6;
-    status_ = 0;
+    status_ = kStatusOk;
     newfile();
 }
 
@@ -195,13 +195,13 @@ idxnode keyindex::readfile(int32_t n) {
     }
     if (n < 0 || !file_.read(nodeoffset(n), buf, len)) {
         syserr_ = file_.error();
-        status_ = 3;
+        status_ = kStatusShortRead;
     }
     return storage::decode(buf, n, keylen_);
 }
 
 idxnode keyindex::readnode(int32_t n) {
-    status_ = 0;
+    status_ = kStatusOk;
     return readfile(n);
 }
 
@@ -230,12 +230,12 @@ bool keyindex::put(int64_t at, const void* data, size_t n) {
 // An entry is written inside the file or right at its end, never past it: a damaged slot
 // count must not leave a hole of unwritten entries in the file.
 void keyindex::writenode(const idxnode& node) {
-    status_ = 0;
+    status_ = kStatusOk;
     unsigned char buf[255 + storage::kEntryLinks];
     storage::encode(node, buf, keylen_);
     if (node.self < 0 || nodeoffset(node.self) > file_.size() ||
         !put(nodeoffset(node.self), buf, keylen_ + storage::kEntryLinks)) {
-        status_ = 4;
+        status_ = kStatusNodeWrite;
     }
 }
 
@@ -244,14 +244,14 @@ void keyindex::writenode(const idxnode& node) {
 // marker is not among them: the file's marker is written by setmarker alone, and during an
 // update stays 'A' or 'D' until the update's last write puts it back to ' '.
 void keyindex::writeheader() {
-    status_ = 0;
+    status_ = kStatusOk;
     std::sort(dirty_.begin(), dirty_.end());
     for (size_t i = 0; i < dirty_.size();) {
         size_t j = i + 1;
         while (j < dirty_.size() && dirty_[j] <= dirty_[j - 1] + 4) ++j;
         const size_t from = dirty_[i], to = size_t(dirty_[j - 1]) + 4;
         if (!put(int64_t(from), header_ + from, to - from)) {
-            status_ = 5;
+            status_ = kStatusHeaderWrite;
             return;
         }
         i = j;
@@ -260,9 +260,9 @@ void keyindex::writeheader() {
 }
 
 void keyindex::setmarker(char c) {
-    status_ = 0;
+    status_ = kStatusOk;
     if (!put(1, &c, 1)) {
-        status_ = 6;
+        status_ = kStatusMarkerWrite;
         return;
     }
     marker_ = c;
@@ -283,7 +283,7 @@ void keyindex::begin() {
 // keeps its marker for the next start-up check, and the view is given up.
 void keyindex::end() {
     logging_ = false;
-    if (status_ != 0 && writefailed_ && !rollback()) dropview();
+    if (status_ != kStatusOk && writefailed_ && !rollback()) dropview();
     undo_.clear();
 }
 
@@ -303,20 +303,20 @@ bool keyindex::rollback() {
 // update set it), then the marker back at ' '.
 void keyindex::endupdate() {
     writeheader();
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     setmarker(' ');
-    if (status_ == 0) header_[1] = ' ';
+    if (status_ == kStatusOk) header_[1] = ' ';
 }
 
 // Appends the entry at the slot count and writes the header with the slot count that
 // covers it, so the file's count is never behind an entry that may be linked.
 idxnode keyindex::newnode(const idxnode& entry) {
-    status_ = 0;
+    status_ = kStatusOk;
     idxnode node = entry;
     node.self = slotcount();
     writenode(node);
-    if (status_ != 0) {
-        status_ += 7;
+    if (status_ != kStatusOk) {
+        status_ = kStatusNewNodeWrite;
         return node;
     }
     setslotcount(storage::wrapadd(slotcount(), 1));
@@ -325,18 +325,18 @@ idxnode keyindex::newnode(const idxnode& entry) {
 }
 
 idxnode keyindex::nextnode(idxnode node) {
-    status_ = 0;
+    status_ = kStatusOk;
     if (node.next == kNone) {
-        status_ = 1;
+        status_ = kStatusEnd;
         return node;
     }
     return readnode(node.next);
 }
 
 idxnode keyindex::prevnode(idxnode node) {
-    status_ = 0;
+    status_ = kStatusOk;
     if (node.prev == kNone) {
-        status_ = 2;
+        status_ = kStatusNoPrev;
         return node;
     }
     return readnode(node.prev);
@@ -395,8 +395,8 @@ idxnode keyindex::walk(idxnode node, const char* key, size_t len, int b, int16_t
     if (mode == 2) {
         while (!contains(node, key) && node.next != kNone) {
             node = nextnode(node);
-            if (status_ != 0 || --limit < 0) {
-                status_ = 3;
+            if (status_ != kStatusOk || --limit < 0) {
+                status_ = kStatusShortRead;
                 return node;
             }
         }
@@ -404,18 +404,18 @@ idxnode keyindex::walk(idxnode node, const char* key, size_t len, int b, int16_t
         while (storage::keycmp(node.key, keylen_, key, len) != 0 && node.self != tail(b) &&
                node.next != kNone) {
             node = nextnode(node);
-            if (status_ != 0 || --limit < 0) {
-                status_ = 3;
+            if (status_ != kStatusOk || --limit < 0) {
+                status_ = kStatusShortRead;
                 return node;
             }
         }
     }
-    status_ = 0;
-    if (node.self == tail(b)) status_ = 1;
+    status_ = kStatusOk;
+    if (node.self == tail(b)) status_ = kStatusEnd;
     if (mode == 2) {
-        if (!contains(node, key)) status_ = 2;
+        if (!contains(node, key)) status_ = kStatusNotFound;
     } else if (storage::keycmp(node.key, keylen_, key, len) != 0) {
-        status_ = 2;
+        status_ = kStatusNotFound;
     }
     return node;
 }
@@ -433,13 +433,13 @@ idxnode keyindex::findviewed(const char* key, size_t len, int b, const idxnode& 
         stop = (m != kNone && view_.compare(m, key, len) == 0) ? m : tailb;
     } else {
         idxnode again = readnode(from.self);
-        if (status_ != 0) return again;
+        if (status_ != kStatusOk) return again;
         if (again.next == kNone) {
-            status_ = 1;
+            status_ = kStatusEnd;
             return again;
         }
         idxnode start = readnode(again.next);
-        if (status_ != 0) return start;
+        if (status_ != kStatusOk) return start;
         if (!linked(start)) return walk(start, key, len, b, mode);
         int32_t s = start.self;
         stop = view_.last();
@@ -453,9 +453,9 @@ idxnode keyindex::findviewed(const char* key, size_t len, int b, const idxnode& 
         }
     }
     idxnode node = readnode(stop);
-    status_ = 0;
-    if (stop == tailb) status_ = 1;
-    if (view_.compare(stop, key, len) != 0) status_ = 2;
+    status_ = kStatusOk;
+    if (stop == tailb) status_ = kStatusEnd;
+    if (view_.compare(stop, key, len) != 0) status_ = kStatusNotFound;
     return node;
 }
 
@@ -465,10 +465,10 @@ idxnode keyindex::find(const char* key, idxnode from, int16_t mode, int16_t cont
     if (mode == 0) key = std::strncpy(whole, key, keylen_);
     size_t len = mode == 0 ? keylen_ : std::strlen(key);
     lastop_ = 3;
-    status_ = 0;
+    status_ = kStatusOk;
     int b = static_cast<unsigned char>(key[0]);
     if (head(b) == kNone) {
-        status_ = 3;
+        status_ = kStatusNoBucket;
         return from;
     }
     if (viewed_ && mode != 2) return findviewed(key, len, b, from, mode, cont);
@@ -478,13 +478,13 @@ idxnode keyindex::find(const char* key, idxnode from, int16_t mode, int16_t cont
         node = readnode(mode == 2 ? head(firstbucket()) : head(b));
     } else {
         node = readnode(from.self);
-        if (status_ == 0) {
+        if (status_ == kStatusOk) {
             node = nextnode(node);
-            if (status_ == 1) return node;
+            if (status_ == kStatusEnd) return node;
         }
     }
-    if (status_ != 0) {
-        status_ = 3;
+    if (status_ != kStatusOk) {
+        status_ = kStatusShortRead;
         return node;
     }
     return walk(node, key, len, b, mode);
@@ -492,7 +492,7 @@ idxnode keyindex::find(const char* key, idxnode from, int16_t mode, int16_t cont
 
 idxnode keyindex::step(idxnode from, int16_t how) {
     lastop_ = 4;
-    status_ = 0;
+    status_ = kStatusOk;
     idxnode node;
     switch (how) {
         case 0:
@@ -500,18 +500,18 @@ idxnode keyindex::step(idxnode from, int16_t how) {
             // An index without keys names no first or last entry.
             int b = how == 0 ? firstbucket() : lastbucket();
             if (b == 256 || b == -1) {
-                status_ = 3;
+                status_ = kStatusNoBucket;
                 return from;
             }
             return readnode(how == 0 ? head(b) : tail(b));
         }
         case 2:
             node = nextnode(from);
-            if (status_ != 3 && node.next == kNone) status_ = 1;
+            if (status_ != kStatusShortRead && node.next == kNone) status_ = kStatusEnd;
             return node;
         case 3:
             node = prevnode(from);
-            if (status_ != 3 && node.prev == kNone) status_ = 1;
+            if (status_ != kStatusShortRead && node.prev == kNone) status_ = kStatusEnd;
             return node;
         default:
             return from;
@@ -526,7 +526,7 @@ void keyindex::dump() {
     }
     idxnode node = readnode(head(firstbucket()));
     bool first = true;
-    for (int32_t limit = walklimit(); status_ == 0 && limit >= 0; --limit) {
+    for (int32_t limit = walklimit(); status_ == kStatusOk && limit >= 0; --limit) {
         int b = static_cast<unsigned char>(node.key[0]);
         if (head(b) == node.self) std::printf("START >");
         if (tail(b) == node.self) std::printf("END >");

@@ -45,7 +45,25 @@ class keyindex {
   public:
     static constexpr int kHeaderSize = storage::kIndexHeader;
     static constexpr int32_t kNone = -1;
+
+    // The status words above, by name.
+    static constexpr int16_t kStatusOk = 0;
+    static constexpr int16_t kStatusNoFile = 1;  // open, create, reset
+    static constexpr int16_t kStatusEnd = 1;     // a walk's end (find, step, nextnode)
+    static constexpr int16_t kStatusNoKeys = 1;  // remove on an index without keys
+    static constexpr int16_t kStatusNotFound = 2;
+    static constexpr int16_t kStatusNoPrev = 2;  // prevnode
+    static constexpr int16_t kStatusShortRead = 3;
+    static constexpr int16_t kStatusNoBucket = 3;  // find: no key begins with the byte
+    static constexpr int16_t kStatusNodeWrite = 4;
+    static constexpr int16_t kStatusHeaderWrite = 5;
+    static constexpr int16_t kStatusMarkerWrite = 6;
+    static constexpr int16_t kStatusLinkFailed = 8;
     static constexpr int16_t kStatusStale = 9;
+    // newnode's failed entry write: a node write's status, told apart by 7.
+    static constexpr int16_t kStatusNewNodeWrite = kStatusNodeWrite + 7;
+    static constexpr int16_t kStatusShortHeader = 128;
+    static constexpr int16_t kStatusKeyLength = 129;
 
     keyindex();
     // Opens name (its first 75 characters) with keys of keylen bytes (1-255).

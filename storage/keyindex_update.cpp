@@ -9,8 +9,8 @@
 
 void keyindex::linkfirst(int lo, int32_t n, int hi) {
     idxnode node = readnode(n);
-    if (status_ != 0) {
-        status_ = 8;
+    if (status_ != kStatusOk) {
+        status_ = kStatusLinkFailed;
         return;
     }
     if (lo == -1 && hi == 256) {
@@ -19,37 +19,37 @@ void keyindex::linkfirst(int lo, int32_t n, int hi) {
         writenode(node);
     } else if (lo == -1) {
         idxnode h = readnode(head(hi));
-        if (status_ == 0) {
+        if (status_ == kStatusOk) {
             node.prev = kNone;
             node.next = h.self;
             h.prev = n;
             writenode(node);
-            if (status_ == 0) writenode(h);
+            if (status_ == kStatusOk) writenode(h);
         }
     } else if (hi == 256) {
         idxnode l = readnode(tail(lo));
-        if (status_ == 0) {
+        if (status_ == kStatusOk) {
             l.next = n;
             node.prev = l.self;
             writenode(node);
-            if (status_ == 0) writenode(l);
+            if (status_ == kStatusOk) writenode(l);
         }
     } else {
         idxnode l = readnode(tail(lo));
         idxnode h;
-        if (status_ == 0) h = readnode(head(hi));
-        if (status_ == 0) {
+        if (status_ == kStatusOk) h = readnode(head(hi));
+        if (status_ == kStatusOk) {
             node.prev = h.prev;
             node.next = l.next;
             l.next = n;
             h.prev = n;
             writenode(h);
-            if (status_ == 0) writenode(node);
-            if (status_ == 0) writenode(l);
+            if (status_ == kStatusOk) writenode(node);
+            if (status_ == kStatusOk) writenode(l);
         }
     }
-    if (status_ != 0) {
-        status_ = 8;
+    if (status_ != kStatusOk) {
+        status_ = kStatusLinkFailed;
         return;
     }
     int b = static_cast<unsigned char>(node.key[0]);
@@ -59,7 +59,7 @@ void keyindex::linkfirst(int lo, int32_t n, int hi) {
 
 void keyindex::insert(const char* key, int32_t recno) {
     lastop_ = 1;
-    status_ = 0;
+    status_ = kStatusOk;
     idxnode entry;
     entry.next = kNone;
     entry.prev = kNone;
@@ -70,18 +70,18 @@ void keyindex::insert(const char* key, int32_t recno) {
     begin();
     updating update{*this};
     setmarker('A');
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     idxnode added = newnode(entry);
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
 
     int lo = bucketdown(b);
     int hi = bucketup(b);
     if (lo != hi) {
         linkfirst(lo, added.self, hi);
-        if (status_ != 0) return;
+        if (status_ != kStatusOk) return;
         setkeycount(storage::wrapadd(keycount(), 1));
         endupdate();
-        if (status_ != 0) return;
+        if (status_ != kStatusOk) return;
         if (viewed_) view_.link(added.self);
         return;
     }
@@ -97,19 +97,19 @@ void keyindex::insert(const char* key, int32_t recno) {
         if (hasp) p = readnode(c.prev);
     } else {
         c = readnode(head(b));
-        hasp = status_ == 0 && c.prev != kNone;
+        hasp = status_ == kStatusOk && c.prev != kNone;
         if (hasp) p = readnode(c.prev);
-        for (int32_t limit = walklimit(); status_ == 0 &&
+        for (int32_t limit = walklimit(); status_ == kStatusOk &&
                                           storage::keycmp(c.key, keylen_, entry.key, keylen_) < 0 &&
                                           c.next != kNone;) {
             p = c;
             hasp = true;
             c = nextnode(c);
-            if (--limit < 0) status_ = 3;
+            if (--limit < 0) status_ = kStatusShortRead;
         }
     }
-    if (status_ != 0) {
-        status_ = 3;
+    if (status_ != kStatusOk) {
+        status_ = kStatusShortRead;
         return;
     }
 
@@ -122,7 +122,7 @@ void keyindex::insert(const char* key, int32_t recno) {
         if (static_cast<unsigned char>(c.key[0]) != b) sethead(b, added.self);
         setkeycount(storage::wrapadd(keycount(), 1));
         writenode(added);
-        if (status_ == 0) writenode(c);
+        if (status_ == kStatusOk) writenode(c);
     } else {
         // In front of c, so in front of every entry with an equal key.
         added.prev = c.prev;
@@ -137,29 +137,29 @@ void keyindex::insert(const char* key, int32_t recno) {
         if (static_cast<unsigned char>(c.key[0]) != b) settail(b, added.self);
         setkeycount(storage::wrapadd(keycount(), 1));
         if (hasp) writenode(p);
-        if (status_ == 0) writenode(c);
-        if (status_ == 0) writenode(added);
+        if (status_ == kStatusOk) writenode(c);
+        if (status_ == kStatusOk) writenode(added);
     }
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     endupdate();
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     if (viewed_) view_.link(added.self);
 }
 
 void keyindex::remove(idxnode node) {
     lastop_ = 2;
-    status_ = 0;
+    status_ = kStatusOk;
     idxnode x = readnode(node.self);
-    if (status_ != 0) {
-        status_ = 3;
+    if (status_ != kStatusOk) {
+        status_ = kStatusShortRead;
         return;
     }
     begin();
     updating update{*this};
     setmarker('D');
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     if (keycount() == 0) {
-        status_ = 1;
+        status_ = kStatusNoKeys;
         return;
     }
     int b = static_cast<unsigned char>(x.key[0]);
@@ -168,7 +168,7 @@ void keyindex::remove(idxnode node) {
     if (!same || !linked) {
         // The entry changed since node was read, or was removed already: nothing changes.
         setmarker(' ');
-        if (status_ == 0) status_ = kStatusStale;
+        if (status_ == kStatusOk) status_ = kStatusStale;
         return;
     }
 
@@ -181,23 +181,23 @@ void keyindex::remove(idxnode node) {
     } else {
         if (hasn) {
             nx = readnode(x.next);
-            if (status_ != 0) {
-                status_ = 3;
+            if (status_ != kStatusOk) {
+                status_ = kStatusShortRead;
                 return;
             }
             nx.prev = x.prev;
             writenode(nx);
-            if (status_ != 0) return;
+            if (status_ != kStatusOk) return;
         }
         if (hasp) {
             pv = readnode(x.prev);
-            if (status_ != 0) {
-                status_ = 3;
+            if (status_ != kStatusOk) {
+                status_ = kStatusShortRead;
                 return;
             }
             pv.next = x.next;
             writenode(pv);
-            if (status_ != 0) return;
+            if (status_ != kStatusOk) return;
         }
     }
     if (tail(b) == x.self) {
@@ -209,15 +209,15 @@ void keyindex::remove(idxnode node) {
     x.next = kNone;
     x.prev = kNone;
     writenode(x);
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     setkeycount(storage::wrapadd(keycount(), -1));
     endupdate();
-    if (status_ != 0) return;
+    if (status_ != kStatusOk) return;
     if (viewed_) view_.unlink(x.self);
 }
 
 void keyindex::replace(idxnode oldnode, idxnode newnode) {
-    status_ = 0;
+    status_ = kStatusOk;
     remove(oldnode);
-    if (status_ == 0) insert(newnode.key, newnode.recno);
+    if (status_ == kStatusOk) insert(newnode.key, newnode.recno);
 }

@@ -350,9 +350,11 @@ void checkindex(const indexdesc& d, const tablekeys* table, size_t which, findin
 bool holdsrecord(keyindex& k, const char* key, int32_t recno) {
     idxnode n = k.find(key, idxnode{}, 0, 0);
     for (int32_t guard = k.keycount(); guard >= 0; --guard) {
-        if (k.getstatus() > 1) return false;
+        if (k.getstatus() != keyindex::kStatusOk && k.getstatus() != keyindex::kStatusEnd) {
+            return false;
+        }
         if (n.recno == recno) return true;
-        if (k.getstatus() == 1) return false;
+        if (k.getstatus() == keyindex::kStatusEnd) return false;
         n = k.find(key, n, 0, 1);
     }
     return false;

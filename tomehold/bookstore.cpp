@@ -20,7 +20,7 @@ struct fieldkey {
 bool holds(keyindex& index, const char* key, idxnode* found = nullptr) {
     idxnode n = index.find(key, idxnode{}, 0, 0);
     if (found) *found = n;
-    return index.getstatus() == 0 || index.getstatus() == 1;
+    return index.getstatus() == keyindex::kStatusOk || index.getstatus() == keyindex::kStatusEnd;
 }
 
 // Whether the index holds the key already; the text then says so, with the search's status
@@ -31,9 +31,6 @@ bool duplicate(keyindex& index, const char* key, const char* which, bookstore::a
                   index.lastop());
     return true;
 }
-
-// An insertion's status 3: a read failed, or the file holds less than its header says.
-constexpr int kReadFailed = 3;
 
 // "Book not stored: TH.DBF could not be written (No space left on device)".
 void notstored(bookstore::adding& r, const char* file, bool reading, int err) {
@@ -129,23 +126,23 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         return false;
     }
     booktable->sync();
-    if (booktable->getstatus() != 0) {
+    if (booktable->getstatus() != dbtable::kStatusOk) {
         notstored(r, kTableFile, false, booktable->syserror());
         takeback();
         return false;
     }
     isbnindex->insert(isbn.text, recno);
     if (int st = isbnindex->getstatus(); st != 0) {
-        notstored(r, kIsbnIndexName, st == kReadFailed, isbnindex->syserror());
+        notstored(r, kIsbnIndexName, st == keyindex::kStatusShortRead, isbnindex->syserror());
         takeback();
         return false;
     }
     titleindex->insert(title.text, recno);
     if (int st = titleindex->getstatus(); st != 0) {
-        notstored(r, kTitleIndexName, st == kReadFailed, titleindex->syserror());
+        notstored(r, kTitleIndexName, st == keyindex::kStatusShortRead, titleindex->syserror());
         idxnode n;
         if (holds(*isbnindex, isbn.text, &n) && n.recno == recno) isbnindex->remove(n);
-        if (isbnindex->getstatus() != 0) broken = kIsbnIndexName;
+        if (isbnindex->getstatus() != keyindex::kStatusOk) broken = kIsbnIndexName;
         takeback();
         return false;
     }
@@ -157,7 +154,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
 // the store broken until a start-up repairs it.
 void bookstore::takeback() {
     booktable->droplast();
-    if (booktable->getstatus() != 0) broken = kTableFile;
+    if (booktable->getstatus() != dbtable::kStatusOk) broken = kTableFile;
     if (titleindex->marker() != ' ') rebuild(titleindex, kTitleIndexName, kTitleKeyLen);
     if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
 }
@@ -170,5 +167,5 @@ void bookstore::rebuild(std::unique_ptr<keyindex>& index, const char* name, uint
     int field = name == kIsbnIndexName ? kIsbnField + 1 : kTitleField + 1;
     bool built = storage::buildindex(kTableFile, field, name, keylen, &err);
     index = std::make_unique<keyindex>(name, keylen);
-    if (!built || index->getstatus() != 0 || !index->viewed()) broken = name;
+    if (!built || index->getstatus() != keyindex::kStatusOk || !index->viewed()) broken = name;
 }

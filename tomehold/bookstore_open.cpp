@@ -53,12 +53,12 @@ bool maketable(int& err) {
         dbtable table(kNewTableName, kTableFlush, kTableBuffer);
         table.create();
         for (const bookfield& f : bookfields) {
-            if (table.getstatus() != 0) break;
+            if (table.getstatus() != dbtable::kStatusOk) break;
             table.addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
         }
-        if (table.getstatus() == 0) table.sync();
+        if (table.getstatus() == dbtable::kStatusOk) table.sync();
         err = table.syserror();
-        if (table.getstatus() != 0) {
+        if (table.getstatus() != dbtable::kStatusOk) {
             std::remove(table.filename());
             return false;
         }
@@ -81,7 +81,7 @@ void removeleftovers() {
 
 // Whether an index that opened holds keys (whose books its table must then hold).
 bool holdsbooks(const std::unique_ptr<keyindex>& index) {
-    return index && index->getstatus() == 0 && index->keycount() > 0;
+    return index && index->getstatus() == keyindex::kStatusOk && index->keycount() > 0;
 }
 
 }  // namespace
@@ -191,7 +191,8 @@ void bookstore::removecreated(const found& files) {
 // and the index byte (status 3) are accepted as they are.
 bool bookstore::opentable(const storefile& file, opening& r) {
     booktable = std::make_unique<dbtable>(kTableName, kTableFlush, kTableBuffer);
-    if (booktable->getstatus() == 4 || booktable->getstatus() == dbtable::kStatusIo) {
+    if (booktable->getstatus() == dbtable::kStatusNoFile ||
+        booktable->getstatus() == dbtable::kStatusIo) {
         sysfailure(r, kTableFile, syswords(booktable->syserror()));
         return false;
     }
@@ -208,9 +209,9 @@ bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* name, ui
                           const char* which, opening& r) {
     index = std::make_unique<keyindex>(name, keylen);
     switch (index->getstatus()) {
-        case 0:
+        case keyindex::kStatusOk:
             return true;
-        case 1:  // it was there a moment ago: not to be created over
+        case keyindex::kStatusNoFile:  // it was there a moment ago: not to be created over
             sysfailure(r, name, syswords(index->syserror()));
             return false;
         default:

@@ -34,7 +34,7 @@ void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) 
         std::snprintf(why, n, "record length %d, expected %d", rlen, kRecordLen);
     } else if (table.fieldcount() != kBookFields) {
         std::snprintf(why, n, "%d fields, expected %d", table.fieldcount(), kBookFields);
-    } else if (table.getstatus() == 5) {
+    } else if (table.getstatus() == dbtable::kStatusDamaged) {
         std::snprintf(why, n, "no 0Dh after the field descriptors");
     } else {
         for (int i = 0; i < kBookFields; ++i) {

@@ -38,7 +38,7 @@ bool makestore(uint64_t n) {
         t.create();
         for (const bookfield& f : bookfields)
             t.addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
-        if (t.getstatus() != 0) return false;
+        if (t.getstatus() != dbtable::kStatusOk) return false;
     }
     {
         dbtable t(kTableName, 0, 8192);

@@ -52,6 +52,11 @@ struct within {
     ~within() { std::filesystem::current_path(old); }
 };
 
+// A whole-key search's statuses for a key found.
+bool found(const keyindex& k) {
+    return k.getstatus() == keyindex::kStatusOk || k.getstatus() == keyindex::kStatusEnd;
+}
+
 // One book store per size, made once and shared by the benchmarks of that size.
 struct store {
     tempdir dir;
@@ -80,9 +85,9 @@ struct store {
         std::string r = record(books);
         idxnode none;
         isbns->find(r.c_str(), none, 0, 0);
-        if (isbns->getstatus() <= 1) return false;
+        if (found(*isbns)) return false;
         titles->find(r.c_str() + 15, none, 0, 0);
-        if (titles->getstatus() <= 1) return false;
+        if (found(*titles)) return false;
         int32_t recno = table->appendrec(r.c_str());
         isbns->insert(r.c_str(), recno);
         titles->insert(r.c_str() + 15, recno);
@@ -137,7 +142,7 @@ void IndexFind(benchmark::State& state, bool titles) {
         std::string key = titles ? title(i * 7 % s.books) : isbn(i * 7 % s.books);
         ++i;
         benchmark::DoNotOptimize(k.find(key.c_str(), none, 0, 0));
-        if (k.getstatus() > 1) state.SkipWithError("key not found");
+        if (!found(k)) state.SkipWithError("key not found");
     }
 }
 
