@@ -25,6 +25,28 @@ constexpr int kIndexHeader = 2061;
 constexpr int kEntryLinks = 12;
 constexpr int kEntryNext = 0, kEntryPrev = 4, kEntryRecno = 8, kEntryKey = 12;
 
+// The header's fields: the format byte (1), the activity marker, the key length, the slot
+// count, the key count, 256 bucket heads, 256 bucket tails, the end byte ('Z').
+constexpr int kIndexFormat = 0, kIndexMarker = 1, kIndexKeyLength = 2, kIndexSlots = 4,
+              kIndexKeys = 8, kIndexHeads = 12, kIndexTails = 1036, kIndexEndByte = 2060;
+
+inline int32_t indexhead(const unsigned char* h, int b) {
+    return get32(h + kIndexHeads + 4 * b);
+}
+inline int32_t indextail(const unsigned char* h, int b) {
+    return get32(h + kIndexTails + 4 * b);
+}
+
+// The header of an empty index with keys of keylen bytes.
+inline void emptyheader(unsigned char* h, size_t keylen) {
+    std::memset(h, 0, kIndexHeader);
+    std::memset(h + kIndexHeads, 0xFF, kIndexEndByte - kIndexHeads);
+    h[kIndexFormat] = 1;
+    h[kIndexMarker] = ' ';
+    put16(h + kIndexKeyLength, static_cast<uint16_t>(keylen));
+    h[kIndexEndByte] = 'Z';
+}
+
 inline int64_t entryoffset(int32_t n, size_t keylen) {
     return kIndexHeader + static_cast<int64_t>(n) * static_cast<int64_t>(keylen + kEntryLinks);
 }

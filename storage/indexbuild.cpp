@@ -110,22 +110,18 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
         return c < 0 || (c == 0 && a > b);
     });
 
-    std::vector<unsigned char> header(kIndexHeader, 0);
-    header[0] = 1;
-    header[1] = ' ';
-    put16(header.data() + 2, keylen);
-    put32(header.data() + 4, count);
-    put32(header.data() + 8, count);
-    std::memset(header.data() + 12, 0xFF, 2048);
-    header[kIndexHeader - 1] = 'Z';
+    std::vector<unsigned char> header(kIndexHeader);
+    emptyheader(header.data(), keylen);
+    put32(header.data() + kIndexSlots, count);
+    put32(header.data() + kIndexKeys, count);
     std::vector<int32_t> next(static_cast<size_t>(count), -1), prev(static_cast<size_t>(count), -1);
     for (size_t p = 0; p < order.size(); ++p) {
         int32_t e = order[p];
         if (p > 0) prev[static_cast<size_t>(e)] = order[p - 1];
         if (p + 1 < order.size()) next[static_cast<size_t>(e)] = order[p + 1];
         unsigned char b = static_cast<unsigned char>(key(e)[0]);
-        if (get32(header.data() + 12 + 4 * b) == -1) put32(header.data() + 12 + 4 * b, e);
-        put32(header.data() + 1036 + 4 * b, e);
+        if (indexhead(header.data(), b) == -1) put32(header.data() + kIndexHeads + 4 * b, e);
+        put32(header.data() + kIndexTails + 4 * b, e);
     }
 
     const std::string target = followlinks(indexpath);

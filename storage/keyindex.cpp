@@ -50,8 +50,11 @@
 
 namespace {
 
-constexpr int kHeadAt = 12;
-constexpr int kTailAt = 1036;
+using storage::kIndexHeads;
+using storage::kIndexKeys;
+using storage::kIndexMarker;
+using storage::kIndexSlots;
+using storage::kIndexTails;
 constexpr size_t kNameKept = 75;
 
 }  // namespace
@@ -76,12 +79,12 @@ keyindex::keyindex(const char* name, uint8_t keylen) : keylen_(keylen), view_(ke
         status_ = kStatusShortHeader;
         return;
     }
-    if (get16(header_ + 2) != keylen_) {
+    if (get16(header_ + storage::kIndexKeyLength) != keylen_) {
         status_ = kStatusKeyLength;
         file_.close();
         return;
     }
-    marker_ = static_cast<char>(header_[1]);
+    marker_ = static_cast<char>(header_[kIndexMarker]);
     loadview();
 }
 
@@ -126,12 +129,7 @@ void keyindex::newfile() {
         status_ = kStatusNoFile;
         return;
     }
-    std::memset(header_, 0, sizeof header_);
-    std::memset(header_ + kHeadAt, 0xFF, 2048);
-    header_[0] = 1;
-    header_[1] = ' ';
-    put16(header_ + 2, keylen_);
-    header_[kHeaderSize - 1] = 'Z';
+    storage::emptyheader(header_, keylen_);
     if (!file_.write(0, header_, kHeaderSize)) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
@@ -153,32 +151,32 @@ void keyindex::reset() {
 }
 
 int32_t keyindex::head(int b) const {
-    return get32(header_ + kHeadAt + 4 * b);
+    return storage::indexhead(header_, b);
 }
 int32_t keyindex::tail(int b) const {
-    return get32(header_ + kTailAt + 4 * b);
+    return storage::indextail(header_, b);
 }
 int32_t keyindex::slotcount() const {
-    return get32(header_ + 4);
+    return get32(header_ + kIndexSlots);
 }
 int32_t keyindex::keycount() const {
-    return get32(header_ + 8);
+    return get32(header_ + kIndexKeys);
 }
 void keyindex::sethead(int b, int32_t n) {
-    put32(header_ + kHeadAt + 4 * b, n);
-    dirty_.push_back(static_cast<uint16_t>(kHeadAt + 4 * b));
+    put32(header_ + kIndexHeads + 4 * b, n);
+    dirty_.push_back(static_cast<uint16_t>(kIndexHeads + 4 * b));
 }
 void keyindex::settail(int b, int32_t n) {
-    put32(header_ + kTailAt + 4 * b, n);
-    dirty_.push_back(static_cast<uint16_t>(kTailAt + 4 * b));
+    put32(header_ + kIndexTails + 4 * b, n);
+    dirty_.push_back(static_cast<uint16_t>(kIndexTails + 4 * b));
 }
 void keyindex::setkeycount(int32_t n) {
-    put32(header_ + 8, n);
-    dirty_.push_back(8);
+    put32(header_ + kIndexKeys, n);
+    dirty_.push_back(kIndexKeys);
 }
 void keyindex::setslotcount(int32_t n) {
-    put32(header_ + 4, n);
-    dirty_.push_back(4);
+    put32(header_ + kIndexSlots, n);
+    dirty_.push_back(kIndexSlots);
 }
 
 int64_t keyindex::nodeoffset(int32_t n) const {
@@ -261,7 +259,7 @@ void keyindex::writeheader() {
 
 void keyindex::setmarker(char c) {
     status_ = kStatusOk;
-    if (!put(1, &c, 1)) {
+    if (!put(kIndexMarker, &c, 1)) {
         status_ = kStatusMarkerWrite;
         return;
     }
@@ -295,7 +293,7 @@ bool keyindex::rollback() {
     if (ok && file_.size() > undosize_) ok = file_.truncate(undosize_);
     std::memcpy(header_, undoheader_, kHeaderSize);
     dirty_.clear();
-    if (ok) marker_ = static_cast<char>(header_[1]);
+    if (ok) marker_ = static_cast<char>(header_[kIndexMarker]);
     return ok;
 }
 
@@ -305,7 +303,7 @@ void keyindex::endupdate() {
     writeheader();
     if (status_ != kStatusOk) return;
     setmarker(' ');
-    if (status_ == kStatusOk) header_[1] = ' ';
+    if (status_ == kStatusOk) header_[kIndexMarker] = ' ';
 }
 
 // Appends the entry at the slot count and writes the header with the slot count that

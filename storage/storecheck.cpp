@@ -208,18 +208,22 @@ void checkindex(const indexdesc& d, const tablekeys* table, size_t which, findin
                                      : "the file is shorter than an index's header");
         return;
     }
-    if (get16(h + 2) != d.keylen) {
+    if (get16(h + kIndexKeyLength) != d.keylen) {
         found->add(kind::index_keylength, d.path, -1,
-                   format("key length %lld, expected %lld", get16(h + 2), d.keylen));
+                   format("key length %lld, expected %lld", get16(h + kIndexKeyLength), d.keylen));
         return;
     }
-    if (h[0] != 1) found->add(kind::index_header, d.path, -1, format("format byte %02llXh", h[0]));
-    if (h[kIndexHeader - 1] != 'Z') {
-        found->add(kind::index_header, d.path, -1, format("end byte %02llXh", h[kIndexHeader - 1]));
+    if (h[kIndexFormat] != 1) {
+        found->add(kind::index_header, d.path, -1, format("format byte %02llXh", h[kIndexFormat]));
     }
-    if (h[1] != ' ')
-        found->add(kind::index_interrupted, d.path, -1, markertext(static_cast<char>(h[1])));
-    const int32_t slots = get32(h + 4), keycount = get32(h + 8);
+    if (h[kIndexEndByte] != 'Z') {
+        found->add(kind::index_header, d.path, -1, format("end byte %02llXh", h[kIndexEndByte]));
+    }
+    if (h[kIndexMarker] != ' ') {
+        found->add(kind::index_interrupted, d.path, -1,
+                   markertext(static_cast<char>(h[kIndexMarker])));
+    }
+    const int32_t slots = get32(h + kIndexSlots), keycount = get32(h + kIndexKeys);
     const size_t esize = d.keylen + static_cast<size_t>(kEntryLinks);
     const int64_t body = file.size() - kIndexHeader;
     const int64_t held = body / static_cast<int64_t>(esize);
@@ -243,8 +247,8 @@ void checkindex(const indexdesc& d, const tablekeys* table, size_t which, findin
     std::vector<unsigned char> linked(static_cast<size_t>(n), 0);
     int32_t heads[256], tails[256], seenhead[256], seentail[256];
     for (int b = 0; b < 256; ++b) {
-        heads[b] = get32(h + 12 + 4 * b);
-        tails[b] = get32(h + 1036 + 4 * b);
+        heads[b] = indexhead(h, b);
+        tails[b] = indextail(h, b);
         seenhead[b] = seentail[b] = -1;
     }
     int32_t start = -1;
