@@ -8,21 +8,13 @@
 
 #include "storage/dbtable.h"
 #include "tests/storage/scratch.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
 class DbfRead : public storagetest::scratch {};
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using test_support::command_output;
 
 std::string pad(std::string s, size_t width) {
     s.resize(width, ' ');
@@ -63,7 +55,7 @@ TEST_F(DbfRead, ReadsFieldsAndRecords) {
         "for r in t.records: print('|'.join(repr(v) for v in r.values()))\n"
         "for r in t.deleted: print('deleted', '|'.join(repr(v) for v in r.values()))\n";
     storagetest::writeall("read.py", storagetest::bytes(script, script + std::strlen(script)));
-    std::string out = run("/usr/bin/python3 read.py 2>&1");
+    std::string out = command_output("/usr/bin/python3 read.py 2>&1");
     EXPECT_EQ(out,
               "2 1\n"
               "ISBN C 15 0\n"

@@ -2,9 +2,10 @@
 // the field values joined by '|', after a first line with the number of records and fields.
 #pragma once
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tests/support/run_command.h"
 
 namespace storagetest {
 
@@ -23,14 +24,7 @@ inline std::string dbfread_raw(const std::string& path) {
         "for r in t.records: print(\"|\".join(v.decode(\"latin-1\") for v in r.values()))\n"
         "' " +
         path + " 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+    return test_support::command_output(cmd);
 }
 
 }  // namespace storagetest

@@ -51,27 +51,28 @@ std::string lines(const std::vector<storage::finding>& found) {
     return out;
 }
 
-class StoreCheck : public storagetest::scratch {
-  protected:
-    // n books added as a program adds them: the record, then both keys.
-    void makestore(int n) {
-        {
-            dbtable t("t", 0, 8192);
-            t.create();
-            t.addfield("CODE", 'C', 6, 0, 0);
-            t.addfield("NAME", 'C', 12, 0, 0);
-        }
+// n books added as a program adds them: the record, then both keys.
+void makestore(int n) {
+    for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
+    {
         dbtable t("t", 0, 8192);
-        keyindex c("code.idx", 6), m("name.idx", 12);
-        c.create();
-        m.create();
-        for (int i = 0; i < n; ++i) add(t, c, m, i);
+        t.create();
+        t.addfield("CODE", 'C', 6, 0, 0);
+        t.addfield("NAME", 'C', 12, 0, 0);
     }
-    static void add(dbtable& t, keyindex& c, keyindex& m, int i) {
+    dbtable t("t", 0, 8192);
+    keyindex c("code.idx", 6), m("name.idx", 12);
+    c.create();
+    m.create();
+    for (int i = 0; i < n; ++i) {
         int32_t r = t.appendrec((code(i) + name(i)).c_str());
         c.insert(code(i).c_str(), r);
         m.insert(name(i).c_str(), r);
     }
+}
+
+class StoreCheck : public storagetest::scratch {
+  protected:
     // Every live record's keys are in both indexes with its record number.
     static void allfound() {
         dbtable t("t", 0, 8192);
@@ -141,6 +142,18 @@ struct damage {
 };
 
 constexpr int kBooks = 30;
+
+// A sound store of kBooks books, in place of whatever the last case left, then the case's
+// damage.
+void damaged(const damage& c) {
+    makestore(kBooks);
+    c.make();
+}
+
+void expectkinds(const std::vector<storage::finding>& found, const std::set<std::string>& want) {
+    std::set<std::string> got = kinds(found);
+    for (const std::string& k : want) EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+}
 
 TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
     const std::string one = code(kBooks) + name(kBooks);
@@ -221,14 +234,11 @@ TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
     };
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
         makestore(kBooks);
         ASSERT_TRUE(storage::checkall(store).empty()) << lines(storage::checkall(store));
         c.make();
         std::vector<storage::finding> found = storage::checkall(store);
-        std::set<std::string> got = kinds(found);
-        for (const std::string& k : c.found)
-            EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+        expectkinds(found, c.found);
         std::vector<std::string> said;
         std::string why;
         ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
@@ -250,15 +260,11 @@ TEST_F(StoreCheck, WhatCannotBeRepairedIsLeftAlone) {
     };
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
-        makestore(kBooks);
-        c.make();
+        damaged(c);
         const bytes table = readall("T.DBF"), codes = readall("code.idx"),
                     names = readall("name.idx");
         std::vector<storage::finding> found = storage::checkall(store);
-        std::set<std::string> got = kinds(found);
-        for (const std::string& k : c.found)
-            EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+        expectkinds(found, c.found);
         std::vector<std::string> said;
         std::string why;
         EXPECT_FALSE(storage::repair(store, found, &said, &why));
@@ -298,17 +304,13 @@ TEST_F(StoreCheck, TheStartUpCheckFindsWhatACrashLeaves) {
     };
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
-        makestore(kBooks);
-        c.make();
+        damaged(c);
         std::vector<storage::finding> found;
         {
             keyindex codes("code.idx", 6), names("name.idx", 12);
             found = storage::checkopened(store, {&codes, &names});
         }
-        std::set<std::string> got = kinds(found);
-        for (const std::string& k : c.found)
-            EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+        expectkinds(found, c.found);
         std::vector<std::string> said;
         std::string why;
         ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
@@ -317,7 +319,6 @@ TEST_F(StoreCheck, TheStartUpCheckFindsWhatACrashLeaves) {
         EXPECT_TRUE(storage::checkopened(store, {&codes, &names}).empty());
     }
     // A sound store gives nothing.
-    for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
     makestore(kBooks);
     keyindex codes("code.idx", 6), names("name.idx", 12);
     EXPECT_EQ(lines(storage::checkopened(store, {&codes, &names})), "");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/bookstore.h"
@@ -16,16 +17,7 @@ namespace {
 
 class StoreRead : public test_support::temp_workdir {};
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using test_support::command_output;
 
 bookrecord book(const std::vector<std::string>& texts) {
     bookrecord r;
@@ -59,7 +51,7 @@ TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
         "for r in t.records: print('|'.join(repr(v) for v in r.values()))\n";
     store_fixture::writefile("read.py", script);
     const std::string w = "'" + wide + "'";
-    EXPECT_EQ(run("/usr/bin/python3 read.py 2>&1"),
+    EXPECT_EQ(command_output("/usr/bin/python3 read.py 2>&1"),
               "ISBN C 15 0\n"
               "TITLE C 60 0\n"
               "AUTHOR C 60 0\n"

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
@@ -20,15 +21,9 @@ struct result {
 };
 
 result thcheck(const std::string& args) {
-    std::string cmd = std::string(THCHECK_PATH) + " " + args + " 2>&1";
-    result r{-1, ""};
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-        int st = pclose(p);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
+    result r;
+    r.out =
+        test_support::command_output(std::string(THCHECK_PATH) + " " + args + " 2>&1", &r.status);
     return r;
 }
 
