@@ -366,6 +366,12 @@ void dbtable::droplast() {
     if (setcount(count - 1)) settrans(0);
 }
 
+void dbtable::setlanguage(uint8_t id) {
+    if (!writable()) return;
+    status_ = kStatusOk;
+    if (put(kLanguage, &id, 1)) header_[kLanguage] = id;
+}
+
 void dbtable::sync() {
     if (!usable()) return;
     status_ = kStatusOk;

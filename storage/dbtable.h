@@ -82,6 +82,9 @@ class dbtable {
     void droplast();
     // Puts everything written on the disk. Status 0, or 6.
     void sync();
+    // Sets header byte 29, which later dBASE versions read as the code page of the text
+    // (storage::dbf::kCodePage437); this class leaves it 0 unless told. Status 0, or 6, 7, 4.
+    void setlanguage(uint8_t id);
 
     // The stored bytes of one field and a NUL, newly allocated with new[]; the caller frees
     // it with delete[]. Null for a record or field number out of range, or a failed read.

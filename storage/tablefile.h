@@ -21,7 +21,9 @@ constexpr unsigned char kLive = ' ', kDeleted = '*';
 
 // Header offsets.
 constexpr int kVersion = 0, kDate = 1, kCount = 4, kHeaderLength = 8, kRecordLength = 10,
-              kTransaction = 14, kIndexByte = 28;
+              kTransaction = 14, kIndexByte = 28, kLanguage = 29;
+// The language byte's code page 437 (the PC's characters), as later dBASE versions mark it.
+constexpr unsigned char kCodePage437 = 0x01;
 // Descriptor offsets.
 constexpr int kFieldName = 0, kFieldNameSize = 11, kFieldType = 11, kFieldLength = 16,
               kFieldDecimals = 17, kFieldWorkArea = 20;

@@ -56,6 +56,9 @@ bool maketable(int& err) {
             if (table.getstatus() != dbtable::kStatusOk) break;
             table.addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
         }
+        // The text is the PC's: readers that decode it (dbfread) take it as code page 437
+        // instead of refusing a title with an accented letter.
+        if (table.getstatus() == dbtable::kStatusOk) table.setlanguage(storage::dbf::kCodePage437);
         if (table.getstatus() == dbtable::kStatusOk) table.sync();
         err = table.syserror();
         if (table.getstatus() != dbtable::kStatusOk) {

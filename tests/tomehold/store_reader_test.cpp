@@ -36,6 +36,11 @@ TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
         std::vector<std::vector<std::string>> books = {
             {"0123456789012", "A title", "An author", "A publisher", "12.95", "3", "12.5", "0",
              "Mail order", "hi"},
+            // The PC's characters: \x82, \x94 and \xe1 are e acute, o umlaut and sharp s in code
+            // page 437.
+            {"4",
+             "Caf\x82 Gr\x94\xe1"
+             "e"},
             {"978-1", "Only the title"},
             {"999999999999999", wide, "", "", "", "", "", "7", "", wide},
         };
@@ -51,7 +56,7 @@ TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
         "for r in t.records: print('|'.join(repr(v) for v in r.values()))\n";
     store_fixture::writefile("read.py", script);
     const std::string w = "'" + wide + "'";
-    EXPECT_EQ(command_output("/usr/bin/python3 read.py 2>&1"),
+    EXPECT_EQ(command_output("PYTHONIOENCODING=utf-8 /usr/bin/python3 read.py 2>&1"),
               "ISBN C 15 0\n"
               "TITLE C 60 0\n"
               "AUTHOR C 60 0\n"
@@ -64,6 +69,7 @@ TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
               "COMMENT C 60 0\n"
               "'0123456789012'|'A title'|'An author'|'A publisher'|'12.95'|3|12.5|0|"
               "'Mail order'|'hi'\n"
+              "'4'|'Caf\u00e9 Gr\u00f6\u00dfe'|''|''|''|None|None|None|''|''\n"
               "'978-1'|'Only the title'|''|''|''|None|None|None|''|''\n"
               "'999999999999999'|" +
                   w + "|''|''|''|None|None|7|''|" + w + "\n");
