@@ -22,7 +22,9 @@
 **   15   1  encryption byte, 0
 **   16  12  reserved, 0
 **   28   1  index byte, 0 (a 1 is reported by the open as status 3)
-**   29   3  reserved, 0
+**   29   1  language byte: the code page of the text, as later dBASE versions read it;
+**           0 unless setlanguage() is called (the book store writes 01h, code page 437)
+**   30   2  reserved, 0
 **
 ** Field descriptors, 32 bytes each from offset 32, in field order:
 **    0  11  name, ASCII, zero-filled (11 characters fill it with no terminator)
