@@ -6,7 +6,7 @@
 //   a book, no sync: both duplicate searches, the table append, both insertions; against
 //     SQLite with journal_mode=MEMORY, synchronous=OFF
 //   a book made durable: the store's add, which syncs the table before the book counts as
-//     stored; against SQLite with journal_mode=WAL, synchronous=FULL
+//     stored; against SQLite with journal_mode=WAL, synchronous=FULL, the two taken in turns
 //
 // Then the searches, insertions and the table's append on their own, and the ordered view's
 // memory per key. A table of the figures and the ratios follows the benchmarks' own output.
@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -67,6 +68,7 @@ struct store {
     explicit store(uint64_t n) : books(n) {
         within here(dir.path());
         if (!benchbooks::makestore(n)) std::abort();
+        ::sync();  // the made store on the disk first: its write-back is no book's cost
         open();
     }
     void open() {
@@ -113,24 +115,6 @@ void BM_Book(benchmark::State& state) {
     for (auto _ : state) {
         if (!s.addbook()) state.SkipWithError("duplicate");
     }
-}
-
-// The store's own add: the same, with the table synced before the book counts as stored.
-void BM_BookDurable(benchmark::State& state) {
-    store& s = storeof(state.range(0));
-    s.close();
-    {
-        within here(s.dir.path());
-        bookstore b;
-        if (!b.open().ok) state.SkipWithError("the store did not open");
-        for (auto _ : state) {
-            bookrecord rec;
-            std::string r = record(s.books++);
-            std::copy(r.begin(), r.end(), rec.bytes);
-            if (b.add(rec).stored != 1) state.SkipWithError("not stored");
-        }
-    }
-    s.open();
 }
 
 void IndexFind(benchmark::State& state, bool titles) {
@@ -196,41 +180,82 @@ constexpr const char* kSqliteNoSync =
 constexpr const char* kSqliteDurable =
     "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
 
-void SqliteBook(benchmark::State& state, const char* settings) {
-    tempdir dir;
-    sqlite3* db = nullptr;
-    sqlite3_open((dir.path() / "books.db").c_str(), &db);
-    sqlite3_exec(db, settings, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "CREATE TABLE books(isbn TEXT UNIQUE, title TEXT UNIQUE, rest BLOB);", nullptr,
-                 nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO books VALUES(?, ?, ?)", -1, &ins, nullptr);
-    auto add = [&](uint64_t i) {
-        std::string r = record(i);
-        sqlite3_bind_text(ins, 1, r.c_str(), 15, SQLITE_TRANSIENT);
-        sqlite3_bind_text(ins, 2, r.c_str() + 15, 60, SQLITE_TRANSIENT);
-        sqlite3_bind_blob(ins, 3, r.c_str() + 75, 262, SQLITE_TRANSIENT);
-        int rc = sqlite3_step(ins);
-        sqlite3_reset(ins);
-        return rc == SQLITE_DONE;
-    };
-    uint64_t n = static_cast<uint64_t>(state.range(0));
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (uint64_t i = 0; i < n; ++i) add(i);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    uint64_t i = n;
-    for (auto _ : state) {
-        if (!add(i++)) state.SkipWithError("insert failed");
+// SQLite's side: one table with both keys unique, filled with n rows in one transaction.
+class sqlitebooks {
+  public:
+    sqlitebooks(uint64_t n, const char* settings) : next_(n) {
+        sqlite3_open((dir_.path() / "books.db").c_str(), &db_);
+        sqlite3_exec(db_, settings, nullptr, nullptr, nullptr);
+        sqlite3_exec(db_, "CREATE TABLE books(isbn TEXT UNIQUE, title TEXT UNIQUE, rest BLOB);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_, "INSERT INTO books VALUES(?, ?, ?)", -1, &ins_, nullptr);
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        for (uint64_t i = 0; i < n; ++i) add(i);
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        ::sync();  // as for the store: the rows made beforehand are on the disk before the timing
     }
-    sqlite3_finalize(ins);
-    sqlite3_close(db);
-}
+    ~sqlitebooks() {
+        sqlite3_finalize(ins_);
+        sqlite3_close(db_);
+    }
+    bool addnext() { return add(next_++); }
+
+  private:
+    bool add(uint64_t i) {
+        std::string r = record(i);
+        sqlite3_bind_text(ins_, 1, r.c_str(), 15, SQLITE_TRANSIENT);
+        sqlite3_bind_text(ins_, 2, r.c_str() + 15, 60, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(ins_, 3, r.c_str() + 75, 262, SQLITE_TRANSIENT);
+        int rc = sqlite3_step(ins_);
+        sqlite3_reset(ins_);
+        return rc == SQLITE_DONE;
+    }
+    tempdir dir_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* ins_ = nullptr;
+    uint64_t next_;
+};
 
 void BM_SqliteBook(benchmark::State& state) {
-    SqliteBook(state, kSqliteNoSync);
+    sqlitebooks db(static_cast<uint64_t>(state.range(0)), kSqliteNoSync);
+    for (auto _ : state) {
+        if (!db.addnext()) state.SkipWithError("insert failed");
+    }
 }
-void BM_SqliteBookDurable(benchmark::State& state) {
-    SqliteBook(state, kSqliteDurable);
+
+// A book made durable on both sides, taken in turns: the store's own add (the table synced
+// before the book counts as stored), then one SQLite insert with WAL and synchronous=FULL.
+// A sync's time on a shared disk drifts by tens of percent over seconds; in turns, both
+// sides meet the same drift. Each side's mean is a counter, in microseconds.
+void BM_Durable(benchmark::State& state) {
+    store& s = storeof(state.range(0));
+    sqlitebooks db(static_cast<uint64_t>(state.range(0)), kSqliteDurable);
+    s.close();
+    {
+        within here(s.dir.path());
+        bookstore b;
+        if (!b.open().ok) state.SkipWithError("the store did not open");
+        using clock = std::chrono::steady_clock;
+        clock::duration ours{}, theirs{};
+        for (auto _ : state) {
+            bookrecord rec;
+            std::string r = record(s.books++);
+            std::copy(r.begin(), r.end(), rec.bytes);
+            clock::time_point t0 = clock::now();
+            if (b.add(rec).stored != 1) state.SkipWithError("not stored");
+            clock::time_point t1 = clock::now();
+            if (!db.addnext()) state.SkipWithError("insert failed");
+            theirs += clock::now() - t1;
+            ours += t1 - t0;
+        }
+        auto mean = [&](clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count() /
+                   double(state.iterations());
+        };
+        state.counters["store_us"] = mean(ours);
+        state.counters["sqlite_us"] = mean(theirs);
+    }
+    s.open();
 }
 
 // Keeps each run's time per iteration (in microseconds) for the table at the end.
@@ -241,7 +266,7 @@ class collecting : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             if (r.error_occurred || r.iterations == 0) continue;
-            // "BM_BookDurable/10000/iterations:400" is kept as "BM_BookDurable/10000".
+            // "BM_Durable/10000/iterations:2000" is kept as "BM_Durable/10000".
             std::string name = r.benchmark_name();
             if (size_t cut = name.find("/iterations:"); cut != std::string::npos) name.resize(cut);
             us[name] = r.GetAdjustedRealTime();
@@ -262,19 +287,27 @@ void summary(const collecting& r, const std::vector<int64_t>& sizes) {
     } rows[] = {
         {"store, no sync", "BM_Book"},
         {"SQLite, no sync (*)", "BM_SqliteBook"},
-        {"store, table synced", "BM_BookDurable"},
-        {"SQLite, durable (**)", "BM_SqliteBookDurable"},
     };
     for (const row& w : rows) {
         std::printf("%-34s", w.label);
         for (int64_t n : sizes) std::printf(" %9.2f", get(w.name, n));
         std::printf("\n");
     }
+    auto durable = [&](const char* side, int64_t n) {
+        auto it = r.counters.find("BM_Durable/" + std::to_string(n));
+        return it == r.counters.end() ? 0.0 : it->second.at(side);
+    };
+    for (const auto& [label, side] : {std::pair{"store, table synced", "store_us"},
+                                      std::pair{"SQLite, durable (**)", "sqlite_us"}}) {
+        std::printf("%-34s", label);
+        for (int64_t n : sizes) std::printf(" %9.2f", durable(side, n));
+        std::printf("\n");
+    }
     std::printf("%-34s", "ratio store / SQLite, no sync");
     for (int64_t n : sizes) std::printf(" %9.2f", get("BM_Book", n) / get("BM_SqliteBook", n));
     std::printf("\n%-34s", "ratio store / SQLite, durable");
     for (int64_t n : sizes) {
-        std::printf(" %9.2f", get("BM_BookDurable", n) / get("BM_SqliteBookDurable", n));
+        std::printf(" %9.2f", durable("store_us", n) / durable("sqlite_us", n));
     }
     std::printf("\n%-34s %9.2f (1M against 10k)\n", "flatness, store no sync",
                 get("BM_Book", sizes.back()) / get("BM_Book", sizes.front()));
@@ -298,8 +331,7 @@ int main(int argc, char** argv) {
         bool durable;
     } runs[] = {{"BM_Book", BM_Book, false},
                 {"BM_SqliteBook", BM_SqliteBook, false},
-                {"BM_BookDurable", BM_BookDurable, true},
-                {"BM_SqliteBookDurable", BM_SqliteBookDurable, true},
+                {"BM_Durable", BM_Durable, true},
                 {"BM_IsbnFind", BM_IsbnFind, false},
                 {"BM_TitleFind", BM_TitleFind, false},
                 {"BM_TableAppend", BM_TableAppend, false},
@@ -311,7 +343,7 @@ int main(int argc, char** argv) {
         for (const auto& r : runs) {
             auto* b =
                 benchmark::RegisterBenchmark(r.name, r.fn)->Arg(n)->Unit(benchmark::kMicrosecond);
-            if (r.durable) b->Iterations(400);
+            if (r.durable) b->Iterations(2000);
         }
     }
     benchmark::Initialize(&argc, argv);
