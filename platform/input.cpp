@@ -1,10 +1,9 @@
 #include "platform/input.h"
 
-#include <cstring>
 #include <deque>
-#include <vector>
 
 #include "platform/console.h"
+#include "platform/frame_copy.h"
 #include "platform/memory.h"
 #include "platform/mouse_driver.h"
 #include "platform/video_bios.h"
@@ -32,26 +31,11 @@ void news() {
 host* attached = nullptr;
 
 // The display as the last wait left it, to tell whether the program drew since.
-struct seen_display {
-    std::vector<uint8_t> cells;
-    int rows = 0, cols = 0;
-    cursor_shape cursor = cursor_shape::hidden;
-    int cursor_x = 0, cursor_y = 0;
-} at_last_wait;
+frame_copy at_last_wait;
 
 bool changed_since_last_wait(const frame& f) {
-    seen_display& s = at_last_wait;
-    std::size_t bytes = std::size_t(f.rows) * std::size_t(f.cols) * 2;
-    bool same = s.rows == f.rows && s.cols == f.cols && s.cursor == f.cursor.shape &&
-                s.cursor_x == f.cursor.x && s.cursor_y == f.cursor.y && s.cells.size() == bytes &&
-                std::memcmp(s.cells.data(), f.cells, bytes) == 0;
-    if (same) return false;
-    s.cells.assign(f.cells, f.cells + bytes);
-    s.rows = f.rows;
-    s.cols = f.cols;
-    s.cursor = f.cursor.shape;
-    s.cursor_x = f.cursor.x;
-    s.cursor_y = f.cursor.y;
+    if (at_last_wait.same_as(f)) return false;
+    at_last_wait = frame_copy::of(f);
     return true;
 }
 
@@ -69,7 +53,7 @@ struct queue_sink final : input_sink {
 void power_on(host& h) {
     queue.clear();
     news();
-    at_last_wait = seen_display{};
+    at_last_wait = frame_copy{};
     video_reset(h.has_colour());
     mouse_reset_hardware(h.has_mouse());
     console_reset();

@@ -19,8 +19,8 @@ psf_font test_font() {
     return *psf_font::parse(pictures_test::psf2(2, glyphs), error);
 }
 
-text_screen one_row(std::vector<uint8_t> cells) {
-    text_screen s;
+pc::frame_copy one_row(std::vector<uint8_t> cells) {
+    pc::frame_copy s;
     s.cols = int(cells.size() / 2);
     s.rows = 1;
     s.cells = std::move(cells);
@@ -54,7 +54,7 @@ TEST(VgaPicture, CellsAreNineDotsWideAndOnlyLineGraphicsFillTheNinth) {
 TEST(VgaPicture, BitSevenIsABrightBackgroundAndTheCursorIsDrawnWhereShown) {
     psf_font font = test_font();
     std::string error;
-    text_screen s = one_row({0x20, 0x9E, 0x20, 0x07});
+    pc::frame_copy s = one_row({0x20, 0x9E, 0x20, 0x07});
     s.cursor = pc::cursor_shape::line;
     s.cursor_x = 1;
     std::optional<picture> p = draw_vga(s, font, error);
@@ -77,7 +77,7 @@ TEST(VgaPicture, ACharacterTheFontLacksOrAMonochromeScreenIsRefused) {
     std::string error;
     EXPECT_FALSE(draw_vga(one_row({0x42, 0x07}), font, error));
     EXPECT_EQ(error, "the font has no glyph for byte 42h (U+0042)");
-    text_screen mono = one_row({0x41, 0x07});
+    pc::frame_copy mono = one_row({0x41, 0x07});
     mono.mono = true;
     EXPECT_FALSE(draw_vga(mono, font, error));
 }

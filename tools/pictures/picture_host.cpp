@@ -57,7 +57,7 @@ class picture_host final : public pc::host {
     bool has_colour() override { return true; }
     bool has_mouse() override { return true; }
     bool can_show(int rows, int cols) override { return rows <= 25 && cols <= 80; }
-    void show(const pc::frame& f) override { screen_ = text_screen::of(f); }
+    void show(const pc::frame& f) override { screen_ = pc::frame_copy::of(f); }
     void sleep(int) override {}
 
     // Input is there at once, so a wait ends with the next step whatever its kind.
@@ -87,7 +87,7 @@ class picture_host final : public pc::host {
     std::size_t next_ = 0;
     std::string last_ = "(none)";
     std::optional<psf_font> font_;
-    text_screen screen_;
+    pc::frame_copy screen_;
 };
 
 }  // namespace

@@ -23,19 +23,7 @@ const std::array<std::array<uint8_t, 3>, 16> vga_palette = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
-text_screen text_screen::of(const pc::frame& f) {
-    text_screen s;
-    s.cells.assign(f.cells, f.cells + std::size_t(f.rows) * std::size_t(f.cols) * 2);
-    s.rows = f.rows;
-    s.cols = f.cols;
-    s.mono = f.mono;
-    s.cursor = f.cursor.shape;
-    s.cursor_x = f.cursor.x;
-    s.cursor_y = f.cursor.y;
-    return s;
-}
-
-std::optional<picture> draw_vga(const text_screen& s, const psf_font& font, std::string& error) {
+std::optional<picture> draw_vga(const pc::frame_copy& s, const psf_font& font, std::string& error) {
     if (s.mono) {
         error = "the screen is monochrome; only colour screens are drawn";
         return std::nullopt;

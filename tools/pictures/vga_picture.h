@@ -12,19 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/frame_copy.h"
 #include "tools/pictures/psf_font.h"
-
-// The screen to draw: what a host is shown (see platform/host.h).
-struct text_screen {
-    std::vector<uint8_t> cells;  // rows * cols cells of (character, attribute), row-major
-    int rows = 0, cols = 0;
-    bool mono = false;  // mode 07h
-    pc::cursor_shape cursor = pc::cursor_shape::hidden;
-    int cursor_x = 0, cursor_y = 0;  // 0-based cell
-
-    static text_screen of(const pc::frame& f);
-};
 
 // A picture of at most 16 colours: one palette index a pixel, row after row.
 struct picture {
@@ -42,4 +31,4 @@ constexpr int kCellWidth = 9;
 
 // The picture of `s` in `font` (8 dots wide); empty, with the reason in `error`, when the
 // font has no glyph for a character on the screen or the screen is monochrome.
-std::optional<picture> draw_vga(const text_screen& s, const psf_font& font, std::string& error);
+std::optional<picture> draw_vga(const pc::frame_copy& s, const psf_font& font, std::string& error);
