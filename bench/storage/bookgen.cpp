@@ -34,11 +34,11 @@ std::string record(uint64_t i) {
 
 bool makestore(uint64_t n) {
     {
-        dbtable t(kTableName, 0, 8192);
-        t.create();
-        for (const bookfield& f : bookfields)
-            t.addfield(f.name, f.type, uint8_t(f.width), f.decimals, 0);
-        if (t.getstatus() != dbtable::kStatusOk) return false;
+        // The empty store as tomehold makes it (in place of any store here); then the
+        // records, and the indexes built.
+        for (const char* f : {kTableFile, kIsbnIndexName, kTitleIndexName}) std::remove(f);
+        bookstore s;
+        if (!s.open().ok) return false;
     }
     {
         dbtable t(kTableName, 0, 8192);
