@@ -79,25 +79,16 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
     const int64_t records = std::min<int64_t>(std::max(layout.count(), 0), present);
     std::vector<char> arena;
     std::vector<int32_t> recnos;
-    {
-        const size_t per = std::max<size_t>(1, (size_t(1) << 20) / reclen);
-        std::vector<unsigned char> chunk(per * reclen);
-        for (int64_t r = 0; r < records; r += static_cast<int64_t>(per)) {
-            size_t n =
-                static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(per), records - r));
-            if (!table.read(layout.recoffset(static_cast<int32_t>(r)), chunk.data(), n * reclen)) {
-                *err = table.error();
-                return false;
-            }
-            for (size_t i = 0; i < n; ++i) {
-                const unsigned char* rec = chunk.data() + i * reclen;
-                if (rec[0] != dbf::kLive) continue;
-                size_t from = arena.size();
-                arena.resize(from + keylen, 0);
-                std::strncpy(arena.data() + from, reinterpret_cast<const char*>(rec + at), copy);
-                recnos.push_back(static_cast<int32_t>(r + static_cast<int64_t>(i)));
-            }
-        }
+    auto record = [&](int64_t recno, const unsigned char* rec) {
+        if (rec[0] != dbf::kLive) return;
+        size_t from = arena.size();
+        arena.resize(from + keylen, 0);
+        std::strncpy(arena.data() + from, reinterpret_cast<const char*>(rec + at), copy);
+        recnos.push_back(static_cast<int32_t>(recno));
+    };
+    if (!dbf::eachrecord(table, layout, records, record)) {
+        *err = table.error();
+        return false;
     }
     const int32_t count = static_cast<int32_t>(recnos.size());
     auto key = [&](int32_t e) { return arena.data() + static_cast<size_t>(e) * keylen; };

@@ -148,38 +148,29 @@ struct tablekeys {
 // Reads every whole record once; a flag byte neither ' ' nor '*' is a finding.
 bool scanrecords(const datafile& file, const tableshape& t, const storedesc& store, bool withkeys,
                  tablekeys* out, findings* found) {
-    const size_t reclen = t.layout.reclen();
     out->keys.assign(store.indexes.size(), {});
-    const size_t per = std::max<size_t>(1, (size_t(1) << 20) / reclen);
-    std::vector<unsigned char> chunk(per * reclen);
-    for (int64_t r = 0; r < t.whole; r += static_cast<int64_t>(per)) {
-        size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(per), t.whole - r));
-        if (!file.read(t.layout.recoffset(static_cast<int32_t>(r)), chunk.data(), n * reclen)) {
-            found->add(kind::table_unreadable, store.table, -1, std::strerror(file.error()));
-            return false;
+    auto record = [&](int64_t recno, const unsigned char* rec) {
+        if (rec[0] == dbf::kDeleted) return;
+        if (rec[0] != dbf::kLive) {
+            found->add(kind::table_flag, store.table, recno,
+                       format("flag byte %02llXh is neither ' ' nor '*'", rec[0]));
+            return;
         }
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char* rec = chunk.data() + i * reclen;
-            const int64_t recno = r + static_cast<int64_t>(i);
-            if (rec[0] == dbf::kDeleted) continue;
-            if (rec[0] != dbf::kLive) {
-                found->add(kind::table_flag, store.table, recno,
-                           format("flag byte %02llXh is neither ' ' nor '*'", rec[0]));
-                continue;
-            }
-            ++out->live;
-            if (!withkeys) continue;
-            for (size_t x = 0; x < store.indexes.size(); ++x) {
-                const indexdesc& d = store.indexes[x];
-                if (d.field < 1 || d.field > static_cast<int>(t.layout.fields.size())) continue;
-                char key[256] = {};
-                size_t len = std::min<size_t>(t.layout.fieldlength(d.field), d.keylen);
-                std::strncpy(key,
-                             reinterpret_cast<const char*>(rec + 1 + t.layout.fieldoffset(d.field)),
-                             len);
-                out->keys[x].push_back({std::string(key, d.keylen), static_cast<int32_t>(recno)});
-            }
+        ++out->live;
+        if (!withkeys) return;
+        for (size_t x = 0; x < store.indexes.size(); ++x) {
+            const indexdesc& d = store.indexes[x];
+            if (d.field < 1 || d.field > static_cast<int>(t.layout.fields.size())) continue;
+            char key[256] = {};
+            size_t len = std::min<size_t>(t.layout.fieldlength(d.field), d.keylen);
+            std::strncpy(
+                key, reinterpret_cast<const char*>(rec + 1 + t.layout.fieldoffset(d.field)), len);
+            out->keys[x].push_back({std::string(key, d.keylen), static_cast<int32_t>(recno)});
         }
+    };
+    if (!dbf::eachrecord(file, t.layout, t.whole, record)) {
+        found->add(kind::table_unreadable, store.table, -1, std::strerror(file.error()));
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // through it. (The format itself is told beside the table class, in dbtable.cpp.)
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,5 +61,22 @@ enum class readresult {
 // Reads the header and the descriptors up to the 0x0D that ends them (never past the
 // header length). The descriptors read before a fault are kept.
 readresult readlayout(const datafile& file, layout* out);
+
+// Gives records 0 to records - 1 to each(recno, bytes), in order, read a mebibyte or so at a
+// time (never the whole table in memory); false when a read fails (the file's error says why).
+template <typename F>
+bool eachrecord(const datafile& file, const layout& t, int64_t records, F&& each) {
+    const size_t reclen = t.reclen();
+    if (reclen == 0) return records <= 0;
+    const int64_t per = static_cast<int64_t>(std::max<size_t>(1, (size_t(1) << 20) / reclen));
+    std::vector<unsigned char> chunk(static_cast<size_t>(per) * reclen);
+    for (int64_t r = 0; r < records; r += per) {
+        const size_t n = static_cast<size_t>(std::min(per, records - r));
+        if (!file.read(t.recoffset(static_cast<int32_t>(r)), chunk.data(), n * reclen))
+            return false;
+        for (size_t i = 0; i < n; ++i) each(r + static_cast<int64_t>(i), chunk.data() + i * reclen);
+    }
+    return true;
+}
 
 }  // namespace storage::dbf
