@@ -69,6 +69,10 @@ void oIO::addfield(int x, int y, int maxlen, int next, int prev, const char* lab
     fields[++nfields] = std::move(f);
 }
 
+int oIO::istextkey(int code) {
+    return (code >= 32 && code <= 126) || (code >= 128 && code <= 254) ? 1 : 0;
+}
+
 int oIO::insertstr(char* s, uchar c, int pos) {
     fieldrec* f = field(current);
     int n = length(s);
@@ -339,7 +343,7 @@ int oIO::handle_key_event() {
         default:
             break;
     }
-    if (istypeable(k)) {
+    if (istextkey(k)) {
         setlastevent(eventkind::none);
         type(uchar(k));
         return command::edited;

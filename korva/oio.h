@@ -9,6 +9,10 @@
 // In a full field the cursor stops on the last column while `textpos` (where typing and
 // deleting act) is at the end of the text.
 //
+// A field takes as text the printable characters of code page 437 (istextkey): codes 32 to
+// 126 and 128 to 254, the accented letters among them, as a PC with a national keyboard types
+// them. Control codes, 127, 255 (a blank that is not a space) and the extended keys stay keys.
+//
 // The window is a virtual base, shared with oButton in a form with buttons. The handlers here
 // do not ask the window first: the program class calls the window's handler, then the form's,
 // then the buttons'.
@@ -55,6 +59,8 @@ class oIO : virtual public oWindow {
     // Appends a field; draws nothing. A 256th field is dropped.
     void addfield(int x, int y, int maxlen, int next, int prev, const char* label,
                   const char* message);
+    // 1 when a key code is text a field takes, else 0.
+    static int istextkey(int code);
     int insertstr(char* s, uchar c, int pos);  // within the current field's maxlen
     int overtpstr(char* s, uchar c, int pos);
     int deletestr(char* s, int pos);

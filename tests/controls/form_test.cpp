@@ -135,6 +135,55 @@ TEST(Forms, KeysReportTheirResults) {
               "");
 }
 
+// A field takes the printable characters of code page 437 as text; control codes, 127, 255
+// and the extended keys are keys, never text. Each code is typed between an "a" and a "b"
+// into the Name field.
+TEST(Forms, TheFieldTakesThePrintableCharactersOfCodePage437) {
+    struct {
+        int code;
+        bool text;
+        const char* what;
+    } cases[] = {
+        {31, false, "a control code"},
+        {32, true, "space"},
+        {'~', true, "126"},
+        {127, false, "127 (a control on the terminal)"},
+        {128, true, "C cedilla, the first of the upper half"},
+        {129, true, "u umlaut"},
+        {130, true, "e acute"},
+        {225, true, "sharp s"},
+        {176, true, "a shade block"},
+        {254, true, "the last printable one"},
+        {255, false, "255, a blank that is not a space"},
+        {keys::extended + 60, false, "F2"},
+        {keys::pgdn, false, "PgDn"},
+        {keys::extended + 0x81, false, "an extended key whose scan code is 81h"},
+    };
+    for (auto& c : cases) {
+        pc::scripted_host h;
+        h.type("a").key_code(c.code).type("b");
+        EXPECT_EQ(h.run([&] {
+            boot();
+            form f;
+            f.openwin();
+            EXPECT_EQ(next_command(f), 6);
+            int r = next_command(f);
+            EXPECT_EQ(next_command(f), 6);
+            std::string want = c.text ? std::string{'a', char(c.code), 'b'} : "ab";
+            EXPECT_EQ(std::string(f.getfield(1)), want) << c.what;
+            if (c.text) {
+                EXPECT_EQ(r, 6) << c.what;
+                EXPECT_EQ(h.ch(13, 3), c.code) << c.what << ": shown as typed";
+            } else {
+                EXPECT_EQ(r, 0) << c.what << ": not a form key";
+            }
+            EXPECT_EQ(oIO::istextkey(c.code), c.text ? 1 : 0) << c.what;
+        }),
+                  "")
+            << c.what;
+    }
+}
+
 TEST(Forms, TypedTextShowsInTheCurrentFieldsColours) {
     pc::scripted_host h;
     h.type("abc").key("Enter");
