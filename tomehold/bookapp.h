@@ -36,8 +36,8 @@ class bookapp : public oScreen {
     void addbooks();
     // Stores a book whose fields hold the typed texts (each NUL-terminated unless it fills
     // its field), padding the record in place: 1 stored, 0 refused (an empty ISBN or title,
-    // a duplicate, or a write that failed; all but the first two are shown in an Error
-    // Message window).
+    // a count that is not a number, a duplicate, or a write that failed; all but the first
+    // two are shown in an Error Message window).
     int16_t addbook(bookrecord& rec);
     // The number of books: the ISBN index's key count.
     int32_t bookcount() const;

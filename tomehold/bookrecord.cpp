@@ -1,6 +1,9 @@
 #include "tomehold/bookrecord.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 void padfield(char* text, int width) {
     size_t n = std::strlen(text);
@@ -18,4 +21,61 @@ void completefield(bookrecord& rec, int f) {
     char* p = rec.bytes + d.offset;
     const int n = fieldtextlen(rec, f);
     std::memset(p + n, ' ', size_t(d.width - n));
+}
+
+namespace {
+
+bool onlyspaces(const char* p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (p[i] != ' ') return false;
+    return true;
+}
+
+// A count's text as its N(5,1) field holds it: nothing but spaces, or a number from -99.9
+// to 999.9 with one decimal at most, spaces before and after it.
+bool countfits(const char* p, int n) {
+    int i = 0, end = n;
+    while (i < end && p[i] == ' ') ++i;
+    while (end > i && p[end - 1] == ' ') --end;
+    if (i == end) return true;
+    const bool minus = p[i] == '-';
+    if (p[i] == '-' || p[i] == '+') ++i;
+    int whole = 0, digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < end; ++i) {
+        const char c = p[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c < '0' || c > '9') {
+            return false;
+        } else if (point) {
+            if (++decimals > 1) return false;
+        } else {
+            whole = std::min(whole * 10 + (c - '0'), 10000);
+            ++digits;
+        }
+    }
+    return digits + decimals > 0 && whole <= (minus ? 99 : 999);
+}
+
+// The fault, with the field's name and what is wrong with it in `why`.
+bookfaultkind fault(bookfaultkind kind, int f, const char* what, char* why, size_t n) {
+    if (n > 0) std::snprintf(why, n, "%s %s", bookfields[f].label, what);
+    return kind;
+}
+
+}  // namespace
+
+bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n) {
+    if (n > 0) why[0] = '\0';
+    for (int f : {kIsbnField, kTitleField})
+        if (onlyspaces(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f)))
+            return fault(bookfaultkind::emptykey, f, "is empty", why, n);
+    for (int f = 0; f < kBookFields; ++f) {
+        if (bookfields[f].type != 'N') continue;
+        if (!countfits(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f)))
+            return fault(bookfaultkind::count, f,
+                         "must be a number from -99.9 to 999.9, one decimal at most", why, n);
+    }
+    return bookfaultkind::none;
 }

@@ -5,6 +5,7 @@
 // reads it as blank (zero bytes there made readers refuse the table or show NULs).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct bookfield {
@@ -13,21 +14,29 @@ struct bookfield {
     int16_t width;
     char type;  // as declared in the table header
     uint8_t decimals;
+    const char* label;  // what the user knows it by, as the form names it
 };
 
 constexpr int kBookFields = 10;
 constexpr int kBookRecordLen = 337;
 
 // Field 1 to 10 is bookfields[0] to bookfields[9], declared so when a table is created. The
-// three counts are declared N(5,1) and hold the text as typed. SOURCE and COMMENT hold free
-// text and are declared C(60); tables made while they were declared N(60,1), with empty
-// fields as zero bytes, are still book tables: they open and take new books unchanged (the
-// program never reads the types back).
+// three counts are declared N(5,1) and hold the text as typed, once bookfault has found it a
+// number such a field holds. SOURCE and COMMENT hold free text and are declared C(60);
+// tables made while they were declared N(60,1), with empty fields as zero bytes, are still
+// book tables: they open and take new books unchanged (the program never reads the types
+// back).
 inline constexpr bookfield bookfields[kBookFields] = {
-    {"ISBN", 0, 15, 'C', 0},        {"TITLE", 15, 60, 'C', 0},   {"AUTHOR", 75, 60, 'C', 0},
-    {"PUBLISHER", 135, 60, 'C', 0}, {"PRICE", 195, 7, 'C', 0},   {"ONHAND", 202, 5, 'N', 1},
-    {"ONORDER", 207, 5, 'N', 1},    {"REORDER", 212, 5, 'N', 1}, {"SOURCE", 217, 60, 'C', 0},
-    {"COMMENT", 277, 60, 'C', 0},
+    {"ISBN", 0, 15, 'C', 0, "ISBN"},
+    {"TITLE", 15, 60, 'C', 0, "Title"},
+    {"AUTHOR", 75, 60, 'C', 0, "Author"},
+    {"PUBLISHER", 135, 60, 'C', 0, "Publisher"},
+    {"PRICE", 195, 7, 'C', 0, "Price"},
+    {"ONHAND", 202, 5, 'N', 1, "Books on Hand"},
+    {"ONORDER", 207, 5, 'N', 1, "Books on Order"},
+    {"REORDER", 212, 5, 'N', 1, "Reorder Point"},
+    {"SOURCE", 217, 60, 'C', 0, "Source"},
+    {"COMMENT", 277, 60, 'C', 0, "Comment"},
 };
 constexpr int kIsbnField = 0, kTitleField = 1;
 
@@ -44,3 +53,20 @@ void padfield(char* text, int width);
 int fieldtextlen(const bookrecord& rec, int f);
 // Completes field f in place as it is stored: the text, then spaces to the field's width.
 void completefield(bookrecord& rec, int f);
+
+// What keeps a book's typed fields from being stored, as bookfault finds it.
+enum class bookfaultkind : uint8_t {
+    none,
+    emptykey,  // the ISBN or the title is empty or only spaces: the store refuses it silently
+    count,     // a count that its N(5,1) field cannot hold as a number
+};
+// Says what is wrong with a book's typed fields, the first fault in field order, without
+// reading any file: the ISBN and the title must hold something besides spaces; Books on
+// Hand, Books on Order and Reorder Point must each be empty (or only spaces) or a number
+// from -99.9 to 999.9 with one decimal at most (an optional sign, digits, a point), what
+// dBASE writes in five characters with one decimal. Spaces around a number are taken: dBASE
+// itself right-aligns numbers with leading spaces. The text is not changed: a count is
+// stored as typed. `why` (n bytes, always terminated) names the field in words, "" when the
+// book is sound ("ISBN is empty", "Books on Hand must be a number from -99.9 to 999.9, one
+// decimal at most").
+bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n);

@@ -63,7 +63,12 @@ bookstore::adding bookstore::add(bookrecord& rec) {
         std::snprintf(r.text, sizeof r.text, "Book not stored: the store is not open");
         return r;
     }
-    if (fieldtextlen(rec, kIsbnField) == 0 || fieldtextlen(rec, kTitleField) == 0) return r;
+    // A key of nothing but spaces is refused as an empty one, without a word; a count that is
+    // not a number is said.
+    if (bookfaultkind f = bookfault(rec, r.text, sizeof r.text); f != bookfaultkind::none) {
+        if (f == bookfaultkind::emptykey) r.text[0] = '\0';
+        return r;
+    }
     completefield(rec, kIsbnField);
     completefield(rec, kTitleField);
 

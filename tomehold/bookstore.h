@@ -53,8 +53,10 @@ class bookstore {
     };
     // The outcome of add: stored is 1 when the book was stored, 0 when it was not; text is
     // what to show the user about a book not stored, empty when there is nothing to show
-    // (an empty ISBN or title). A duplicate is told with the search's status and last
-    // operation ("Duplicate ISBN found: # 1, 3"), a failed write in words, with the file and
+    // (an ISBN or title empty or only spaces). A count that is not a number is told as
+    // bookfault says it ("Books on Hand must be a number from -99.9 to 999.9, one decimal at
+    // most"), a duplicate with the search's status and last operation ("Duplicate ISBN
+    // found: # 1, 3"), a failed write in words, with the file and
     // the system's reason ("Book not stored: TH.DBF could not be written (No space left on
     // device)").
     struct adding {

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "storage/keyindex.h"
 #include "tests/support/temp_workdir.h"
@@ -85,6 +87,116 @@ TEST_F(StoreAlone, EveryFieldOfAShortTextIsPaddedWithSpacesToItsWidth) {
     std::string got = file.substr(353, 338);
     for (size_t i = 0; i < want.size(); ++i)
         ASSERT_EQ(int(got[i]), int(want[i])) << "record byte " << i << " of\n" << got;
+}
+
+// Each count field takes a number its N(5,1) field holds, as typed; anything else is refused
+// with the field's name, and nothing is written. Every input goes into each of the three.
+TEST_F(StoreAlone, ACountIsStoredAsTypedWhenItIsANumberTheFieldHoldsElseRefused) {
+    struct {
+        const char* typed;
+        bool stored;
+    } inputs[] = {
+        {"12", true},    {" 12", true},   {"12 ", true},    {"-3", true},     {"2.5", true},
+        {"", true},      {"   ", true},   {"999.9", true},  {"-99.9", true},  {"+5", true},
+        {".5", true},    {"5.", true},    {"0", true},      {"12345", false}, {"1000", false},
+        {"-100", false}, {"1.25", false}, {"ten", false},   {"12a", false},   {"1 2", false},
+        {"-", false},    {".", false},    {"1.2.3", false}, {"--1", false},   {"\x81", false},
+    };
+    const int counts[] = {5, 6, 7};
+    const char* names[] = {"Books on Hand", "Books on Order", "Reorder Point"};
+    std::vector<std::pair<int, std::string>> kept;  // field and text of each stored book
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        int n = 0;
+        for (auto& in : inputs) {
+            for (int c = 0; c < 3; ++c) {
+                std::string key = std::to_string(++n);
+                bookrecord b = book(key.c_str(), key.c_str());
+                std::memcpy(b.bytes + bookfields[counts[c]].offset, in.typed,
+                            std::strlen(in.typed));
+                const int32_t before = s.count();
+                bookstore::adding r = s.add(b);
+                EXPECT_EQ(r.stored, in.stored ? 1 : 0) << "'" << in.typed << "' in " << names[c];
+                if (in.stored) {
+                    EXPECT_STREQ(r.text, "") << in.typed;
+                    kept.push_back({counts[c], in.typed});
+                } else {
+                    EXPECT_EQ(std::string(r.text),
+                              std::string(names[c]) +
+                                  " must be a number from -99.9 to 999.9, one decimal at most")
+                        << in.typed;
+                    EXPECT_EQ(s.count(), before) << in.typed;
+                }
+            }
+        }
+    }
+    const std::string file = readfile("TH.DBF");
+    ASSERT_EQ(file.size(), 353 + 338 * kept.size() + 1) << "only the stored books are there";
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const bookfield& f = bookfields[kept[i].first];
+        EXPECT_EQ(file.substr(353 + 338 * i + 1 + size_t(f.offset), size_t(f.width)),
+                  pad(kept[i].second, size_t(f.width)))
+            << "stored as typed: '" << kept[i].second << "'";
+    }
+}
+
+// An ISBN or a title of nothing but spaces is an empty one: refused without a word. A key
+// with something besides spaces is a key.
+TEST_F(StoreAlone, AKeyOfOnlySpacesIsRefusedAsAnEmptyOne) {
+    const std::string blanktitle(60, ' ');
+    struct {
+        const char *isbn, *title;
+        bool stored;
+    } cases[] = {
+        {" ", "A title", false}, {"               ", "A title", false},
+        {"1", "   ", false},     {"2", blanktitle.c_str(), false},
+        {"  ", "  ", false},     {" 3", "A title", true},
+        {"4", " B", true},
+    };
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    for (auto& c : cases) {
+        const int32_t before = s.count();
+        bookrecord b = book(c.isbn, c.title);
+        bookstore::adding r = s.add(b);
+        EXPECT_EQ(r.stored, c.stored ? 1 : 0) << "'" << c.isbn << "' / '" << c.title << "'";
+        EXPECT_STREQ(r.text, "") << c.isbn;
+        EXPECT_EQ(s.count(), before + (c.stored ? 1 : 0)) << c.isbn;
+    }
+}
+
+// What a later caller (an importer) is told about a book, in words, without a file.
+TEST(BookFault, SaysTheFirstFaultInFieldOrderWithTheFieldsName) {
+    struct {
+        std::vector<std::string> texts;
+        bookfaultkind kind;
+        const char* why;
+    } cases[] = {
+        {{"1", "T", "", "", "", "3", "4", "5"}, bookfaultkind::none, ""},
+        {{"", "T"}, bookfaultkind::emptykey, "ISBN is empty"},
+        {{"   ", "T"}, bookfaultkind::emptykey, "ISBN is empty"},
+        {{"1", "  ", "", "", "", "ten"}, bookfaultkind::emptykey, "Title is empty"},
+        {{"1", "T", "", "", "", "3", "x", "y"},
+         bookfaultkind::count,
+         "Books on Order must be a number from -99.9 to 999.9, one decimal at most"},
+        {{"1", "T", "", "", "", "", "", "12a"},
+         bookfaultkind::count,
+         "Reorder Point must be a number from -99.9 to 999.9, one decimal at most"},
+        // The price and the free texts are text: anything goes there.
+        {{"1", "T", "ten", "ten", "ten", "", "", "", "ten", "ten"}, bookfaultkind::none, ""},
+    };
+    for (auto& c : cases) {
+        bookrecord r;
+        for (size_t f = 0; f < c.texts.size(); ++f)
+            std::memcpy(r.bytes + bookfields[f].offset, c.texts[f].data(), c.texts[f].size());
+        char why[100] = "unchanged";
+        EXPECT_EQ(bookfault(r, why, sizeof why), c.kind) << c.why;
+        EXPECT_STREQ(why, c.why);
+        char tiny[5];
+        bookfault(r, tiny, sizeof tiny);
+        EXPECT_EQ(std::string(tiny), std::string(c.why).substr(0, 4)) << "cut to fit";
+    }
 }
 
 // A store that cannot be used is refused with one line, and the directory is as it was.

@@ -150,6 +150,52 @@ TEST_F(AddBooks, ADuplicateShowsTheMessageAndTheFormKeepsItsTexts) {
               "");
 }
 
+// A count that is not a number is refused as a duplicate is: the message names the field,
+// nothing is stored, the form keeps every text; corrected, the book is stored.
+TEST_F(AddBooks, ACountThatIsNotANumberIsSaidAndTheFormKeepsItsTexts) {
+    constexpr int onhandrow = 14, onhandx = 20;
+    pc::scripted_host h;
+    typebook(h, "0123456789012", "A title");
+    for (int i = 0; i < 4; ++i) h.key("Enter");
+    h.type("ten").key("Alt+A");
+    h.check(
+        [&] {
+            int y = tomehold_test::rowof(h, " Error Message ");
+            ASSERT_NE(y, 0);
+            EXPECT_NE(
+                col(h, y + 2,
+                    "Books on Hand must be a number from -99.9 to 999.9, one decimal at most"),
+                0)
+                << row(h, y + 2);
+        },
+        "message");
+    h.key("Enter");
+    h.check(
+        [&] {
+            EXPECT_FALSE(shows(h, "Error Message"));
+            EXPECT_EQ(text(h, isbnrow, 13), "0123456789012");
+            EXPECT_EQ(text(h, titlerow, 7), "A title");
+            EXPECT_EQ(row(h, onhandrow).substr(onhandx - 1, 5), "ten  ");
+            EXPECT_EQ(h.attr(onhandx, onhandrow), currentattr) << "still the current field";
+            EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  0");
+        },
+        "kept");
+    h.key("Ctrl+Y").type("10").key("Alt+A");
+    h.check([&] { EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  1"); }, "stored");
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        app.addbooks();
+    }),
+              "");
+    dbtable t("th", 0, 8192);
+    ASSERT_EQ(t.reccount(), 1);
+    char data[338] = {};
+    t.readrec(0, data);
+    EXPECT_EQ(tomehold_test::stored(data, 5), "10   ");
+}
+
 TEST_F(AddBooks, ClearEmptiesTheFormAndHelpKeepsIt) {
     pc::scripted_host h;
     typebook(h, "0123456789012", "A title");

@@ -43,6 +43,10 @@ TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
              "e"},
             {"978-1", "Only the title"},
             {"999999999999999", wide, "", "", "", "", "", "7", "", wide},
+            // Every form of a count the store takes reads as that number.
+            {"5", "Counts", "", "", "", " 12", "-3", "2.5"},
+            {"6", "More counts", "", "", "", "+5", ".5", "5."},
+            {"7", "The ends", "", "", "", "999.9", "-99.9", "  0"},
         };
         for (auto& b : books) {
             bookrecord r = book(b);
@@ -72,7 +76,10 @@ TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {
               "'4'|'Caf\u00e9 Gr\u00f6\u00dfe'|''|''|''|None|None|None|''|''\n"
               "'978-1'|'Only the title'|''|''|''|None|None|None|''|''\n"
               "'999999999999999'|" +
-                  w + "|''|''|''|None|None|7|''|" + w + "\n");
+                  w + "|''|''|''|None|None|7|''|" + w + "\n" +
+                  "'5'|'Counts'|''|''|''|12|-3|2.5|''|''\n"
+                  "'6'|'More counts'|''|''|''|5|0.5|5.0|''|''\n"
+                  "'7'|'The ends'|''|''|''|999.9|-99.9|0|''|''\n");
 }
 
 }  // namespace
