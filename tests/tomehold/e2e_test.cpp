@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "storage/keyindex.h"
 #include "tests/demos/demo_support.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 
@@ -66,6 +68,76 @@ TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     ASSERT_TRUE(s.wait_for_text("Confirm Exit"));
     s.key("Alt+O");
     EXPECT_EQ(s.wait_exit().code, 0);
+}
+
+// Letters typed as UTF-8 reach the field as their code page 437 byte and are stored so;
+// letters the code page lacks are not taken. A dBASE reader decodes the table with the code
+// page its header names and reads the letters typed.
+TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
+    struct {
+        const char* letter;
+        int byte;  // -1: not in code page 437, not taken
+    } letters[] = {
+        {"ü", 0x81}, {"é", 0x82}, {"ß", 0xE1}, {"ö", 0x94}, {"Ä", 0x8E}, {"Å", 0x8F}, {"ñ", 0xA4},
+        {"ç", 0x87}, {"É", 0x90}, {"Æ", 0x92}, {"ÿ", 0x98}, {"£", 0x9C}, {"¿", 0xA8}, {"½", 0xAB},
+        {"α", 0xE0}, {"°", 0xF8}, {"€", -1},   {"Ł", -1},   {"ő", -1},   {"š", -1},   {"œ", -1},
+    };
+    // The title is the letters with a slash after each, so each one's bytes can be found;
+    // `taken` is what the field holds of it.
+    std::string title, taken;
+    for (auto& l : letters) {
+        title += std::string(l.letter) + "/";
+        if (l.byte >= 0) taken += l.letter;
+        taken += "/";
+    }
+    const std::string author = "Müller: Straße café";
+    {
+        e2e::pty_session s(TOMEHOLD_PATH);
+        openaddbooks(s, "0");
+        s.type("1");
+        s.key("Enter");
+        s.type(title);
+        s.key("Enter");
+        s.type(author);
+        ASSERT_TRUE(s.wait_for_text(author)) << s.screen_text();
+        EXPECT_TRUE(s.contains(taken)) << "shown as taken:\n" << s.screen_text();
+        s.key("Alt+A");
+        ASSERT_TRUE(s.wait_until([&] {
+            return s.row_text(25).substr(0, 20) == " Number of Books:  1";
+        })) << s.screen_text();
+        s.key("Alt+Q");
+        ASSERT_TRUE(s.wait_for_text("EXit to DOS"));
+        s.key("x");
+        ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+        s.key("Enter");
+        EXPECT_EQ(s.wait_exit().code, 0);
+    }
+    const std::string file = store_fixture::readfile("TH.DBF");
+    ASSERT_EQ(file.size(), 353u + 338u + 1u);
+    EXPECT_EQ(uint8_t(file[29]), 0x01) << "the table names code page 437";
+    const std::string rec = file.substr(353, 338);
+    std::string stored = rec.substr(1 + 15, 60);
+    size_t at = 0;
+    for (auto& l : letters) {
+        size_t slash = stored.find('/', at);
+        ASSERT_NE(slash, std::string::npos) << l.letter;
+        std::string want = l.byte >= 0 ? std::string(1, char(l.byte)) : "";
+        EXPECT_EQ(stored.substr(at, slash - at), want) << l.letter;
+        at = slash + 1;
+    }
+    EXPECT_EQ(rec.substr(1 + 75, 19),
+              "M\x81ller: Stra\xE1"
+              "e caf\x82");
+
+    if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "/usr/bin/python3 with dbfread is not installed";
+    store_fixture::writefile("read.py",
+                             "import dbfread\n"
+                             "t = dbfread.DBF('TH.DBF', load=True)\n"
+                             "print(t.encoding)\n"
+                             "for r in t.records: print(r['TITLE']); print(r['AUTHOR'])\n");
+    EXPECT_EQ(test_support::command_output("PYTHONIOENCODING=utf-8 /usr/bin/python3 read.py 2>&1"),
+              "cp437\n" + taken + "\n" + author + "\n");
 }
 
 TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
