@@ -1,6 +1,7 @@
 #include "platform/terminal/looks.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace pc::term {
 namespace {
@@ -30,6 +31,16 @@ void rgb_256(int i, int out[3]) {
     out[2] = kLevels[n % 6];
 }
 
+// The first of `wanted` that the terminal has and no other use took; it is taken.
+attr_t first_of(std::initializer_list<attr_t> wanted, attr_t have, attr_t& taken) {
+    for (attr_t a : wanted)
+        if ((have & a) != 0 && (taken & a) == 0) {
+            taken |= a;
+            return a;
+        }
+    return A_NORMAL;
+}
+
 // 0-255 to the 0-1000 scale so that terminals scaling back by v * 255 / 1000, truncating,
 // get v again (AAh stays AAh).
 short to_1000(int v) {
@@ -54,21 +65,28 @@ int nearest_256(int c) {
     return best;
 }
 
+look mono_look(uint8_t attr, attr_t have) {
+    attr_t taken = A_NORMAL;
+    const attr_t reverse = first_of({A_REVERSE, A_STANDOUT}, have, taken);
+    const attr_t underline = first_of({A_UNDERLINE, A_ITALIC, A_BLINK}, have, taken);
+    const attr_t bold = first_of({A_BOLD}, have, taken);
+    // Bit 7 blinks on a monochrome display; it is not shown.
+    const int fg = attr & 15, bg = (attr >> 4) & 7;
+    const bool light = bg == 2 || bg == 3 || bg == 7;
+    const bool hue = (fg & 7) != 0 && (fg & 7) != 7;
+    look l;
+    l.blank = fg == bg || (attr & 0x77) == 0;
+    if (light) l.attrs |= reverse;
+    if (!l.blank && hue) l.attrs |= underline;
+    if (!l.blank && (fg & 8) != 0) l.attrs |= bold;
+    return l;
+}
+
 void looks::setup() {
     bool colours = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 16;
     // Monochrome looks; over light grey on black (set below) where the terminal has colours.
-    for (int a = 0; a < 256; ++a) {
-        int fg = a & 7, bg = (a >> 4) & 7;
-        look l;
-        if (bg == 7 && fg == 0)
-            l.attrs = A_REVERSE;
-        else if (bg == 0 && fg == 0)
-            l.blank = true;
-        else if (bg == 0 && fg == 1)
-            l.attrs = A_UNDERLINE;
-        if ((a & 8) && !l.blank && bg != 7) l.attrs |= A_BOLD;
-        mono_[a] = l;
-    }
+    const attr_t have = term_attrs();
+    for (int a = 0; a < 256; ++a) mono_[a] = mono_look(uint8_t(a), have);
     plain_ = look{};
     if (!colours) {
         for (int a = 0; a < 256; ++a) colour_[a] = mono_[a];

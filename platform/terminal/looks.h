@@ -8,8 +8,10 @@
 //   16 colours:                    the ANSI colours 0-15;
 //   8 colours:                     ANSI 0-7, bold for a bright foreground, blink for a
 //                                  bright background.
-// Bit 7 is a bright background. In mode 07h, or without colours, attributes look as on a
-// monochrome display: 01h underlined, bit 3 intense, 70h reverse, 00h and 08h blank.
+// Bit 7 is a bright background. In mode 07h, the display of a terminal without colours, the
+// attributes look as on a monochrome display (07h normal, 01h underlined, 0Fh intense, 70h
+// reverse, 00h and 08h blank) and colour attributes keep what tells them apart, in the
+// attributes the terminal has (mono_look).
 #pragma once
 
 #include <cstdint>
@@ -41,5 +43,15 @@ class looks {
 
 // The terminal colour index that shows PC colour `c` (0-15) when the terminal has 256.
 int nearest_256(int c);
+
+// How attribute `attr` looks in mode 07h on a terminal with the video attributes `have`
+// (term_attrs). A light background (green, cyan, light grey) is reverse video; a foreground
+// of a hue (neither black, grey nor white) is underlined; a bright foreground is bold; a
+// character in its background's colour, or black on black, cannot be seen. So in the
+// programs' colours hot letters are underlined, the highlighted option is in reverse among
+// plain ones, the highlighted button bold among plain buttons in reverse, and the current
+// field plain among fields in reverse. Each of the three takes the first the terminal has,
+// and no other took, of: reverse or standout; underline, italic or blink; bold.
+look mono_look(uint8_t attr, attr_t have);
 
 }  // namespace pc::term

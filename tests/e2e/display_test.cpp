@@ -114,22 +114,39 @@ TEST(Display, EightColourTerminalsUseBoldAndBlinkForBrightColours) {
 }
 
 TEST(Display, MonochromeTerminalsGetModeSevenAndItsLook) {
-    e2e::pty_session s(probe::path(), {}, {.term = "xterm-mono"});
-    ASSERT_TRUE(probe::started(s));
-    ASSERT_TRUE(s.wait_for_text("mode: 07"));
-    ASSERT_TRUE(s.wait_settled());
-    // Samples from (9, 21): 07h, 01h, 0Fh, 70h, 09h, 00h.
-    auto sample = [&](int i) { return s.at(9 + 2 * i, 21); };
-    EXPECT_EQ(sample(0).ch, U'n');
-    EXPECT_FALSE(sample(0).underline || sample(0).bold || sample(0).reverse);
-    EXPECT_TRUE(sample(1).underline);
-    EXPECT_FALSE(sample(1).bold);
-    EXPECT_TRUE(sample(2).bold);
-    EXPECT_FALSE(sample(2).underline);
-    EXPECT_TRUE(sample(3).reverse);
-    EXPECT_TRUE(sample(4).underline && sample(4).bold);
-    EXPECT_EQ(sample(5).ch, U' ') << "00h cannot be seen";
-    EXPECT_EQ(sample(0).fg, -1) << "no colours";
+    for (const char* term : {"xterm-mono", "vt100"}) {
+        SCOPED_TRACE(term);
+        e2e::pty_session s(probe::path(), {}, {.term = term});
+        ASSERT_TRUE(probe::started(s));
+        ASSERT_TRUE(s.wait_for_text("mode: 07"));
+        ASSERT_TRUE(s.wait_settled());
+        // Samples from (9, 21): 07h, 01h, 0Fh, 70h, 09h, 00h.
+        auto sample = [&](int i) { return s.at(9 + 2 * i, 21); };
+        EXPECT_EQ(sample(0).ch, U'n');
+        EXPECT_FALSE(sample(0).underline || sample(0).bold || sample(0).reverse);
+        EXPECT_TRUE(sample(1).underline);
+        EXPECT_FALSE(sample(1).bold);
+        EXPECT_TRUE(sample(2).bold);
+        EXPECT_FALSE(sample(2).underline);
+        EXPECT_TRUE(sample(3).reverse);
+        EXPECT_TRUE(sample(4).underline && sample(4).bold);
+        EXPECT_EQ(sample(5).ch, U' ') << "00h cannot be seen";
+        EXPECT_EQ(sample(0).fg, -1) << "no colours";
+        // The colours: a foreground of a hue underlined, a bright one bold, black and dark
+        // grey on black unseen; green, cyan and light grey backgrounds reverse.
+        for (int c = 0; c < 16; ++c) {
+            e2e::cell f = fg_sample(s, c), b = bg_sample(s, c);
+            const bool hue = (c & 7) != 0 && (c & 7) != 7, unseen = (c & 7) == 0;
+            EXPECT_EQ(f.ch, unseen ? U' ' : char32_t(U'A' + c)) << "foreground " << c;
+            EXPECT_EQ(f.underline, hue) << "foreground " << c;
+            EXPECT_EQ(f.bold, c >= 8 && !unseen) << "foreground " << c;
+            EXPECT_FALSE(f.reverse) << "foreground " << c;
+            const bool light = (c & 7) == 2 || (c & 7) == 3 || (c & 7) == 7;
+            EXPECT_EQ(b.reverse, light) << "background " << c;
+            EXPECT_TRUE(b.bold) << "bright white on " << c;
+            EXPECT_FALSE(b.underline || b.blink) << "background " << c;
+        }
+    }
 }
 
 TEST(Display, TheCursorStandsWhereTheProgramPutIt) {

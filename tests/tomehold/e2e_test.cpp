@@ -140,6 +140,58 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
               "cp437\n" + taken + "\n" + author + "\n");
 }
 
+// On a terminal without colours what the colours tell apart stays apart, in the attributes
+// the terminal has: hot letters underlined, the highlighted option and button in reverse (and
+// bold), the current field plain among fields in reverse.
+TEST_F(Tomehold, WithoutColoursHotLettersHighlightsAndTheCurrentFieldStayApart) {
+    e2e::pty_session s(TOMEHOLD_PATH, {}, {.term = "vt100"});
+    ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
+    // The main menu's options from row 8; "Book Transactions" is highlighted first. Each
+    // option's text starts at column 32, its hot letter after "Book ".
+    constexpr int optx = 32, transactions = 8, maintenance = 9;
+    auto hot = [&](int y) { return s.at(optx + 5, y); };
+    auto plain = [&](int y) { return s.at(optx, y); };
+    ASSERT_EQ(demo_test::col_of(s, transactions, "Book Transactions"), optx) << s.screen_text();
+    ASSERT_TRUE(s.wait_until([&] { return plain(transactions).reverse; })) << "highlighted";
+    EXPECT_EQ(hot(transactions).ch, U'T');
+    EXPECT_TRUE(hot(transactions).underline && hot(transactions).reverse) << "its hot letter";
+    EXPECT_FALSE(plain(transactions).underline);
+    EXPECT_EQ(hot(maintenance).ch, U'M');
+    EXPECT_TRUE(hot(maintenance).underline) << "a hot letter of an option not highlighted";
+    EXPECT_FALSE(hot(maintenance).reverse);
+    EXPECT_FALSE(plain(maintenance).underline || plain(maintenance).reverse);
+    s.key("Down");
+    ASSERT_TRUE(s.wait_until([&] { return plain(maintenance).reverse; })) << "moved";
+    EXPECT_FALSE(plain(transactions).reverse);
+    EXPECT_TRUE(hot(transactions).underline);
+
+    s.key("m");
+    ASSERT_TRUE(s.wait_for_text("Return to Main Menu"));
+    s.key("a");
+    ASSERT_TRUE(s.wait_for_text("Number of Books:"));
+    // The ISBN's text at (14, 4), the title's at (14, 6); the buttons on row 22, Accept's
+    // hot letter at column 12, Clear's at 26.
+    auto isbn = [&] { return s.at(14, 4); };
+    auto title = [&] { return s.at(14, 6); };
+    ASSERT_TRUE(s.wait_until([&] { return title().reverse && !isbn().reverse; }))
+        << "the current field is the one not in reverse";
+    EXPECT_FALSE(s.at(3, 4).reverse) << "a label";
+    EXPECT_TRUE(s.at(12, 22).underline && s.at(12, 22).reverse) << "Accept's hot letter";
+    EXPECT_TRUE(s.at(13, 22).reverse && s.at(13, 22).bold) << "Accept, highlighted";
+    EXPECT_FALSE(s.at(13, 22).underline);
+    EXPECT_TRUE(s.at(26, 22).underline) << "Clear's hot letter";
+    EXPECT_TRUE(s.at(27, 22).reverse && !s.at(27, 22).bold) << "Clear, not highlighted";
+    s.key("Enter");
+    ASSERT_TRUE(s.wait_until([&] { return isbn().reverse && !title().reverse; }))
+        << "the title is current";
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("Add Books"); }));
+    s.key("x");
+    ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+    s.key("Enter");
+    EXPECT_EQ(s.wait_exit().code, 0);
+}
+
 TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
     struct {
         const char* file;
