@@ -33,6 +33,16 @@ void openaddbooks(e2e::pty_session& s, const std::string& count) {
     })) << s.screen_text();
 }
 
+// From the Add Books form: Quit, then EXit to DOS and OK; the program ends with status 0.
+void quitandexit(e2e::pty_session& s) {
+    s.key("Alt+Q");
+    ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
+    s.key("x");
+    ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+    s.key("Enter");
+    EXPECT_EQ(s.wait_exit().code, 0);
+}
+
 TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     {
         e2e::pty_session s(TOMEHOLD_PATH);
@@ -105,12 +115,7 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
         ASSERT_TRUE(s.wait_until([&] {
             return s.row_text(25).substr(0, 20) == " Number of Books:  1";
         })) << s.screen_text();
-        s.key("Alt+Q");
-        ASSERT_TRUE(s.wait_for_text("EXit to DOS"));
-        s.key("x");
-        ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
-        s.key("Enter");
-        EXPECT_EQ(s.wait_exit().code, 0);
+        quitandexit(s);
     }
     const std::string file = store_fixture::readfile("TH.DBF");
     ASSERT_EQ(file.size(), 353u + 338u + 1u);
@@ -311,12 +316,7 @@ TEST_F(Tomehold, AFailedWriteIsSaidInWordsWithTheFormsCursorHiddenMeanwhile) {
         << "the cursor is back: " << s.cursor_x() << "," << s.cursor_y();
     EXPECT_TRUE(s.contains("A Title")) << "the form keeps its texts";
     EXPECT_EQ(s.row_text(25).substr(0, 20), " Number of Books:  0");
-    s.key("Alt+Q");
-    ASSERT_TRUE(s.wait_for_text("EXit to DOS"));
-    s.key("x");
-    ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
-    s.key("Enter");
-    EXPECT_EQ(s.wait_exit().code, 0);
+    quitandexit(s);
 }
 
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {

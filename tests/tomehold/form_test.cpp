@@ -154,6 +154,12 @@ TEST_F(AddBooks, ADuplicateShowsTheMessageAndTheFormKeepsItsTexts) {
 // nothing is stored, the form keeps every text; corrected, the book is stored.
 TEST_F(AddBooks, ACountThatIsNotANumberIsSaidAndTheFormKeepsItsTexts) {
     constexpr int onhandrow = 14, onhandx = 20;
+    struct {
+        int x, y;
+        std::string text;
+    } typed[] = {{textx, isbnrow, "0123456789012"},
+                 {textx, titlerow, "A title"},
+                 {onhandx, onhandrow, "ten  "}};
     pc::scripted_host h;
     typebook(h, "0123456789012", "A title");
     for (int i = 0; i < 4; ++i) h.key("Enter");
@@ -169,13 +175,11 @@ TEST_F(AddBooks, ACountThatIsNotANumberIsSaidAndTheFormKeepsItsTexts) {
                 << row(h, y + 2);
         },
         "message");
-    h.key("Enter");
-    h.check(
+    h.key("Enter").check(
         [&] {
             EXPECT_FALSE(shows(h, "Error Message"));
-            EXPECT_EQ(text(h, isbnrow, 13), "0123456789012");
-            EXPECT_EQ(text(h, titlerow, 7), "A title");
-            EXPECT_EQ(row(h, onhandrow).substr(onhandx - 1, 5), "ten  ");
+            for (auto& t : typed)
+                EXPECT_EQ(row(h, t.y).substr(size_t(t.x - 1), t.text.size()), t.text);
             EXPECT_EQ(h.attr(onhandx, onhandrow), currentattr) << "still the current field";
             EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  0");
         },
