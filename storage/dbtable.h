@@ -33,9 +33,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/exactpath.h"
 #include "storage/tablefile.h"
 
 class dbtable {
@@ -57,6 +59,9 @@ class dbtable {
     // Opens name, upper-cased, cut at its first '.' or else to 8 characters, with ".DBF"
     // appended. bufsize (below 512: 1024) is the size of the buffer that serves reads.
     dbtable(const char* name, int16_t flush, int16_t bufsize);
+    // Opens the file at path exactly as given (any case, any folder, no ".DBF" added); flush
+    // and bufsize as above.
+    dbtable(storage::exactpath_t, const char* path, int16_t flush = 0, int16_t bufsize = 8192);
     ~dbtable();
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;
@@ -107,7 +112,7 @@ class dbtable {
     int syserror() const { return syserr_; }
 
     // The file name formed by the constructor.
-    const char* filename() const { return name_; }
+    const char* filename() const { return name_.c_str(); }
     // Size of the read buffer in use.
     int bufsize() const { return bufsize_; }
     // Whether the file is open for reading only.
@@ -116,6 +121,7 @@ class dbtable {
     bool sealed() const;
 
   private:
+    static std::string pcname(const char* name);
     bool usable();
     bool writable();
     bool failed();
@@ -145,5 +151,5 @@ class dbtable {
     storage::dbf::layout layout_;
     unsigned char* const header_ = layout_.header;
     unsigned char work_[storage::dbf::kDescriptorSize] = {};
-    char name_[64] = {};
+    std::string name_;
 };

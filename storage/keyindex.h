@@ -35,9 +35,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/exactpath.h"
 #include "storage/idxnode.h"
 #include "storage/keyindex_view.h"
 
@@ -68,6 +70,8 @@ class keyindex {
     keyindex();
     // Opens name (its first 75 characters) with keys of keylen bytes (1-255).
     keyindex(const char* name, uint8_t keylen);
+    // Opens the file at path exactly as given (any length), with keys of keylen bytes.
+    keyindex(storage::exactpath_t, const char* path, uint8_t keylen);
     ~keyindex();
     keyindex(const keyindex&) = delete;
     keyindex& operator=(const keyindex&) = delete;
@@ -166,7 +170,7 @@ class keyindex {
     // Offsets of the header fields changed in the image since the last header write.
     std::vector<uint16_t> dirty_;
     uint8_t keylen_ = 0;
-    char name_[255] = {};
+    std::string name_;
     storage::datafile file_;
     int16_t status_ = 0;
     int16_t lastop_ = 0;
