@@ -382,6 +382,12 @@ void dbtable::setlanguage(uint8_t id) {
     if (put(kLanguage, &id, 1)) header_[kLanguage] = id;
 }
 
+void dbtable::setversion(uint8_t version) {
+    if (!writable()) return;
+    status_ = kStatusOk;
+    if (put(kVersion, &version, 1)) header_[kVersion] = version;
+}
+
 void dbtable::sync() {
     if (!usable()) return;
     status_ = kStatusOk;

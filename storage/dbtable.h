@@ -90,6 +90,9 @@ class dbtable {
     // Sets header byte 29, which later dBASE versions read as the code page of the text
     // (storage::dbf::kCodePage437); this class leaves it 0 unless told. Status 0, or 6, 7, 4.
     void setlanguage(uint8_t id);
+    // Sets header byte 0, the version (storage::dbf::kVersionMemo, 83h, marks a table with
+    // memo fields, whose texts other programs then read from its .dbt). Status 0, or 6, 7, 4.
+    void setversion(uint8_t version);
 
     // The stored bytes of one field and a NUL, newly allocated with new[]; the caller frees
     // it with delete[]. Null for a record or field number out of range, or a failed read.
