@@ -2,8 +2,10 @@
 // project (the terminal host draws with it, tests read the display through it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -13,5 +15,25 @@ char32_t cp437_to_unicode(uint8_t b);
 int cp437_from_unicode(char32_t c);
 // Appends the UTF-8 form of `c`.
 void append_utf8(std::string& out, char32_t c);
+
+// Texts. The library's texts (labels, options, messages, fields, the screen's cells) are
+// code page 437 bytes; these convert them from and to UTF-8, the encoding of C++ sources
+// and of terminals:
+//
+//   addfield(2, 2, 20, 1, 1, pc::utf8_to_cp437("Größe: ").c_str(), "");
+
+// The byte that stands for a character code page 437 lacks ('?').
+constexpr char cp437_replacement = '?';
+
+// UTF-8 text as code page 437 bytes: each character as the byte that shows it; U+0000 to
+// U+001F and U+007F as the bytes of the same value (so "\n" stays 0Ah). A character the code
+// page lacks, and each byte that is not part of a well-formed UTF-8 character, becomes
+// `replacement`; `missing`, when given, receives how many did.
+std::string utf8_to_cp437(std::string_view utf8, char replacement = cp437_replacement,
+                          size_t* missing = nullptr);
+// Code page 437 bytes as UTF-8: each byte as the character it shows (01h-1Fh and 7Fh as
+// their glyphs, a smiling face for 01h), except byte 0, which stays U+0000. Every text made
+// of the 256 bytes comes back unchanged through utf8_to_cp437.
+std::string cp437_to_utf8(std::string_view cp437);
 
 }  // namespace pc
