@@ -91,6 +91,16 @@ const char* valuetext(valuestatus s) {
     return "unknown value status";
 }
 
+bool readable(const dbtable& table) {
+    switch (table.getstatus()) {
+        case dbtable::kStatusOk:
+        case dbtable::kStatusIndexByte:
+        case dbtable::kStatusReadOnly: return true;
+        case dbtable::kStatusNotDbase3: return table.version() == kVersionMemo;
+    }
+    return false;
+}
+
 bool isdate(const date& d) {
     return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
            d.day <= monthdays(d.year, d.month);

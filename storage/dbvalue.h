@@ -49,6 +49,12 @@ struct date {
     int day = 0;    // 1 to the month's last day
 };
 
+// Whether the open found a table whose records can be read as dBASE III records: status 0;
+// 1 with the version byte 83h (a table with memo fields); 3 (another program's index byte);
+// 7 (a file that can only be read). Any other status is a fault that storage::statustext
+// names.
+bool readable(const dbtable& table);
+
 // Whether d is a day of the calendar (years 1 to 9999, leap years as the Gregorian calendar).
 bool isdate(const date& d);
 

@@ -15,6 +15,7 @@ class dbtable;
 
 namespace storage::dbf {
 
+// The memo file of one table (see above).
 class memofile {
   public:
     // The size of a block; block 0 is the file's header.
