@@ -137,7 +137,7 @@ std::string cp437_to_utf8(std::string_view cp437) {
     out.reserve(cp437.size() * 3);
     for (char ch : cp437) {
         const auto b = static_cast<uint8_t>(ch);
-        append_utf8(out, b == 0 ? U'\0' : cp437_to_unicode(b));
+        append_utf8(out, b < 0x20 || b == 0x7F ? char32_t(b) : cp437_to_unicode(b));
     }
     return out;
 }

@@ -31,9 +31,10 @@ constexpr char cp437_replacement = '?';
 // `replacement`; `missing`, when given, receives how many did.
 std::string utf8_to_cp437(std::string_view utf8, char replacement = cp437_replacement,
                           size_t* missing = nullptr);
-// Code page 437 bytes as UTF-8: each byte as the character it shows (01h-1Fh and 7Fh as
-// their glyphs, a smiling face for 01h), except byte 0, which stays U+0000. Every text made
-// of the 256 bytes comes back unchanged through utf8_to_cp437.
+// Code page 437 bytes as UTF-8 text: each byte as the character it shows, except the
+// control bytes 00h-1Fh and 7Fh, which stay the control characters of the same value (a line
+// break stays one; cp437_to_unicode gives their glyphs). Every text made of the 256 bytes
+// comes back unchanged through utf8_to_cp437.
 std::string cp437_to_utf8(std::string_view cp437);
 
 }  // namespace pc

@@ -208,7 +208,9 @@ TEST_F(FieldBytes, NumbersAreReadAsDbaseWritesThem) {
         record* r = make(c.f, c.bytes);
         double v = -999;
         EXPECT_EQ(r->getnumber(1, &v), c.st) << '"' << c.bytes << '"';
-        if (c.st == ok) EXPECT_DOUBLE_EQ(v, c.value) << c.bytes;
+        if (c.st == ok) {
+            EXPECT_DOUBLE_EQ(v, c.value) << c.bytes;
+        }
     }
 }
 
