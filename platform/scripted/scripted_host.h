@@ -90,6 +90,16 @@ class scripted_host final : public host {
     uint8_t attr(int x, int y) const;
     // Row y in UTF-8, its code page 437 characters as they show.
     std::string text(int y) const;
+    // A cell of the display, 1-based; {0, 0} for none.
+    struct place {
+        int x = 0;  // the column
+        int y = 0;  // the row
+        // Whether the place is a cell.
+        explicit operator bool() const { return y != 0; }
+    };
+    // The first cell, row by row from the top, where text (UTF-8) begins on the display as
+    // it is now; {0, 0} when it shows nowhere (or is empty).
+    place find(const std::string& text) const;
     // Every distinct frame the host was shown, when recording.
     void record_frames(bool on) { recording_ = on; }
     // The frames recorded.
