@@ -142,4 +142,8 @@ std::string cp437_to_utf8(std::string_view cp437) {
     return out;
 }
 
+std::string cp437_to_utf8(const char* cp437) {
+    return cp437 == nullptr ? std::string() : cp437_to_utf8(std::string_view(cp437));
+}
+
 }  // namespace pc

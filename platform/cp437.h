@@ -36,5 +36,7 @@ std::string utf8_to_cp437(std::string_view utf8, char replacement = cp437_replac
 // break stays one; cp437_to_unicode gives their glyphs). Every text made of the 256 bytes
 // comes back unchanged through utf8_to_cp437.
 std::string cp437_to_utf8(std::string_view cp437);
+// The same for a NUL-terminated text (none: ""), such as a form's field (korva's textptr).
+std::string cp437_to_utf8(const char* cp437);
 
 }  // namespace pc

@@ -55,8 +55,11 @@ std::string value(const dbtable& table, const dbf::record& rec, int16_t field,
             if (*st != dbf::ok) break;
             return yes ? "true" : "false";
         }
-        case 'M': *st = rec.getmemo(field, &text); break;
-        default: *st = rec.gettext(field, &text);
+        case 'M':
+            *st = rec.getmemo(field, &text);
+            break;
+        default:
+            *st = rec.gettext(field, &text);
     }
     return *st == dbf::ok ? pc::cp437_to_utf8(text) : "";
 }

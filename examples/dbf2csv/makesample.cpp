@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
             rec.setnumber(rec.field("PRICE"), b.price),
             rec.setdate(rec.field("PUBLISHED"), b.published),
             rec.setlogical(rec.field("INSTOCK"), b.instock),
-            b.note[0] != '\0' ? rec.setmemo(rec.field("NOTE"), pc::utf8_to_cp437(b.note))
-                              : dbf::ok,
+            b.note[0] != '\0' ? rec.setmemo(rec.field("NOTE"), pc::utf8_to_cp437(b.note)) : dbf::ok,
         };
         for (dbf::valuestatus s : st) {
             if (s != dbf::ok) {

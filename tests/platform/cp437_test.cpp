@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "korva/texts.h"
+
 namespace {
 
 TEST(Cp437, GlyphsOfTheCharactersTheProgramsDraw) {
@@ -72,6 +74,12 @@ TEST(Cp437Text, Utf8TextsBecomeTheBytesThatShowThem) {
         EXPECT_EQ(missing, c.missing) << c.utf8;
     }
     EXPECT_EQ(pc::utf8_to_cp437("5 €", '#'), "5 #") << "the replacement the caller names";
+    // A form's field, as it hands it out, goes straight in; no text is "".
+    char field[] =
+        "Stra\xE1"
+        "e";
+    EXPECT_EQ(pc::cp437_to_utf8(textptr(field)), "Straße");
+    EXPECT_EQ(pc::cp437_to_utf8(textptr()), "");
     EXPECT_EQ(pc::cp437_to_utf8("Gr\x94\xE1"
                                 "e \xC9\xCD\xBB"),
               "Größe ╔═╗");

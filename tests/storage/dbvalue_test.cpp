@@ -54,7 +54,7 @@ for mark, rows in (("", t.records), ("*", t.deleted)):
 // The same lines from the typed calls.
 std::string readtyped(const std::string& path) {
     dbtable t(storage::exactpath, path.c_str());
-    EXPECT_TRUE(t.getstatus() == 0 || t.getstatus() == 1) << t.getstatus();
+    EXPECT_TRUE(readable(t)) << t.getstatus();
     memofile memos(t);
     record rec(t, &memos);
     std::string live, deleted;
@@ -387,6 +387,25 @@ TEST_F(TypedValues, MemosOfOtherProgramsTablesAreAppendedTo) {
                      "print(t[6].note)\n",
                      "STOCK.DBF"),
               "a new memo\n");
+}
+
+TEST_F(TypedValues, ReadableTablesAreThoseWhoseRecordsCanBeRead) {
+    storagetest::writeall("notdbf.dbf", storagetest::bytes(40, 'x'));
+    storagetest::bytes memo = storagetest::bytes(34, 0);
+    memo[0] = 0x83;  // a table with memo fields
+    memo[8] = 33;
+    memo[10] = 1;
+    memo[32] = 0x0D;
+    memo[33] = 0x1A;
+    storagetest::writeall("memo.dbf", memo);
+    memo[0] = 0x30;  // another program's version byte
+    storagetest::writeall("other.dbf", memo);
+    const std::pair<const char*, bool> cases[] = {
+        {"memo.dbf", true}, {"other.dbf", false}, {"notdbf.dbf", false}, {"none.dbf", false}};
+    for (auto [path, yes] : cases) {
+        dbtable t(storage::exactpath, path);
+        EXPECT_EQ(readable(t), yes) << path << ", status " << t.getstatus();
+    }
 }
 
 TEST_F(TypedValues, DamagedOrMissingMemosAreReported) {
