@@ -10,54 +10,68 @@
 
 // Kinds of poll (lastevent).
 namespace eventkind {
-inline constexpr int none = 0;
-inline constexpr int mouse = 1;
-inline constexpr int key = 2;
+inline constexpr int none = 0;   // nothing: no key waiting, no button down
+inline constexpr int mouse = 1;  // a mouse event: a button is down
+inline constexpr int key = 2;    // a key was read
 }  // namespace eventkind
 
 // Command codes (lastcmd): the verdicts of the handlers, the same for every object.
 namespace command {
-inline constexpr int none = 0;          // the event meant nothing
-inline constexpr int finished = 1;      // closed, Esc in buttons or a form, F10: ends every loop
-inline constexpr int expanded = 2;      // window
-inline constexpr int contracted = 3;    // window
-inline constexpr int moved = 4;         // window dragged, or Ctrl+F5
-inline constexpr int resized = 5;       // window's resize grip used
-inline constexpr int edited = 6;        // form: text edited or cursor moved within the field
-inline constexpr int press_inside = 7;  // window: left press inside the interior
-inline constexpr int help_shown = 8;    // window: F1
-inline constexpr int pushed = 9;        // buttons: one was pushed
-inline constexpr int next_button = 10;
-inline constexpr int prev_button = 11;
-inline constexpr int field_picked = 12;  // form: the mouse made another field current
-inline constexpr int next_field = 13;
-inline constexpr int prev_field = 14;
-inline constexpr int field_emptied = 15;
-inline constexpr int cursor_right = 16;
-inline constexpr int cursor_left = 17;
-inline constexpr int chosen = 18;  // menu: an option was chosen
+inline constexpr int none = 0;            // the event meant nothing
+inline constexpr int finished = 1;        // closed, Esc in buttons or a form, F10: ends every loop
+inline constexpr int expanded = 2;        // window
+inline constexpr int contracted = 3;      // window
+inline constexpr int moved = 4;           // window dragged, or Ctrl+F5
+inline constexpr int resized = 5;         // window's resize grip used
+inline constexpr int edited = 6;          // form: text edited or cursor moved within the field
+inline constexpr int press_inside = 7;    // window: left press inside the interior
+inline constexpr int help_shown = 8;      // window: F1
+inline constexpr int pushed = 9;          // buttons: one was pushed
+inline constexpr int next_button = 10;    // buttons: the highlight moved to the next
+inline constexpr int prev_button = 11;    // buttons: the highlight moved to the previous
+inline constexpr int field_picked = 12;   // form: the mouse made another field current
+inline constexpr int next_field = 13;     // form: moved to the next field
+inline constexpr int prev_field = 14;     // form: moved to the previous field
+inline constexpr int field_emptied = 15;  // form: Ctrl+Y emptied the field
+inline constexpr int cursor_right = 16;   // form: cursor right
+inline constexpr int cursor_left = 17;    // form: cursor left
+inline constexpr int chosen = 18;         // menu: an option was chosen
 }  // namespace command
 
+// The poll of the keyboard and the mouse and its handlers (see above); every screen object is one.
 class event_handler : public key, public mouse {
   public:
     virtual int handle_mouse_event();  // 0 here
     virtual int handle_key_event();    // 0 here
     virtual int run();                 // handle_events until lastcmd is 1; returns lastcmd
 
+    // The kind of the last poll (eventkind).
     int getlastevent();
+    // Sets the kind of the last poll; returns v.
     int setlastevent(int v);
+    // The command code of the last handled event, shared by every object (command).
     int getlastcmd();
+    // Sets the shared command code.
     void setlastcmd(int v);
+    // The column of the last mouse event (1-based; interior-relative after command::press_inside).
     int buttonx();
+    // The row of the last mouse event.
     int buttony();
+    // The button bits of the last mouse event: 1 left, 2 right, 4 middle.
     int buttonb();
+    // Sets the column of the last mouse event.
     void setbuttonx(int v);
+    // Sets the row of the last mouse event.
     void setbuttony(int v);
+    // Stops polling: event reports nothing until enable_handler.
     void disable_handler();
+    // Starts polling again.
     void enable_handler();
+    // 1 while polling is stopped.
     int isdisabled();
 
     int event();  // one poll, never waits; returns the new lastevent
+    // One poll, handed to handle_mouse_event or handle_key_event; their answer becomes lastcmd.
     void handle_events();
 
   protected:

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct image {
-    int16_t len = 0;
-    int16_t wid = 0;
+    int16_t len = 0;           // rows
+    int16_t wid = 0;           // cells a row
     uint8_t* cells = nullptr;  // none when empty
 };

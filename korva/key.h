@@ -8,6 +8,8 @@
 #include "korva/uchar.h"
 
 namespace keys {
+//@{
+// The code of the key of that name.
 inline constexpr int backspace = 8;
 inline constexpr int tab = 9;
 inline constexpr int enter = 13;
@@ -33,23 +35,25 @@ inline constexpr int ins = 382;
 inline constexpr int del = 383;
 inline constexpr int ctrl_f5 = 398;
 inline constexpr int alt_f3 = 406;
+//@}
 }  // namespace keys
 
 // Alt+letter key codes, A to Z: 300 + the scan code of the letter's key.
 extern const int16_t altkeys[26];
 
+// The console keyboard: reading keys and their codes.
 class key {
   public:
     key();
 
-    int keypressed();  // non-zero when a keystroke waits; never waits
-    int readkey();     // waits for one key; stores and returns its code
-    int getkeycode();  // the code of the last key this object read
-    int istypeable(int c);
-    uchar upcase(uchar c);
-    int altkey(uchar c);  // the Alt+letter code for a letter, else 0
+    int keypressed();       // non-zero when a keystroke waits; never waits
+    int readkey();          // waits for one key; stores and returns its code
+    int getkeycode();       // the code of the last key this object read
+    int istypeable(int c);  // 1 for a printable ASCII character (32 to 126), else 0
+    uchar upcase(uchar c);  // c in upper case when it is a letter a to z
+    int altkey(uchar c);    // the Alt+letter code for a letter, else 0
 
   protected:
     int16_t extended;  // 1 when the last key read was an extended key
-    int16_t keycode;
+    int16_t keycode;   // the code of the last key read
 };

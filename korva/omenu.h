@@ -20,10 +20,11 @@
 #include "korva/owindow.h"
 #include "korva/texts.h"
 
+// A pick menu (see above).
 class oMenu : public oWindow {
   public:
-    static constexpr int maxoptions = 50;
-    static constexpr int chosen = command::chosen;
+    static constexpr int maxoptions = 50;           // the most options a menu holds
+    static constexpr int chosen = command::chosen;  // run's code when an option was chosen
 
     // Cannot be dragged, closed, expanded or resized and has a plain header until the
     // program says otherwise.
@@ -39,24 +40,39 @@ class oMenu : public oWindow {
     void snaptocenter() override;  // shows the menu centred when it is not shown
     void display_info() override;  // all options, then the bar on the current one
 
+    // The menu's window at screen cell (x, y) (its size comes from the options), its frame in fg on
+    // bk (bk also behind the options) with style 0 single or 1 double line; the options in optfg,
+    // the highlight bar in hifg on hibk, the hot letters in hotfg.
     void setmenu(int x, int y, int fg, int bk, int optfg, int hifg, int hibk, int hotfg, int style);
+    // The columns between the frame and the options' texts, on each side (3 unless set).
     void setgap(int g);
+    // Appends an option (copied): `~` before its hot letter, "-" for a separator line; the 51st,
+    // and a separator as the first, are dropped.
     void addoption(const char* text);
+    // addoption taking an unsigned char string or a textptr.
     template <textarg::any T>
     void addoption(T text) {  // an unsigned char string, too
         addoption(textarg::chars(text));
     }
+    // Takes option i's hot letter (the character after its `~`) from its text.
     void addtohotlist(int i);
+    // The length of the longest option's text, `~` counted.
     int largestpick();
+    // Draws option i's text in fg on bk, its hot letter in the hot colour.
     void writeoption(int i, int fg, int bk);
+    // Draws a separator line across interior row i.
     void makeline(int i);
+    // 1 when option i is a separator.
     int seperator(int i);
+    // Draws option i in the highlight bar.
     void highlight(int i);
+    // Draws option i in the options' colours.
     void unhighlight(int i);
     void openmenu();                        // shows the menu where it is placed
     void closemenu();                       // hides it
     int withinbounds(int x, int y);         // the option on row y when x is an interior column
     int withinbounds(int i, int x, int y);  // i when (x, y) is on option i's row, frame included
+    // The number of the option chosen last; 0 for none.
     int getpick();
     // The second entry point: shows the menu where it is placed (not centred), clears the
     // last command and handles events until an option is chosen or the window is closed.
@@ -66,16 +82,16 @@ class oMenu : public oWindow {
   protected:
     std::array<std::unique_ptr<char[]>, maxoptions + 1> options;  // 1 to numoptions
     std::array<uint8_t, maxoptions + 1> hotlist;                  // as written, 0 for none
-    int16_t current;
-    int16_t pick;
-    int16_t numoptions;
-    int16_t optfg;
-    int16_t hifg;
-    int16_t hibk;
-    int16_t hotfg;
-    int16_t closed;  // 1 while the menu has not shown its window
-    int16_t gap;
-    int16_t largest;
+    int16_t current;     // the option under the highlight bar
+    int16_t pick;        // the option chosen, 0 for none
+    int16_t numoptions;  // the number of options
+    int16_t optfg;       // the options' foreground
+    int16_t hifg;        // the highlight bar's foreground
+    int16_t hibk;        // the highlight bar's background
+    int16_t hotfg;       // the hot letters' foreground
+    int16_t closed;      // 1 while the menu has not shown its window
+    int16_t gap;         // columns between the frame and the texts
+    int16_t largest;     // the longest text's length
 
   private:
     void drawrow(int i, int fg, int bk);

@@ -31,8 +31,12 @@
 // Placement when opened: as placed, centred horizontally, vertically, or both ways.
 enum windowjust { nojust, horizjust, vertjust, centerjust };
 
+// A framed window (see above).
 class oWindow : public oScreen {
   public:
+    // A window with its frame's top-left corner at screen cell (x, y), wid columns by len rows
+    // frame included, frame colour fg on bk (bk also the interior's), style 0 single line, 1 double
+    // line; not yet open.
     oWindow(int x, int y, int wid, int len, int fg, int bk, int style);
     oWindow();
     // Resets lastcmd and lastevent; an open window is disposed (its images are released
@@ -48,13 +52,21 @@ class oWindow : public oScreen {
     int run() override;               // handle_events until lastcmd is 1; returns 1
     void setfgcolor(int c) override;  // the frame's foreground
     void setbkcolor(int c) override;  // the frame's and interior's background
+    // The frame's foreground.
     int getfgcolor() override;
+    // The frame's and interior's background.
     int getbkcolor() override;
+    // Writes s at interior cell (x, y), clipped to the interior.
     void writeat(int x, int y, int fg, int bk, const char* s) override;
+    // As writeat, keeping the cells' colours.
     void plainwriteat(int x, int y, const char* s) override;
+    // Writes ch at interior cell (x, y) when it lies inside.
     void chwriteat(int x, int y, int fg, int bk, uchar ch) override;
+    // As chwriteat, keeping the cell's colours.
     void plainchwriteat(int x, int y, uchar ch) override;
+    // Darkens interior cell (x, y) as a shadow does.
     void writeshadow(int x, int y) override;
+    // Sets the colours of interior columns x1 to x2 of row y, clipped.
     void attribln(int y, int x1, int x2, int fg, int bk) override;
     void movexy(int x, int y) override;  // cursor off when outside the interior
     virtual void snaptocenter();         // close, open centred both ways, keep justify
@@ -66,47 +78,79 @@ class oWindow : public oScreen {
 
     // Settings; they show the next time the window is opened.
     void setwindow(int x, int y, int wid, int len, int fg, int bk, int style);
+    // Where openwin places the window: as placed, or centred (windowjust).
     void setjustify(windowjust j);
+    // The title s (copied) on the top row: tj 0 left, 1 right, 2 centred, in tfg on tbk.
     void settitle(const char* s, int tj, int tfg, int tbk);
+    // Whether the window may be dragged by its top row (1) or not (0).
     void dragging(int v);
+    // Whether the window may be expanded (F5, the expand box).
     void expanding(int v);
+    // Whether the window may be sized from its grip.
     void resizing(int v);
+    // Whether the window may be closed (Alt+F3, the close box).
     void closing(int v);
     void setshadow(int on, int dir);  // changed only while the window is closed
+    // 1: the top row between the corners is filled in the title's colours.
     void setsolidheader(int v);
+    // Whether the top row is filled in the title's colours.
     int getsolidheader();
+    // The smallest width sizing leaves the window.
     void setminwid(int v);
+    // The smallest length sizing leaves the window.
     void setminlen(int v);
+    // The screen rectangle the window stays within when dragged, sized or expanded (expanded, it
+    // fills it).
     void setboundaries(int l, int t, int r, int b);
 
+    // The frame's left column (screen cells).
     int getleft();
+    // The frame's top row.
     int gettop();
+    // The frame's right column.
     int getright();
+    // The frame's bottom row.
     int getbottom();
+    // The window's width, frame included.
     int getwid();
+    // The window's length, frame included.
     int getlen();
+    // The frame's style: 0 single line, 1 double line.
     int getstyle();
+    // The shadow's direction (setshadow).
     int getshaddir();
 
     // Opening and closing.
+    // Saves what the window and its shadow will cover, draws them, and calls display_info.
     void openwin();
+    // Draws the title on the top row.
     void showtitle();
     void closewin();    // restores what the window and its shadow covered
     void disposewin();  // forgets the window without restoring the screen
+    // Draws the shadow, saving what it covers.
     void drawshadow();
+    // Puts back what the shadow covered.
     void hideshadow();
 
     // Interaction.
+    // Expands the window to fill its boundaries, remembering its place.
     void expandwin();
+    // Puts an expanded window back where it was.
     void contractwin();
+    // Moves the window with the pointer while the left button is held.
     void mDragwin();
+    // Sizes the window with the pointer while the left button is held.
     void mSizewin();
 
     // Hot areas, tested against mousex, mousey (screen cells).
     int withinwindow();  // strictly inside the frame; rewrites mousex/mousey to interior
+    // Whether the last mouse event is on the close box.
     int onclose();
+    // Whether it is on the expand box.
     int onexpand();
+    // Whether it is on the top row, where a drag starts.
     int ondrag();
+    // Whether it is on the resize grip.
     int onresize();
 
     // A new copy of s clipped to the interior from interior column x of row y: empty when
@@ -135,27 +179,66 @@ class oWindow : public oScreen {
     image under;    // the cells under the frame rectangle
     image hshadow;  // the cells under the horizontal shadow strip
     image vshadow;  // the cells under the vertical shadow strip
+    //@{
+    // The frame rectangle, screen cells.
     int16_t left, top, right, bottom;
+    //@}
+    //@{
+    // The geometry before expandwin.
     int16_t oldleft, oldtop, oldright, oldbottom;  // geometry before expandwin
-    int16_t hshadx, hshady;                        // first cell of each shadow strip
+    //@}
+    //@{
+    // The first cell of the horizontal shadow strip.
+    int16_t hshadx, hshady;  // first cell of each shadow strip
+    //@}
+    //@{
+    // The first cell of the vertical shadow strip.
     int16_t vshadx, vshady;
+    //@}
+    //@{
+    // 1 when that strip was drawn and its image saved.
     int16_t hshadsaved, vshadsaved;  // 1 when that strip was drawn and its image saved
+    //@}
+    //@{
+    // The length and width, frame included.
     int16_t len, wid;
+    //@}
+    //@{
+    // The width and length before expandwin.
     int16_t oldwid, oldlen;
-    int16_t fg, bk;   // frame foreground; frame and interior background
-    int16_t shadow;   // 1: draw a shadow
-    int16_t shaddir;  // 1 up-left, 2 up-right, 3 down-left, 4 down-right; others none
-    int16_t isopen;   // 1 while on the screen
-    int16_t style;    // 0 single line, 1 double line
-    windowjust justify;
-    char title[130];
-    int16_t titlejust;  // 0 left, 1 right, 2 centred on the top row
+    //@}
+    //@{
+    // The frame's foreground; the frame's and interior's background.
+    int16_t fg, bk;  // frame foreground; frame and interior background
+    //@}
+    int16_t shadow;      // 1: draw a shadow
+    int16_t shaddir;     // 1 up-left, 2 up-right, 3 down-left, 4 down-right; others none
+    int16_t isopen;      // 1 while on the screen
+    int16_t style;       // 0 single line, 1 double line
+    windowjust justify;  // placement when opened
+    char title[130];     // the title's text
+    int16_t titlejust;   // 0 left, 1 right, 2 centred on the top row
+    //@{
+    // The title's colours.
     int16_t titlefg, titlebk;
+    //@}
     int16_t solidheader;  // 1: the top row between the corners is filled in title colours
+    //@{
+    // 1 where the window may be dragged, closed, expanded, sized.
     int16_t candrag, canclose, canexpand, canresize;
+    //@}
     int16_t iconcolor;  // foreground of the close, expand and resize marks
     int16_t expanded;   // 1 while the window fills its boundaries
+    //@{
+    // The smallest size sizing leaves.
     int16_t minwid, minlen;
+    //@}
+    //@{
+    // The rectangle the window stays within.
     int16_t bleft, btop, bright, bbottom;  // the rectangle the window stays within
-    int16_t originx, originy;              // screen cell of interior (1, 1)
+    //@}
+    //@{
+    // The screen cell of interior (1, 1).
+    int16_t originx, originy;  // screen cell of interior (1, 1)
+    //@}
 };

@@ -12,14 +12,16 @@
 class textptr {
   public:
     constexpr textptr() = default;
-    constexpr textptr(char* p) : p_(p) {}
+    constexpr textptr(char* p) : p_(p) {}  // the text at p (none: null)
 
-    constexpr operator char*() const { return p_; }
+    constexpr operator char*() const { return p_; }  // the text as a char string
+    // The text as an unsigned char string.
     operator unsigned char*() const { return reinterpret_cast<unsigned char*>(p_); }
-    constexpr operator void*() const { return p_; }  // for memcpy and the like
-    constexpr explicit operator bool() const { return p_ != nullptr; }
-    constexpr char& operator*() const { return *p_; }
-    constexpr char& operator[](std::ptrdiff_t i) const { return p_[i]; }
+    constexpr operator void*() const { return p_; }                       // for memcpy and the like
+    constexpr explicit operator bool() const { return p_ != nullptr; }    // whether there is a text
+    constexpr char& operator*() const { return *p_; }                     // its first byte
+    constexpr char& operator[](std::ptrdiff_t i) const { return p_[i]; }  // its byte i
+    // Whether a is no text.
     friend constexpr bool operator==(textptr a, std::nullptr_t) { return a.p_ == nullptr; }
 
   private:
@@ -37,6 +39,8 @@ template <class T>
 concept writable =
     std::same_as<T, char*> || std::same_as<T, unsigned char*> || std::same_as<T, textptr>;
 
+//@{
+// The text s as a const char string.
 inline const char* chars(const char* s) {
     return s;
 }
@@ -46,6 +50,9 @@ inline const char* chars(const unsigned char* s) {
 inline const char* chars(textptr s) {
     return s;
 }
+//@}
+//@{
+// The text s as a char string that may be written.
 inline char* writable_chars(char* s) {
     return s;
 }
@@ -55,6 +62,7 @@ inline char* writable_chars(unsigned char* s) {
 inline char* writable_chars(textptr s) {
     return s;
 }
+//@}
 
 }  // namespace textarg
 

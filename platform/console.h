@@ -15,7 +15,9 @@ uint8_t read_key_byte();
 
 // Stand-in internals: the keyboard buffer.
 void console_reset();
+// Whether the keyboard buffer holds no byte.
 bool console_empty();
+// Puts the bytes of key event e into the keyboard buffer.
 void console_apply(const input_event& e);
 
 }  // namespace pc

@@ -79,4 +79,71 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+namespace {
+
+// The next character of a UTF-8 text at `at`, which moves past it; -1 (and one byte) for a
+// byte that does not begin a well-formed character: a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate, or a value past U+10FFFF.
+int32_t next_utf8(std::string_view s, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char b = byte(at);
+    int n = b < 0x80                 ? 0
+            : b >= 0xC2 && b <= 0xDF ? 1
+            : b >= 0xE0 && b <= 0xEF ? 2
+            : b >= 0xF0 && b <= 0xF4 ? 3
+                                     : -1;
+    if (n < 0) {
+        ++at;
+        return -1;
+    }
+    int32_t c = n == 0 ? b : b & (0x3F >> n);
+    for (int i = 1; i <= n; ++i) {
+        if (at + i >= s.size() || (byte(at + i) & 0xC0) != 0x80) {
+            ++at;
+            return -1;
+        }
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    const int32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+        ++at;
+        return -1;
+    }
+    at += static_cast<size_t>(n) + 1;
+    return c;
+}
+
+}  // namespace
+
+std::string utf8_to_cp437(std::string_view utf8, char replacement, size_t* missing) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t lacking = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        const int32_t c = next_utf8(utf8, at);
+        int b = c < 0 ? -1 : c < 0x20 || c == 0x7F ? c : cp437_from_unicode(char32_t(c));
+        if (b < 0) {
+            ++lacking;
+            b = static_cast<unsigned char>(replacement);
+        }
+        out += static_cast<char>(b);
+    }
+    if (missing != nullptr) *missing = lacking;
+    return out;
+}
+
+std::string cp437_to_utf8(std::string_view cp437) {
+    std::string out;
+    out.reserve(cp437.size() * 3);
+    for (char ch : cp437) {
+        const auto b = static_cast<uint8_t>(ch);
+        append_utf8(out, b < 0x20 || b == 0x7F ? char32_t(b) : cp437_to_unicode(b));
+    }
+    return out;
+}
+
+std::string cp437_to_utf8(const char* cp437) {
+    return cp437 == nullptr ? std::string() : cp437_to_utf8(std::string_view(cp437));
+}
+
 }  // namespace pc

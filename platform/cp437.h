@@ -2,8 +2,10 @@
 // project (the terminal host draws with it, tests read the display through it).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -13,5 +15,28 @@ char32_t cp437_to_unicode(uint8_t b);
 int cp437_from_unicode(char32_t c);
 // Appends the UTF-8 form of `c`.
 void append_utf8(std::string& out, char32_t c);
+
+// Texts. The library's texts (labels, options, messages, fields, the screen's cells) are
+// code page 437 bytes; these convert them from and to UTF-8, the encoding of C++ sources
+// and of terminals:
+//
+//   addfield(2, 2, 20, 1, 1, pc::utf8_to_cp437("Größe: ").c_str(), "");
+
+// The byte that stands for a character code page 437 lacks ('?').
+constexpr char cp437_replacement = '?';
+
+// UTF-8 text as code page 437 bytes: each character as the byte that shows it; U+0000 to
+// U+001F and U+007F as the bytes of the same value (so "\n" stays 0Ah). A character the code
+// page lacks, and each byte that is not part of a well-formed UTF-8 character, becomes
+// `replacement`; `missing`, when given, receives how many did.
+std::string utf8_to_cp437(std::string_view utf8, char replacement = cp437_replacement,
+                          size_t* missing = nullptr);
+// Code page 437 bytes as UTF-8 text: each byte as the character it shows, except the
+// control bytes 00h-1Fh and 7Fh, which stay the control characters of the same value (a line
+// break stays one; cp437_to_unicode gives their glyphs). Every text made of the 256 bytes
+// comes back unchanged through utf8_to_cp437.
+std::string cp437_to_utf8(std::string_view cp437);
+// The same for a NUL-terminated text (none: ""), such as a form's field (korva's textptr).
+std::string cp437_to_utf8(const char* cp437);
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 
 namespace pc {
 
+// Pauses for ms milliseconds (the host's time: none on the scripted host).
 void delay_ms(int ms);
 
 }  // namespace pc

@@ -9,14 +9,22 @@
 
 namespace pc {
 
+// A frame's display, kept (see above).
 struct frame_copy {
     std::vector<uint8_t> cells;  // rows * cols cells of (character, attribute), row-major
+    //@{
+    // The display's rows and columns.
     int rows = 0, cols = 0;
-    bool mono = false;  // mode 07h
-    cursor_shape cursor = cursor_shape::hidden;
+    //@}
+    bool mono = false;                           // mode 07h
+    cursor_shape cursor = cursor_shape::hidden;  // the hardware cursor's shape
+    //@{
+    // The hardware cursor's cell, 0-based.
     int cursor_x = 0, cursor_y = 0;  // 0-based cell
 
+    // A copy of frame f.
     static frame_copy of(const frame& f);
+    //@}
     // Whether f shows what this copy holds.
     bool same_as(const frame& f) const;
 };

@@ -25,43 +25,62 @@ namespace pc {
 
 // One physical input event. Cells are 0-based (column, row) of the display.
 struct input_event {
+    //@{
+    // What happened: a key, the pointer moved, a button went down, a button went up.
     enum kind_t : uint8_t { key, move, down, up } kind;
+    //@}
     uint8_t bytes[2] = {0, 0};  // key: one byte, or 0 and a scan code for an extended key
-    uint8_t nbytes = 0;
-    uint8_t button = 0;  // down, up: 0 left, 1 right, 2 middle
-    int x = 0, y = 0;    // move, down, up: where the pointer is
+    uint8_t nbytes = 0;         // how many of bytes the key has
+    uint8_t button = 0;         // down, up: 0 left, 1 right, 2 middle
+    //@{
+    // move, down, up: where the pointer is.
+    int x = 0, y = 0;  // move, down, up: where the pointer is
 
+    // The key of byte b.
     static input_event byte(uint8_t b) { return {key, {b, 0}, 1}; }
+    //@}
+    // The extended key of scan code scan (delivered as 0 and the scan code).
     static input_event extended(uint8_t scan) { return {key, {0, scan}, 2}; }
+    // The pointer moved to cell (x, y).
     static input_event moved(int x, int y) { return {move, {0, 0}, 0, 0, x, y}; }
+    // Button went down at cell (x, y).
     static input_event pressed(int button, int x, int y) {
         return {down, {0, 0}, 0, uint8_t(button), x, y};
     }
+    // Button went up at cell (x, y).
     static input_event released(int button, int x, int y) {
         return {up, {0, 0}, 0, uint8_t(button), x, y};
     }
 };
 
+// Where a host posts the input events it receives.
 class input_sink {
   public:
+    // Takes event e; the stand-in applies it when the program next waits.
     virtual void post(const input_event& e) = 0;
 
   protected:
     ~input_sink() = default;
 };
 
+// The hardware cursor: not shown, an underline, a whole cell.
 enum class cursor_shape : uint8_t { hidden, line, block };
 
 // What the display shows now: the adapter's geometry over the display memory, the hardware
 // cursor and the mouse driver's text pointer.
 struct frame {
     const uint8_t* cells;  // rows * cols cells of (character, attribute), row-major
+    //@{
+    // The display's rows and columns.
     int rows, cols;
+    //@}
     bool mono;  // mode 07h: attributes are monochrome (underline, intense, reverse)
+    // The hardware cursor: its shape and its cell.
     struct {
         cursor_shape shape;
         int x, y;  // 0-based cell
     } cursor;
+    // The mouse driver's text pointer: whether it shows, its cell and its masks.
     struct {
         bool visible;
         int x, y;                           // 0-based cell
@@ -73,19 +92,27 @@ struct frame {
 // waiting: block for input), or the program changed it (it works between polls: let it go on
 // at the next frame).
 enum class wait_kind : uint8_t { input, next_frame };
+// The display frames per second a wait for the next frame keeps to.
 constexpr int kFramesPerSecond = 60;
 
+// A host: shows the display and delivers input (see above).
 class host {
   public:
     virtual ~host() = default;
 
+    // Whether the display shows colours (else the adapter is a monochrome one).
     virtual bool has_colour() = 0;
+    // Whether there is a pointer (else the mouse driver reports no mouse).
     virtual bool has_mouse() = 0;
     // Whether the display can show a text screen of this many rows and columns.
     virtual bool can_show(int rows, int cols) = 0;
 
+    // Presents frame f if it differs from what the display shows.
     virtual void show(const frame& f) = 0;
+    // Blocks until input arrives or a short time passed (see wait_kind), posting what arrived to
+    // input.
     virtual void wait(input_sink& input, wait_kind kind) = 0;
+    // Pauses for ms milliseconds.
     virtual void sleep(int ms) = 0;
 };
 

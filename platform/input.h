@@ -27,13 +27,19 @@
 namespace pc {
 
 // Kinds of query: the keyboard test, the position, and press or release data per button.
+//@{
+// Kinds of query: the keyboard test, the position.
 constexpr int kQueryKeyboard = 0, kQueryPosition = 1;
+//@}
+// The kind of query of the press data of button.
 constexpr int query_presses(int button) {
     return 2 + 2 * button;
 }
+// The kind of query of the release data of button.
 constexpr int query_releases(int button) {
     return 3 + 2 * button;
 }
+// The number of kinds of query.
 constexpr int kQueryKinds = 8;
 
 // Called by every keyboard and mouse query before it answers.

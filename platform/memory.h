@@ -15,12 +15,15 @@
 
 namespace pc {
 
+// The colour display's segment.
 constexpr uint16_t kColourSeg = 0xB800;
+// The monochrome display's segment (the same memory).
 constexpr uint16_t kMonoSeg = 0xB000;
 constexpr std::size_t kDisplayBytes = 0x8000;  // 32 KiB of text memory, as on a VGA
 
+// A run of memory inside one block.
 struct span {
-    uint8_t* data;
+    uint8_t* data;     // the run's first byte
     std::size_t size;  // bytes available from `data`, at most the size asked for
 };
 

@@ -29,6 +29,7 @@
 
 namespace pc {
 
+// Serves the mouse driver function in AX (the table above), registers in and out in r.
 void mouse_service(regblock& r);
 
 // Power-on state; `present` says whether the host has a mouse.

@@ -13,21 +13,34 @@ namespace pc {
 static_assert(std::endian::native == std::endian::little,
               "the byte view of a register block needs a little-endian host");
 
+// The word registers.
 struct wordregs {
+    //@{
+    // AX, BX, CX, DX, SI, DI.
     uint16_t ax, bx, cx, dx, si, di;
+    //@}
 };
 
+// The byte registers, the halves of AX to DX.
 struct byteregs {
+    //@{
+    // AL, AH, BL, BH, CL, CH, DL, DH.
     uint8_t al, ah, bl, bh, cl, ch, dl, dh;
+    //@}
 };
 
+// A register block: the word registers, or their byte halves.
 union regblock {
-    wordregs x;
-    byteregs h;
+    wordregs x;  // as words
+    byteregs h;  // as bytes
 };
 
+// The segment registers.
 struct segregs {
+    //@{
+    // ES, CS, SS, DS.
     uint16_t es, cs, ss, ds;
+    //@}
 };
 
 // Issues software interrupt `vector` with `r` as the registers in and out.

@@ -30,17 +30,28 @@
 
 namespace pc {
 
+// Serves the video function in AH (the table above), registers in and out in r.
 void video_service(regblock& r);
 
 // The adapter's state, for the display frame and the mouse driver.
 struct video_state {
-    int mode;
+    int mode;  // the text mode (03h, 07h, 50h-5Ah)
+    //@{
+    // The rows and columns shown on the display.
     int rows, cols;  // shown on the display
+    //@}
+    //@{
+    // The cursor's cell, 0-based.
     int cursor_x, cursor_y;
+    //@}
+    //@{
+    // The cursor's start and end scan lines (bit 5 of the start hides it).
     uint8_t cursor_start, cursor_end;
-    int font_height;
-    int scan_lines;
+    //@}
+    int font_height;  // scan lines of one character: 8, 14 or 16
+    int scan_lines;   // of the display: 200, 350 or 400
 };
+// The adapter's state now.
 const video_state& video();
 
 // Power-on state for a host: mode 03h (07h without colour), memory blank, cursor home.

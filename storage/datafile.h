@@ -34,8 +34,11 @@ namespace storage {
 class iohook {
   public:
     virtual ~iohook() = default;
+    // Before n bytes are written to path at offset at; false fails the write.
     virtual bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) = 0;
+    // Before path is cut (or grown) to length bytes; false fails it.
     virtual bool ontruncate(const std::string& path, int64_t length) = 0;
+    // Before path is synced; false fails the sync.
     virtual bool onsync(const std::string& path) = 0;
 };
 
@@ -45,6 +48,8 @@ void setiohook(iohook* hook);
 // A 64-bit digest (FNV-1a) of n bytes, continuing from h.
 uint64_t digest(const void* data, size_t n, uint64_t h = 1469598103934665603ull);
 
+// A file of the storage layer, open for reading and writing or for reading only, read and written
+// by offset (see above).
 class datafile {
   public:
     datafile() = default;
@@ -56,10 +61,14 @@ class datafile {
     bool open(const char* path, bool writable);
     // Creates the file, or empties an existing one, for reading and writing.
     bool create(const char* path);
+    // Closes the file (unmapped; nothing is written).
     void close();
 
+    // Whether a file is open.
     bool isopen() const { return fd_ >= 0; }
+    // Whether the file was opened for writing.
     bool writable() const { return writable_; }
+    // The path the file was opened or created with.
     const std::string& path() const { return path_; }
     // The file's length, as this object knows it (nothing else writes the file).
     int64_t size() const { return size_; }
@@ -68,7 +77,9 @@ class datafile {
 
     // n bytes from offset at; false, with the bytes the file has copied, when fewer exist.
     bool read(int64_t at, void* data, size_t n) const;
+    // Writes n bytes at offset at (the file grows when they pass its end); false when that failed.
     bool write(int64_t at, const void* data, size_t n);
+    // Makes the file length bytes long; false when that failed.
     bool truncate(int64_t length);
     // Everything written is on the disk (fdatasync).
     bool sync();

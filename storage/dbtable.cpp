@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "storage/bytes.h"
 
@@ -92,23 +93,30 @@ using storage::get32;
 using storage::put16;
 using storage::put32;
 
-dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flush) {
-    // The file name: upper case, cut at the first '.' or else to 8 characters, ".DBF".
+// The PC's file name: upper case, cut at the first '.' or else to 8 characters, ".DBF".
+std::string dbtable::pcname(const char* name) {
     const char* dot = std::strchr(name, '.');
     size_t n = dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name);
     if (dot == nullptr && n > 8) n = 8;
     if (n > kNameChars) n = kNameChars;
+    std::string out(n, '\0');
     for (size_t i = 0; i < n; ++i) {
-        name_[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+        out[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
     }
-    name_[n] = '\0';
-    std::strcat(name_, ".DBF");
+    return out + ".DBF";
+}
 
+dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize)
+    : dbtable(storage::exactpath, pcname(name).c_str(), flush, bufsize) {}
+
+dbtable::dbtable(storage::exactpath_t, const char* path, int16_t flush, int16_t bufsize)
+    : flush_(flush), name_(path) {
     bufsize_ = bufsize < 512 ? 1024 : bufsize;
     buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(bufsize_));
 
     // A file that may not be written is still read.
-    if (!file_.open(name_, true) && !(cannotwrite(file_.error()) && file_.open(name_, false))) {
+    if (!file_.open(name_.c_str(), true) &&
+        !(cannotwrite(file_.error()) && file_.open(name_.c_str(), false))) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;
@@ -225,7 +233,7 @@ int64_t dbtable::recoffset(int32_t recno) const {
 void dbtable::create() {
     layout_.fields.clear();
     cached_len_ = 0;
-    if (!file_.create(name_)) {
+    if (!file_.create(name_.c_str())) {
         syserr_ = file_.error();
         status_ = kStatusCreateFailed;
         return;
@@ -372,6 +380,12 @@ void dbtable::setlanguage(uint8_t id) {
     if (!writable()) return;
     status_ = kStatusOk;
     if (put(kLanguage, &id, 1)) header_[kLanguage] = id;
+}
+
+void dbtable::setversion(uint8_t version) {
+    if (!writable()) return;
+    status_ = kStatusOk;
+    if (put(kVersion, &version, 1)) header_[kVersion] = version;
 }
 
 void dbtable::sync() {

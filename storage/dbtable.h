@@ -33,9 +33,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/exactpath.h"
 #include "storage/tablefile.h"
 
 class dbtable {
@@ -46,17 +48,20 @@ class dbtable {
     static constexpr int16_t kStatusCreateFailed = 1;  // create
     static constexpr int16_t kStatusRefused = 1;       // addfield
     static constexpr int16_t kStatusDeleted = 1;       // readrec, getfield, updaterec
-    static constexpr int16_t kStatusInterrupted = 2;
-    static constexpr int16_t kStatusIndexByte = 3;
-    static constexpr int16_t kStatusNoFile = 4;
-    static constexpr int16_t kStatusDamaged = 5;
-    static constexpr int16_t kStatusIo = 6;
-    static constexpr int16_t kStatusReadOnly = 7;
-    static constexpr int16_t kStatusShort = 8;
+    static constexpr int16_t kStatusInterrupted = 2;   // open
+    static constexpr int16_t kStatusIndexByte = 3;     // open
+    static constexpr int16_t kStatusNoFile = 4;        // open
+    static constexpr int16_t kStatusDamaged = 5;       // open
+    static constexpr int16_t kStatusIo = 6;            // any call
+    static constexpr int16_t kStatusReadOnly = 7;      // open, writes
+    static constexpr int16_t kStatusShort = 8;         // open, appendrec
 
     // Opens name, upper-cased, cut at its first '.' or else to 8 characters, with ".DBF"
     // appended. bufsize (below 512: 1024) is the size of the buffer that serves reads.
     dbtable(const char* name, int16_t flush, int16_t bufsize);
+    // Opens the file at path exactly as given (any case, any folder, no ".DBF" added); flush
+    // and bufsize as above.
+    dbtable(storage::exactpath_t, const char* path, int16_t flush = 0, int16_t bufsize = 8192);
     ~dbtable();
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;
@@ -70,10 +75,16 @@ class dbtable {
     // returns its number, or -1 when it was not stored (status 4, 6, 7 or 8), in which case
     // the file is as it was before.
     int32_t appendrec(const char* data);
+    // Reads the data of record recno (reclen() - 1 bytes, without the flag) into buffer; status 1
+    // when the record is flagged deleted.
     void readrec(int32_t recno, char* buffer);
+    // Writes data over record recno; status 1, and nothing written, when it is flagged deleted.
     void updaterec(const char* data, int32_t recno);
+    // Flags record recno deleted ('*'); the record stays in the file.
     void deleterec(int32_t recno);
+    // Clears the deletion flag of record recno.
     void recallrec(int32_t recno);
+    // 1 when record recno is flagged deleted, else 0.
     int16_t isdeleted(int32_t recno);
 
     // Takes the last record out of the file again, as if it had never been appended: for a
@@ -85,6 +96,11 @@ class dbtable {
     // Sets header byte 29, which later dBASE versions read as the code page of the text
     // (storage::dbf::kCodePage437); this class leaves it 0 unless told. Status 0, or 6, 7, 4.
     void setlanguage(uint8_t id);
+    // Sets header byte 0, the version (storage::dbf::kVersionMemo, 83h, marks a table with
+    // memo fields, whose texts other programs then read from its .dbt). Status 0, or 6, 7, 4.
+    void setversion(uint8_t version);
+    // Header byte 0, the version, as read at open or set since.
+    uint8_t version() const { return header_[storage::dbf::kVersion]; }
 
     // The stored bytes of one field and a NUL, newly allocated with new[]; the caller frees
     // it with delete[]. Null for a record or field number out of range, or a failed read.
@@ -95,19 +111,24 @@ class dbtable {
 
     // The number of field descriptors loaded (those before the 0x0D that ends them).
     uint16_t fieldcount() const;
+    // The record count of the header.
     int32_t reccount() const;
+    // The header's length in bytes, where the records begin.
     uint16_t headerlen() const;
+    // The length of one record: its flag byte and its fields.
     uint16_t reclen() const;
+    // The length of field n (from 1); 0 for no such field.
     uint8_t fieldlen(int16_t n) const;
     // The descriptor of field n (32 bytes, as in the file), or null.
     const unsigned char* descriptor(int16_t n) const;
+    // The result of the last call that sets it (the status words above).
     int16_t getstatus() const { return status_; }
     // The system's error number (errno) of the last failed open, read, write or sync; 0 when
     // the last failure was a file shorter than expected, or nothing failed yet.
     int syserror() const { return syserr_; }
 
     // The file name formed by the constructor.
-    const char* filename() const { return name_; }
+    const char* filename() const { return name_.c_str(); }
     // Size of the read buffer in use.
     int bufsize() const { return bufsize_; }
     // Whether the file is open for reading only.
@@ -116,6 +137,7 @@ class dbtable {
     bool sealed() const;
 
   private:
+    static std::string pcname(const char* name);
     bool usable();
     bool writable();
     bool failed();
@@ -145,5 +167,5 @@ class dbtable {
     storage::dbf::layout layout_;
     unsigned char* const header_ = layout_.header;
     unsigned char work_[storage::dbf::kDescriptorSize] = {};
-    char name_[64] = {};
+    std::string name_;
 };

@@ -22,17 +22,24 @@ namespace storage {
 // kIndexHeader + n x (key length + kEntryLinks): next, prev and record number (32 bits
 // each, little-endian), then the key.
 constexpr int kIndexHeader = 2061;
-constexpr int kEntryLinks = 12;
+constexpr int kEntryLinks = 12;  // bytes of an entry before its key
+//@{
+// The offsets in an entry of next, prev, the record number and the key.
 constexpr int kEntryNext = 0, kEntryPrev = 4, kEntryRecno = 8, kEntryKey = 12;
+//@}
 
+//@{
 // The header's fields: the format byte (1), the activity marker, the key length, the slot
 // count, the key count, 256 bucket heads, 256 bucket tails, the end byte ('Z').
 constexpr int kIndexFormat = 0, kIndexMarker = 1, kIndexKeyLength = 2, kIndexSlots = 4,
               kIndexKeys = 8, kIndexHeads = 12, kIndexTails = 1036, kIndexEndByte = 2060;
+//@}
 
+// head[b] of the header h: the first entry whose key begins with b, or -1.
 inline int32_t indexhead(const unsigned char* h, int b) {
     return get32(h + kIndexHeads + 4 * b);
 }
+// tail[b] of the header h: the last entry whose key begins with b, or -1.
 inline int32_t indextail(const unsigned char* h, int b) {
     return get32(h + kIndexTails + 4 * b);
 }
@@ -47,10 +54,12 @@ inline void emptyheader(unsigned char* h, size_t keylen) {
     h[kIndexEndByte] = 'Z';
 }
 
+// The file offset of entry n of an index with keys of keylen bytes.
 inline int64_t entryoffset(int32_t n, size_t keylen) {
     return kIndexHeader + static_cast<int64_t>(n) * static_cast<int64_t>(keylen + kEntryLinks);
 }
 
+// Entry node as its keylen + kEntryLinks bytes in the file, into out.
 inline void encode(const idxnode& node, unsigned char* out, size_t keylen) {
     put32(out + kEntryNext, node.next);
     put32(out + kEntryPrev, node.prev);
@@ -58,6 +67,7 @@ inline void encode(const idxnode& node, unsigned char* out, size_t keylen) {
     std::memcpy(out + kEntryKey, node.key, keylen);
 }
 
+// Entry n from its bytes in the file at in.
 inline idxnode decode(const unsigned char* in, int32_t n, size_t keylen) {
     idxnode node;
     node.self = n;

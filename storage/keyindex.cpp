@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "storage/bytes.h"
@@ -66,10 +67,13 @@ using storage::put32;
 
 keyindex::keyindex() : view_(0) {}
 
-keyindex::keyindex(const char* name, uint8_t keylen) : keylen_(keylen), view_(keylen) {
+keyindex::keyindex(const char* name, uint8_t keylen)
+    : keyindex(storage::exactpath, std::string(name, strnlen(name, kNameKept)).c_str(), keylen) {}
+
+keyindex::keyindex(storage::exactpath_t, const char* path, uint8_t keylen)
+    : keylen_(keylen), name_(path), view_(keylen) {
     status_ = kStatusOk;
-    std::strncpy(name_, name, kNameKept);
-    if (!file_.open(name_, true)) {
+    if (!file_.open(name_.c_str(), true)) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;
@@ -124,7 +128,7 @@ void keyindex::newfile() {
     dropview();
     dirty_.clear();
     marker_ = ' ';
-    if (!file_.create(name_)) {
+    if (!file_.create(name_.c_str())) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;

@@ -35,44 +35,50 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/exactpath.h"
 #include "storage/idxnode.h"
 #include "storage/keyindex_view.h"
 
 class keyindex {
   public:
-    static constexpr int kHeaderSize = storage::kIndexHeader;
-    static constexpr int32_t kNone = -1;
+    static constexpr int kHeaderSize = storage::kIndexHeader;  // bytes before the first entry
+    static constexpr int32_t kNone = -1;  // a link or directory slot that names no entry
 
     // The status words above, by name.
     static constexpr int16_t kStatusOk = 0;
-    static constexpr int16_t kStatusNoFile = 1;  // open, create, reset
-    static constexpr int16_t kStatusEnd = 1;     // a walk's end (find, step, nextnode)
-    static constexpr int16_t kStatusNoKeys = 1;  // remove on an index without keys
-    static constexpr int16_t kStatusNotFound = 2;
-    static constexpr int16_t kStatusNoPrev = 2;  // prevnode
-    static constexpr int16_t kStatusShortRead = 3;
-    static constexpr int16_t kStatusNoBucket = 3;  // find: no key begins with the byte
-    static constexpr int16_t kStatusNodeWrite = 4;
-    static constexpr int16_t kStatusHeaderWrite = 5;
-    static constexpr int16_t kStatusMarkerWrite = 6;
-    static constexpr int16_t kStatusLinkFailed = 8;
-    static constexpr int16_t kStatusStale = 9;
+    static constexpr int16_t kStatusNoFile = 1;       // open, create, reset
+    static constexpr int16_t kStatusEnd = 1;          // a walk's end (find, step, nextnode)
+    static constexpr int16_t kStatusNoKeys = 1;       // remove on an index without keys
+    static constexpr int16_t kStatusNotFound = 2;     // find
+    static constexpr int16_t kStatusNoPrev = 2;       // prevnode
+    static constexpr int16_t kStatusShortRead = 3;    // reads, find, step
+    static constexpr int16_t kStatusNoBucket = 3;     // find: no key begins with the byte
+    static constexpr int16_t kStatusNodeWrite = 4;    // insert, remove
+    static constexpr int16_t kStatusHeaderWrite = 5;  // insert, remove
+    static constexpr int16_t kStatusMarkerWrite = 6;  // insert, remove
+    static constexpr int16_t kStatusLinkFailed = 8;   // insert
+    static constexpr int16_t kStatusStale = 9;        // remove
     // newnode's failed entry write: a node write's status, told apart by 7.
     static constexpr int16_t kStatusNewNodeWrite = kStatusNodeWrite + 7;
-    static constexpr int16_t kStatusShortHeader = 128;
-    static constexpr int16_t kStatusKeyLength = 129;
+    static constexpr int16_t kStatusShortHeader = 128;  // open
+    static constexpr int16_t kStatusKeyLength = 129;    // open
 
     keyindex();
     // Opens name (its first 75 characters) with keys of keylen bytes (1-255).
     keyindex(const char* name, uint8_t keylen);
+    // Opens the file at path exactly as given (any length), with keys of keylen bytes.
+    keyindex(storage::exactpath_t, const char* path, uint8_t keylen);
     ~keyindex();
     keyindex(const keyindex&) = delete;
     keyindex& operator=(const keyindex&) = delete;
 
+    // Creates the file of an empty index (for an object whose open found none); status 0 or 1.
     void create();
+    // Empties the index: the file is created anew with the empty header; status 0 or 1.
     void reset();
 
     // mode 0 whole key, 1 prefix, 2 substring (any other value searches as 1); cont != 0
@@ -83,32 +89,49 @@ class keyindex {
     // how 0 first, 1 last, 2 next, 3 previous; other values return from.
     idxnode step(idxnode from, int16_t how);
 
+    // Links key (its first key-length bytes) with record number recno into the list, before any
+    // equal keys.
     void insert(const char* key, int32_t recno);
+    // Unlinks the entry node (as found by find or step); its slot stays in the file.
     void remove(idxnode node);
+    // Removes oldnode and inserts newnode's key and record number.
     void replace(idxnode oldnode, idxnode newnode);
 
     // Lists the entries in key order on standard output, then waits for a key.
     void dump();
 
+    // The result of the last operation (the status words above).
     int16_t getstatus() const { return status_; }
+    // The code of the last operation started (above); 0 before any.
     int16_t lastop() const { return lastop_; }
     // The system's error number (errno) of the last failed open, read or write; 0 when the
     // last failure was a file shorter than expected, or nothing failed yet.
     int syserror() const { return syserr_; }
+    // The number of keys linked into the list.
     int32_t keycount() const;
 
     // Primitives.
     int64_t nodeoffset(int32_t n) const;
+    // Entry n as the file holds it; status 3 after a short read.
     idxnode readnode(int32_t n);
+    // The entry after node; node itself and status 1 when it is the last.
     idxnode nextnode(idxnode node);
+    // The entry before node; node itself and status 2 when it is the first.
     idxnode prevnode(idxnode node);
+    // The lowest first byte of a key (0-255); 256 when the index holds no keys.
     int firstbucket() const;
+    // The highest first byte of a key; -1 when the index holds no keys.
     int lastbucket() const;
+    // The lowest first byte of a key from b up; 256 when there is none.
     int bucketup(int b) const;
+    // The highest first byte of a key from b down; -1 when there is none.
     int bucketdown(int b) const;
 
+    // The first entry whose key begins with byte b, or kNone.
     int32_t head(int b) const;
+    // The last entry whose key begins with byte b, or kNone.
     int32_t tail(int b) const;
+    // The number of entries ever allocated in the file.
     int32_t slotcount() const;
 
     // Whether searches and insertions use the ordered view of the entries: after create,
@@ -166,7 +189,7 @@ class keyindex {
     // Offsets of the header fields changed in the image since the last header write.
     std::vector<uint16_t> dirty_;
     uint8_t keylen_ = 0;
-    char name_[255] = {};
+    std::string name_;
     storage::datafile file_;
     int16_t status_ = 0;
     int16_t lastop_ = 0;

@@ -27,8 +27,10 @@
 
 namespace storage {
 
+// The ordered view of one index's linked entries (see above).
 class entryview {
   public:
+    // An empty view of an index with keys of keylen bytes.
     explicit entryview(int keylen);
     entryview(const entryview&) = delete;
     entryview& operator=(const entryview&) = delete;
@@ -47,6 +49,7 @@ class entryview {
     // Puts a newly linked entry in its place; after a lowerbound for its key, the place
     // found there is tried first.
     void link(int32_t n);
+    // Takes the entry n that was unlinked from the list out of its place.
     void unlink(int32_t n);
 
     // First linked entry, in list order, whose key is not below text over len bytes; -1

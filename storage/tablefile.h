@@ -14,30 +14,43 @@
 
 namespace storage::dbf {
 
-constexpr int kHeaderSize = 32;
-constexpr int kDescriptorSize = 32;
+constexpr int kHeaderSize = 32;              // the header before the descriptors
+constexpr int kDescriptorSize = 32;          // one field descriptor
 constexpr unsigned char kTerminator = 0x0D;  // ends the descriptors
 constexpr unsigned char kEndMarker = 0x1A;   // follows the last record
+//@{
+// A record's flag byte: live, deleted.
 constexpr unsigned char kLive = ' ', kDeleted = '*';
+//@}
 
+//@{
 // Header offsets.
 constexpr int kVersion = 0, kDate = 1, kCount = 4, kHeaderLength = 8, kRecordLength = 10,
               kTransaction = 14, kIndexByte = 28, kLanguage = 29;
+//@}
 // The language byte's code page 437 (the PC's characters), as later dBASE versions mark it.
 constexpr unsigned char kCodePage437 = 0x01;
+//@{
 // Descriptor offsets.
 constexpr int kFieldName = 0, kFieldNameSize = 11, kFieldType = 11, kFieldLength = 16,
               kFieldDecimals = 17, kFieldWorkArea = 20;
+//@}
 
+// One field descriptor as the file holds it.
 using descriptor = std::array<unsigned char, kDescriptorSize>;
 
+// The header and the descriptors of one table, as read from its file.
 struct layout {
-    unsigned char header[kHeaderSize] = {};
-    std::vector<descriptor> fields;
+    unsigned char header[kHeaderSize] = {};  // the header's bytes
+    std::vector<descriptor> fields;          // the descriptors, field 1 first
 
+    // The record count.
     int32_t count() const { return get32(header + kCount); }
+    // The header length: where the records begin.
     uint16_t headerlen() const { return get16(header + kHeaderLength); }
+    // The record length, with the flag byte.
     uint16_t reclen() const { return get16(header + kRecordLength); }
+    // The file offset of record recno.
     int64_t recoffset(int32_t recno) const {
         return static_cast<int64_t>(headerlen()) + static_cast<int64_t>(recno) * reclen();
     }
@@ -47,9 +60,11 @@ struct layout {
         for (int i = 1; i < f; ++i) at += fields[static_cast<size_t>(i - 1)][kFieldLength];
         return at;
     }
+    // The length of field f (from 1).
     uint8_t fieldlength(int f) const { return fields[static_cast<size_t>(f - 1)][kFieldLength]; }
 };
 
+// What readlayout found.
 enum class readresult {
     ok,
     shortheader,   // the file is shorter than 32 bytes

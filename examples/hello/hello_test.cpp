@@ -11,20 +11,6 @@
 
 namespace {
 
-// The row of the screen that shows `text` (plain ASCII), and its column; 0, 0 when none does.
-struct place {
-    int x = 0, y = 0;
-};
-place find(const pc::scripted_host& h, const std::string& text) {
-    for (int y = 1; y <= 25; ++y)
-        for (int x = 1; x + int(text.size()) - 1 <= 80; ++x) {
-            int i = 0;
-            while (i < int(text.size()) && h.ch(x + i, y) == uint8_t(text[i])) ++i;
-            if (i == int(text.size())) return {x, y};
-        }
-    return {};
-}
-
 // Runs hello with the library as a new program finds it; "" when it ended normally.
 std::string run_hello(pc::scripted_host& h) {
     return h.run([] {
@@ -35,12 +21,12 @@ std::string run_hello(pc::scripted_host& h) {
 
 TEST(Hello, GreetsTheNameTypedWithAltGAndEndsWithAltQ) {
     pc::scripted_host h;
-    h.check([&] { EXPECT_NE(find(h, " Hello ").y, 0) << "the window is open"; }, "opened");
+    h.check([&] { EXPECT_NE(h.find(" Hello ").y, 0) << "the window is open"; }, "opened");
     h.type("Ada").key("Alt+G");
-    h.check([&] { EXPECT_NE(find(h, "Hello, Ada!").y, 0); }, "greeted");
+    h.check([&] { EXPECT_NE(h.find("Hello, Ada!").y, 0); }, "greeted");
     h.key("Alt+Q");
     ASSERT_EQ(run_hello(h), "");
-    EXPECT_EQ(find(h, "Hello").y, 0) << "the screen is cleared at the end";
+    EXPECT_EQ(h.find("Hello").y, 0) << "the screen is cleared at the end";
     EXPECT_EQ(h.attr(1, 1), 0x07);
 }
 
@@ -53,7 +39,7 @@ TEST(Hello, AClickOnGreetGreetsAndAClickOnTheCloseBoxEndsIt) {
     h.check([&] { EXPECT_EQ(h.ch(left, top), 0xC9) << "the double frame's corner"; }, "centred");
     h.type("Bo");
     h.click(left + 9, top + 6);  // Greet: interior column 9, row 6
-    h.check([&] { EXPECT_NE(find(h, "Hello, Bo!").y, 0); }, "greeted");
+    h.check([&] { EXPECT_NE(h.find("Hello, Bo!").y, 0); }, "greeted");
     h.click(left + 2, top);  // the close box: the frame's columns 2 to 4 on its top row
     ASSERT_EQ(run_hello(h), "");
 }

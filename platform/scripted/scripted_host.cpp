@@ -157,6 +157,21 @@ uint8_t scripted_host::attr(int x, int y) const {
     return display_memory()[((y - 1) * v.cols + (x - 1)) * 2 + 1];
 }
 
+// Compares code page 437 bytes, so a UTF-8 text finds the cells that show it.
+scripted_host::place scripted_host::find(const std::string& text) const {
+    const std::string want = utf8_to_cp437(text);
+    const video_state& v = video();
+    if (want.empty()) return {};
+    for (int y = 1; y <= v.rows; ++y) {
+        for (int x = 1; x + int(want.size()) - 1 <= v.cols; ++x) {
+            int i = 0;
+            while (i < int(want.size()) && ch(x + i, y) == uint8_t(want[i])) ++i;
+            if (i == int(want.size())) return {x, y};
+        }
+    }
+    return {};
+}
+
 std::string scripted_host::text(int y) const {
     std::string out;
     for (int x = 1; x <= video().cols; ++x) append_utf8(out, cp437_to_unicode(ch(x, y)));

@@ -22,26 +22,38 @@
 
 namespace pc {
 
+// Thrown inside a run when the script ran out while the program waited; run catches it.
 struct script_exhausted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The scripted host (see above).
 class scripted_host final : public host {
   public:
+    // The display and the pointer the host offers.
     struct options {
-        bool colour = true;
-        bool mouse = true;
-        int rows = 50;  // the largest screen the display can show
-        int cols = 80;
+        bool colour = true;  // a colour display (else monochrome)
+        bool mouse = true;   // a pointer (else the driver reports no mouse)
+        int rows = 50;       // the largest screen the display can show
+        int cols = 80;       // the widest
     };
+    // A frame the host was shown, kept when recording.
     struct shown_frame {
         std::vector<uint8_t> cells;  // rows * cols * 2 bytes
+        //@{
+        // The frame's rows and columns.
         int rows, cols;
+        //@}
+        //@{
+        // The hardware cursor's cell, 0-based.
         int cursor_x, cursor_y;  // 0-based
-        cursor_shape cursor;
+        //@}
+        cursor_shape cursor;  // the hardware cursor's shape
     };
 
+    // A colour display of up to 50 rows by 80 columns, with a pointer.
     scripted_host() : scripted_host(options{}) {}
+    // A display and pointer as o says.
     explicit scripted_host(options o);
     ~scripted_host() override { detach_host(this); }
     scripted_host(const scripted_host&) = delete;
@@ -51,12 +63,16 @@ class scripted_host final : public host {
     scripted_host& key(const std::string& name);   // "Enter", "Alt+F3", "a" ...
     scripted_host& key_code(int code);             // 13, 380, 406 ...
     scripted_host& type(const std::string& text);  // one key step per character
+    // The pointer moves to cell (x, y).
     scripted_host& move(int x, int y);
+    // Button goes down at (x, y): 0 left, 1 right, 2 middle.
     scripted_host& press(int x, int y, int button = 0);
+    // Button goes up at (x, y).
     scripted_host& release(int x, int y, int button = 0);
     scripted_host& click(int x, int y, int button = 0);  // press and release in one burst
     // Press at (x0, y0), move cell by cell in a straight line to (x1, y1), release there.
     scripted_host& drag(int x0, int y0, int x1, int y1, int button = 0);
+    // Runs f when the program next waits (a test's look at the screen), named name in failures.
     scripted_host& check(std::function<void()> f, const std::string& name = "check");
     // `ms` of virtual time pass with no input: a wait for input spends the rest of the
     // pause at once, a wait for the next frame one frame of it.
@@ -70,22 +86,42 @@ class scripted_host final : public host {
 
     // The display as it is now (1-based cells) and as its rows read in Unicode.
     uint8_t ch(int x, int y) const;
+    // The attribute of cell (x, y): background x 16 + foreground.
     uint8_t attr(int x, int y) const;
+    // Row y in UTF-8, its code page 437 characters as they show.
     std::string text(int y) const;
+    // A cell of the display, 1-based; {0, 0} for none.
+    struct place {
+        int x = 0;  // the column
+        int y = 0;  // the row
+        // Whether the place is a cell.
+        explicit operator bool() const { return y != 0; }
+    };
+    // The first cell, row by row from the top, where text (UTF-8) begins on the display as
+    // it is now; {0, 0} when it shows nowhere (or is empty).
+    place find(const std::string& text) const;
     // Every distinct frame the host was shown, when recording.
     void record_frames(bool on) { recording_ = on; }
+    // The frames recorded.
     const std::vector<shown_frame>& frames() const { return frames_; }
+    // The virtual clock, in milliseconds since the run began.
     long virtual_ms() const { return clock_ms_; }
+    // The number of waits of the program so far.
     int waits() const { return waits_; }
-    int frame_waits() const { return frame_waits_; }  // of the waits, those for the next frame
+    // Of the waits, those for the next frame.
+    int frame_waits() const { return frame_waits_; }
+    // The steps not delivered yet.
     std::size_t steps_left() const { return steps_.size() - next_; }
 
+    //@{
+    // The host interface (pc::host).
     bool has_colour() override { return opts_.colour; }
     bool has_mouse() override { return opts_.mouse; }
     bool can_show(int rows, int cols) override;
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override { clock_ms_ += ms; }
+    //@}
 
   private:
     struct step {

@@ -20,6 +20,31 @@ TEST(ScriptedHost, RunningOutWhileTheProgramWaitsFailsNamingTheLastStep) {
     EXPECT_NE(failure.find("key F5"), std::string::npos) << failure;
 }
 
+TEST(ScriptedHost, FindsTextsByTheCellsThatShowThem) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    // Row 3 from column 5: "Größe" in code page 437; row 7 from column 78: "ab".
+    const std::pair<int, std::string> rows[] = {{3 * 80 + 4 - 80,
+                                                 "Gr\x94\xE1"
+                                                 "e"},
+                                                {7 * 80 + 77 - 80, "ab"}};
+    for (const auto& [cell, text] : rows)
+        for (size_t i = 0; i < text.size(); ++i) pc::display_memory()[(cell + i) * 2] = text[i];
+    const struct {
+        const char* text;
+        int x, y;
+    } cases[] = {
+        {"Größe", 5, 3}, {"öß", 7, 3}, {"ab", 78, 7}, {"Grösse", 0, 0}, {"", 0, 0}, {"€", 0, 0},
+    };
+    for (const auto& c : cases) {
+        pc::scripted_host::place p = h.find(c.text);
+        EXPECT_EQ(p.x, c.x) << c.text;
+        EXPECT_EQ(p.y, c.y) << c.text;
+        EXPECT_EQ(bool(p), c.y != 0) << c.text;
+    }
+    pc::detach_host(&h);
+}
+
 TEST(ScriptedHost, ChecksRunWhenTheProgramNextWaits) {
     pc::scripted_host h;
     int checked_at = -1;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# lintian on the package: no error. Warnings and notes are printed, not failed.
+# lintian on each package: no error. Warnings and notes are printed, not failed.
 #   lintian_test.sh PACKAGE_DIR    exit 0 no error, 1 errors, 77 (skipped) without lintian or
 #                                  without a package
 set -euo pipefail
@@ -13,10 +13,15 @@ if [ ! -f "${debs[0]}" ]; then
     echo "skipped: no package was made (see the test release_deb)"
     exit 77
 fi
-report="$(lintian --tag-display-limit 0 "${debs[0]}" 2>&1 | grep -v 'running with root privileges' || true)"
-[ -z "$report" ] || echo "$report"
-if grep -q '^E: ' <<<"$report"; then
-    echo "lintian reports errors"
-    exit 1
-fi
-echo "lintian: no error ($(grep -c '^W: ' <<<"$report" || true) warnings)"
+errors=0
+for deb in "${debs[@]}"; do
+    report="$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)"
+    [ -z "$report" ] || echo "$report"
+    if grep -q '^E: ' <<<"$report"; then
+        echo "lintian reports errors in $(basename "$deb")"
+        errors=1
+    else
+        echo "lintian: $(basename "$deb"): no error ($(grep -c '^W: ' <<<"$report" || true) warnings)"
+    fi
+done
+exit $errors

@@ -1,0 +1,5 @@
+# The reference reads the headers' own comments: a comment line before a declaration
+# becomes its documentation (// to ///), and a comment behind a member documents that
+# member (// to ///<). Comment lines that already are documentation stay as they are.
+s#^([[:space:]]*)//([^/]|$)#\1///\2#
+s#([;,{}]|[^[:space:]/]\))[[:space:]]+//[[:space:]]#\1  ///< #
