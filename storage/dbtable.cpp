@@ -92,7 +92,8 @@ using storage::get32;
 using storage::put16;
 using storage::put32;
 
-dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flush) {
+dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize, bool readingonly)
+    : flush_(flush) {
     // The file name: upper case, cut at the first '.' or else to 8 characters, ".DBF".
     const char* dot = std::strchr(name, '.');
     size_t n = dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name);
@@ -108,7 +109,9 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize) : flush_(flus
     buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(bufsize_));
 
     // A file that may not be written is still read.
-    if (!file_.open(name_, true) && !(cannotwrite(file_.error()) && file_.open(name_, false))) {
+    bool opened = !readingonly && file_.open(name_, true);
+    if (!opened && (readingonly || cannotwrite(file_.error()))) opened = file_.open(name_, false);
+    if (!opened) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;

@@ -56,7 +56,9 @@ class dbtable {
 
     // Opens name, upper-cased, cut at its first '.' or else to 8 characters, with ".DBF"
     // appended. bufsize (below 512: 1024) is the size of the buffer that serves reads.
-    dbtable(const char* name, int16_t flush, int16_t bufsize);
+    // readingonly opens the file for reading only, as if it could not be written (status 7):
+    // the object then changes no byte and no time of it (a checker's look).
+    dbtable(const char* name, int16_t flush, int16_t bufsize, bool readingonly = false);
     ~dbtable();
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;
