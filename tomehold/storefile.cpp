@@ -31,5 +31,5 @@ storefile lookat(const char* name, bool forwriting) {
 }
 
 const char* reason(const storefile& f) {
-    return f.error == storefile::kNotRegular ? "not a regular file" : std::strerror(f.error);
+    return storage::errortext(f.error);
 }

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 
+#include "storage/datafile.h"
+
 struct storefile {
-    static constexpr int kNotRegular = -1;  // `error` of something that is not a plain file
+    // `error` of something that is not a plain file
+    static constexpr int kNotRegular = storage::kNotRegularFile;
     static constexpr int kHeadLen = 32;
 
     bool present = false;  // a file of that name exists (a dangling link does not)
