@@ -122,10 +122,17 @@ bool writerheld(int fd) {
     return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
+// How long a new table's file may be seen before its writer holds it.
+constexpr long long kFreshMs = 200;
+
 // Removes the file at path unless a writer holds it (false, errno EAGAIN, and who names the
-// writer); a link, or what is not a plain file, is removed as a name.
+// writer); a link, or what is not a plain file, is removed as a name. The file is removed
+// while this process holds its writer byte, so no writer can take it meanwhile: one that
+// tries finds it held, or, later, finds its name gone, and makes its own.
 bool removestale(const char* path, lockholder* who) {
-    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd = ::open(path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT && errno != ELOOP)
+        fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return true;
         // A link (ELOOP), or a name this process may not open: the name goes.
@@ -133,7 +140,17 @@ bool removestale(const char* path, lockholder* who) {
     }
     struct stat st;
     const bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (plain && writerheld(fd)) {
+    // A file that a start has just made is held a moment later: it is given that moment
+    // before it is taken for one left by a start that ended. (Where the file may not be
+    // written, only a look at the lock is possible.)
+    bool held = plain && writerheld(fd);
+    for (long long until = nowms() + kFreshMs; plain && !held && nowms() < until;) {
+        const timespec t = {0, 1'000'000};
+        nanosleep(&t, nullptr);
+        held = writerheld(fd);
+    }
+    if (plain && !held && !setlock(fd, F_WRLCK, kWriterByte)) held = isbusy(errno);
+    if (held) {
         if (who != nullptr) *who = whoholds(fd);
         ::close(fd);
         errno = EAGAIN;
