@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/keyindex.h"
+#include "storage/storelock.h"
 #include "tests/demos/demo_support.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
@@ -99,6 +100,54 @@ TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
         EXPECT_TRUE(demo_test::screen_blank(s)) << c.message;
         EXPECT_FALSE(std::filesystem::exists("TH.DBF")) << c.message << ": nothing is created";
     }
+}
+
+// Two terminals on one folder: a second tomehold, and a tomehold while thcheck --repair
+// holds the books, ends at once with the line that names the holder, the terminal untouched
+// and nothing changed; the first goes on adding books.
+TEST_F(Tomehold, ASecondOneOnTheFolderEndsWithTheLineThatNamesTheHolder) {
+    e2e::pty_session first(TOMEHOLD_PATH);
+    openaddbooks(first, "0");
+    const auto before = store_fixture::picture();
+    const std::string out = (dir_ / "stdout.txt").string();
+    {
+        e2e::pty_session second(TOMEHOLD_PATH, {}, demo_test::output_to(out));
+        e2e::exit_status st = second.wait_exit();
+        EXPECT_TRUE(st.exited);
+        EXPECT_EQ(st.code, 1);
+        EXPECT_EQ(demo_test::read_file(out),
+                  "tomehold: the books in this folder are open in another tomehold (process " +
+                      std::to_string(first.pid()) + ")\n");
+        EXPECT_EQ(second.output(), "") << "nothing reaches the terminal";
+        EXPECT_TRUE(demo_test::screen_blank(second));
+    }
+    std::filesystem::remove(out);
+    EXPECT_EQ(store_fixture::picture(), before) << "nothing created or changed";
+
+    first.type("0123456789012");
+    first.key("Enter");
+    first.type("A Title");
+    ASSERT_TRUE(first.wait_for_text("A Title"));
+    first.key("Alt+A");
+    ASSERT_TRUE(first.wait_until([&] {
+        return first.row_text(25).substr(0, 20) == " Number of Books:  1";
+    })) << first.screen_text();
+    first.key("Alt+Q");
+    ASSERT_TRUE(first.wait_for_text("EXit to DOS"));
+    first.key("x");
+    ASSERT_TRUE(first.wait_for_text("Do you really want to exit Tomehold?"));
+    first.key("Enter");
+    EXPECT_EQ(first.wait_exit().code, 0);
+
+    // thcheck --repair holds the store as a writer, named by its number.
+    storage::writerlock repair;
+    ASSERT_EQ(repair.take("TH.DBF", 1), storage::lockresult::ok);
+    e2e::pty_session third(TOMEHOLD_PATH, {}, demo_test::output_to(out));
+    EXPECT_EQ(third.wait_exit().code, 1);
+    EXPECT_EQ(demo_test::read_file(out),
+              "tomehold: the books in this folder are open in another thcheck (process " +
+                  std::to_string(getpid()) + ")\n");
+    EXPECT_EQ(third.output(), "");
 }
 
 // The program as a user without root's bypass of permission bits runs it: under root the
