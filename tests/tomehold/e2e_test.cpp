@@ -32,18 +32,33 @@ void openaddbooks(e2e::pty_session& s, const std::string& count) {
     })) << s.screen_text();
 }
 
+// In Add Books: types a book's ISBN and title, accepts it, and waits for the count.
+void acceptbook(e2e::pty_session& s, const char* isbn, const char* title, const char* count) {
+    s.type(isbn);
+    s.key("Enter");
+    s.type(title);
+    ASSERT_TRUE(s.wait_for_text(title));
+    s.key("Alt+A");
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.row_text(25).substr(0, 20) == std::string(" Number of Books:  ") + count;
+    })) << s.screen_text();
+}
+
+// From Add Books: Quit, then EXit to DOS and its confirmation; the program's exit.
+e2e::exit_status quitandexit(e2e::pty_session& s) {
+    s.key("Alt+Q");
+    EXPECT_TRUE(s.wait_for_text("EXit to DOS"));
+    s.key("x");
+    EXPECT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+    s.key("Enter");
+    return s.wait_exit();
+}
+
 TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     {
         e2e::pty_session s(TOMEHOLD_PATH);
         openaddbooks(s, "0");
-        s.type("0123456789012");
-        s.key("Enter");
-        s.type("A Title");
-        ASSERT_TRUE(s.wait_for_text("A Title"));
-        s.key("Alt+A");
-        ASSERT_TRUE(s.wait_until([&] {
-            return s.row_text(25).substr(0, 20) == " Number of Books:  1";
-        })) << s.screen_text();
+        acceptbook(s, "0123456789012", "A Title", "1");
         EXPECT_FALSE(s.contains("A Title")) << "the form is emptied";
         s.key("Alt+Q");
         ASSERT_TRUE(s.wait_until([&] { return !s.contains("Add Books"); }));
@@ -124,20 +139,8 @@ TEST_F(Tomehold, ASecondOneOnTheFolderEndsWithTheLineThatNamesTheHolder) {
     std::filesystem::remove(out);
     EXPECT_EQ(store_fixture::picture(), before) << "nothing created or changed";
 
-    first.type("0123456789012");
-    first.key("Enter");
-    first.type("A Title");
-    ASSERT_TRUE(first.wait_for_text("A Title"));
-    first.key("Alt+A");
-    ASSERT_TRUE(first.wait_until([&] {
-        return first.row_text(25).substr(0, 20) == " Number of Books:  1";
-    })) << first.screen_text();
-    first.key("Alt+Q");
-    ASSERT_TRUE(first.wait_for_text("EXit to DOS"));
-    first.key("x");
-    ASSERT_TRUE(first.wait_for_text("Do you really want to exit Tomehold?"));
-    first.key("Enter");
-    EXPECT_EQ(first.wait_exit().code, 0);
+    acceptbook(first, "0123456789012", "A Title", "1");
+    EXPECT_EQ(quitandexit(first).code, 0);
 
     // thcheck --repair holds the store as a writer, named by its number.
     storage::writerlock repair;
@@ -236,12 +239,7 @@ TEST_F(Tomehold, AFailedWriteIsSaidInWordsWithTheFormsCursorHiddenMeanwhile) {
         << "the cursor is back: " << s.cursor_x() << "," << s.cursor_y();
     EXPECT_TRUE(s.contains("A Title")) << "the form keeps its texts";
     EXPECT_EQ(s.row_text(25).substr(0, 20), " Number of Books:  0");
-    s.key("Alt+Q");
-    ASSERT_TRUE(s.wait_for_text("EXit to DOS"));
-    s.key("x");
-    ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
-    s.key("Enter");
-    EXPECT_EQ(s.wait_exit().code, 0);
+    EXPECT_EQ(quitandexit(s).code, 0);
 }
 
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
 #include "tomehold/storeprograms.h"
 
 extern char** environ;
@@ -31,29 +31,9 @@ namespace {
 
 class Sharing : public test_support::temp_workdir {};
 
-struct result {
-    int status;
-    std::string out;
-    bool operator==(const result&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& o, const result& r) {
-    return o << "status " << r.status << ", \"" << r.out << "\"";
-}
-
-result thcheck(const std::string& args = "") {
-    result r;
-    r.out =
-        test_support::command_output(std::string(THCHECK_PATH) + " " + args + " 2>&1", &r.status);
-    return r;
-}
-
-void addbooks(bookstore& s, int run, int from, int to) {
-    for (int n = from; n < to; ++n) {
-        bookrecord r = crash_test::recordof(crash_test::nthbook(run, n));
-        ASSERT_EQ(s.add(r).stored, 1) << n;
-    }
-}
+using store_programs::addbooks;
+using store_programs::result;
+using store_programs::thcheck;
 
 std::set<std::string> folder() {
     std::set<std::string> names;

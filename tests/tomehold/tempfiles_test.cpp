@@ -10,10 +10,10 @@
 #include <string>
 
 #include "storage/storecheck.h"
-#include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
 
 namespace {
 
@@ -37,12 +37,7 @@ class TempFiles : public test_support::temp_workdir {
 };
 
 void addbooks(int n) {
-    bookstore s;
-    ASSERT_TRUE(s.open().ok);
-    for (int i = 0; i < n; ++i) {
-        bookrecord r = crash_test::recordof(crash_test::nthbook(5, i));
-        ASSERT_EQ(s.add(r).stored, 1);
-    }
+    store_programs::addbooks(5, n);
 }
 
 bool islink(const char* path) {
@@ -64,9 +59,7 @@ int openstore() {
 }
 
 int repairbythcheck() {
-    int status = -1;
-    test_support::command_output(std::string(THCHECK_PATH) + " --repair", &status);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(store_programs::thcheck("--repair").status, 0);
     bookstore s;
     EXPECT_TRUE(s.open().ok);
     return s.count();

@@ -14,30 +14,17 @@
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
 
 namespace {
 
 class Thcheck : public test_support::temp_workdir {};
 
-struct result {
-    int status;
-    std::string out;
-};
-
-result thcheck(const std::string& args) {
-    result r;
-    r.out =
-        test_support::command_output(std::string(THCHECK_PATH) + " " + args + " 2>&1", &r.status);
-    return r;
-}
+using store_programs::result;
+using store_programs::thcheck;
 
 void addbooks(int n) {
-    bookstore s;
-    ASSERT_TRUE(s.open().ok);
-    for (int i = 0; i < n; ++i) {
-        bookrecord r = crash_test::recordof(crash_test::nthbook(1, i));
-        ASSERT_EQ(s.add(r).stored, 1);
-    }
+    store_programs::addbooks(1, n);
 }
 
 TEST_F(Thcheck, SaysWhatIsWrongRepairsItAndExitsWithTheStoresState) {
