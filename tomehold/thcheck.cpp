@@ -80,8 +80,8 @@ int checkonly() {
     return report(found, unusable);
 }
 
-// Whether a table that could not be held may be checked all the same: one that is not a file,
-// or that may not be written, which no program can hold nor repair (the check says so).
+// Whether a table that could not be held is still checked: one that is not a regular file,
+// which the check refuses, or one this user may not write, which is checked but not repaired.
 bool unholdable(int err) {
     return err == storage::kNotRegularFile || err == EISDIR || err == EACCES || err == EROFS ||
            err == EPERM;
@@ -95,7 +95,13 @@ int checkandrepair() {
             std::fprintf(stderr, "%s\n", heldtext("thcheck", lock.holder()).c_str());
             return kUnusable;
         case storage::lockresult::failed:
-            if (unholdable(lock.error())) break;
+            if (unholdable(lock.error())) {
+                // Not held, so not repaired: another user's tomehold may have the books open.
+                int status = checkonly();
+                if (status != kDamaged) return status;
+                std::printf("not repaired: %s: %s\n", kTableFile, storage::errortext(lock.error()));
+                return kUnusable;
+            }
             std::fprintf(stderr, "thcheck: %s: %s\n", kTableFile, storage::errortext(lock.error()));
             return kUnusable;
         default:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -118,6 +119,27 @@ TEST_F(Thcheck, ACheckAloneChangesNoByteAndNoTime) {
             EXPECT_TRUE(after.ctime == before[i].ctime) << c.what << ": " << files[i];
         }
     }
+}
+
+// A table this user may not write cannot be held, so nothing is repaired: the check says
+// what it finds, and the repair is said not done. (Under root, the bypass of permission bits
+// is left out of thcheck's capabilities.)
+TEST_F(Thcheck, WithATableThisUserMayNotWriteNothingIsRepaired) {
+    addbooks(3);
+    std::string b = store_fixture::readfile("Th.002");
+    b[1] = 'A';
+    store_fixture::writefile("Th.002", b);
+    chmod("TH.DBF", 0444);
+    const auto before = store_fixture::picture();
+    const std::string asanyone =
+        geteuid() == 0 ? "/usr/bin/setpriv --bounding-set -dac_override,-dac_read_search -- " : "";
+    result r;
+    r.out = test_support::command_output(asanyone + THCHECK_PATH + " --repair 2>&1", &r.status);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "Th.002: an insertion was interrupted (marker 'A')\n"
+              "not repaired: TH.DBF: Permission denied\n");
+    EXPECT_EQ(store_fixture::picture(), before);
 }
 
 // A FIFO in place of any of the files is refused as not a regular file: the check and the
