@@ -41,6 +41,20 @@ void setiohook(iohook* hook) {
     g_hook = hook;
 }
 
+const char* errortext(int err) {
+    return err == kNotRegularFile ? "not a regular file" : std::strerror(err);
+}
+
+void syncfolder(const char* path) {
+    std::string dir(path);
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+}
+
 uint64_t digest(const void* data, size_t n, uint64_t h) {
     const auto* p = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < n; ++i) {
@@ -59,9 +73,10 @@ bool datafile::fail() const {
     return false;
 }
 
+// O_NONBLOCK: opening a FIFO for reading would wait for a writer; attach then refuses it.
 bool datafile::open(const char* path, bool writable) {
     close();
-    int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return fail();
     return attach(fd, path, writable);
 }
@@ -74,15 +89,26 @@ bool datafile::create(const char* path) {
     return attach(fd, path, true);
 }
 
+bool datafile::createnew(const char* path) {
+    close();
+    if (g_hook != nullptr && !g_hook->ontruncate(path, 0)) return fail();
+    if (::unlink(path) != 0 && errno != ENOENT) return fail();
+    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return fail();
+    return attach(fd, path, true);
+}
+
 bool datafile::attach(int fd, const char* path, bool writable) {
     struct stat st;
     errno = 0;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         err_ = errno;
-        if (err_ == 0) err_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        if (err_ == 0) err_ = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
         ::close(fd);
         return false;
     }
+    // Reads and writes of a regular file never wait anyway; the flag only kept open() from it.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     writable_ = writable;
     path_ = path;

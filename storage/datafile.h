@@ -45,6 +45,15 @@ class iohook {
 // The hook for every datafile of the process, or none (nullptr).
 void setiohook(iohook* hook);
 
+// The error (datafile::error) of a name that is not a plain file: a FIFO, a device, a socket.
+// A folder is EISDIR.
+constexpr int kNotRegularFile = -1;
+// An error in words: strerror's, or "not a regular file".
+const char* errortext(int err);
+
+// Makes a change of names in the folder of path durable (a rename, a new file).
+void syncfolder(const char* path);
+
 // A 64-bit digest (FNV-1a) of n bytes, continuing from h.
 uint64_t digest(const void* data, size_t n, uint64_t h = 1469598103934665603ull);
 
@@ -57,10 +66,16 @@ class datafile {
     datafile(const datafile&) = delete;
     datafile& operator=(const datafile&) = delete;
 
-    // Opens an existing file, for reading and writing or for reading only.
+    // Opens an existing file, for reading and writing or for reading only. Only a regular file
+    // opens; anything else is refused without waiting (a FIFO with no writer, a device).
     bool open(const char* path, bool writable);
-    // Creates the file, or empties an existing one, for reading and writing.
+    // Creates the file, or empties an existing one, for reading and writing (through a link,
+    // the file it leads to).
     bool create(const char* path);
+    // Creates a file of the program's own at a temporary name: whatever is at the name is
+    // removed first (a link, not the file it leads to), and the new file is made exclusively,
+    // never through a link (O_CREAT | O_EXCL | O_NOFOLLOW), for reading and writing.
+    bool createnew(const char* path);
     // Closes the file (unmapped; nothing is written).
     void close();
 
@@ -72,7 +87,8 @@ class datafile {
     const std::string& path() const { return path_; }
     // The file's length, as this object knows it (nothing else writes the file).
     int64_t size() const { return size_; }
-    // errno of the last failure; 0 when a read found the file too short.
+    // errno of the last failure (kNotRegularFile for a name that is not a plain file); 0 when
+    // a read found the file too short.
     int error() const { return err_; }
 
     // n bytes from offset at; false, with the bytes the file has copied, when fewer exist.

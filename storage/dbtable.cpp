@@ -106,17 +106,20 @@ std::string dbtable::pcname(const char* name) {
     return out + ".DBF";
 }
 
-dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize)
-    : dbtable(storage::exactpath, pcname(name).c_str(), flush, bufsize) {}
+dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize, bool readingonly)
+    : dbtable(storage::exactpath, pcname(name).c_str(), flush, bufsize, readingonly) {}
 
-dbtable::dbtable(storage::exactpath_t, const char* path, int16_t flush, int16_t bufsize)
+dbtable::dbtable(storage::exactpath_t, const char* path, int16_t flush, int16_t bufsize,
+                 bool readingonly)
     : flush_(flush), name_(path) {
     bufsize_ = bufsize < 512 ? 1024 : bufsize;
     buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(bufsize_));
 
     // A file that may not be written is still read.
-    if (!file_.open(name_.c_str(), true) &&
-        !(cannotwrite(file_.error()) && file_.open(name_.c_str(), false))) {
+    bool opened = !readingonly && file_.open(name_.c_str(), true);
+    if (!opened && (readingonly || cannotwrite(file_.error())))
+        opened = file_.open(name_.c_str(), false);
+    if (!opened) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;

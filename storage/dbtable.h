@@ -58,10 +58,13 @@ class dbtable {
 
     // Opens name, upper-cased, cut at its first '.' or else to 8 characters, with ".DBF"
     // appended. bufsize (below 512: 1024) is the size of the buffer that serves reads.
-    dbtable(const char* name, int16_t flush, int16_t bufsize);
-    // Opens the file at path exactly as given (any case, any folder, no ".DBF" added); flush
-    // and bufsize as above.
-    dbtable(storage::exactpath_t, const char* path, int16_t flush = 0, int16_t bufsize = 8192);
+    // readingonly opens the file for reading only, as if it could not be written (status 7):
+    // the object then changes no byte and no time of it (a checker's look).
+    dbtable(const char* name, int16_t flush, int16_t bufsize, bool readingonly = false);
+    // Opens the file at path exactly as given (any case, any folder, no ".DBF" added); flush,
+    // bufsize and readingonly as above.
+    dbtable(storage::exactpath_t, const char* path, int16_t flush = 0, int16_t bufsize = 8192,
+            bool readingonly = false);
     ~dbtable();
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;

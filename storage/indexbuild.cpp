@@ -17,21 +17,6 @@
 
 namespace storage {
 
-namespace {
-
-// Makes a rename in the file's folder durable.
-void syncfolder(const char* path) {
-    std::string dir(path);
-    size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
-}
-
-}  // namespace
-
 std::string buildingname(const char* indexpath) {
     return std::string(indexpath) + "~";
 }
@@ -119,7 +104,7 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
     indexpath = target.c_str();
     const std::string building = buildingname(indexpath);
     datafile out;
-    bool ok = out.create(building.c_str()) && out.write(0, header.data(), header.size());
+    bool ok = out.createnew(building.c_str()) && out.write(0, header.data(), header.size());
     const size_t esize = keylen + static_cast<size_t>(kEntryLinks);
     const size_t per = std::max<size_t>(1, (size_t(1) << 20) / esize);
     std::vector<unsigned char> chunk(per * esize);

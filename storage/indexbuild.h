@@ -12,9 +12,11 @@ namespace storage {
 // indexpath with keys of keylen bytes: every live record's field, in record order, each
 // inserted as an insertion would have (the key is the field's bytes up to its first zero,
 // zero-filled to keylen), so the file is byte for byte the one those insertions would have
-// written. The index is built in a new file beside the old one (indexpath + "~"), synced and
-// renamed over it. False, with the system's reason in err (0: the table is not usable),
-// when it could not be built; the old index is then left as it was.
+// written. The index is built in a new file beside the old one (indexpath + "~", or beside
+// the file a link at indexpath leads to, which is replaced there and the link kept), made
+// exclusively and never through a link at that name, synced and renamed over it. False,
+// with the system's reason in err (0: the table is not usable), when it could not be built;
+// the old index is then left as it was.
 bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t keylen, int* err,
                 int32_t* keys = nullptr);
 

@@ -188,7 +188,7 @@ void checkindex(const indexdesc& d, const tablekeys* table, size_t which, findin
         if (file.error() == ENOENT) {
             found->add(kind::index_missing, d.path, -1, "missing");
         } else {
-            found->add(kind::index_unreadable, d.path, -1, std::strerror(file.error()));
+            found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
         }
         return;
     }
@@ -409,7 +409,7 @@ std::vector<finding> checkall(const storedesc& store) {
         if (file.error() == ENOENT) {
             found.add(kind::table_missing, store.table, -1, "missing");
         } else {
-            found.add(kind::table_unreadable, store.table, -1, std::strerror(file.error()));
+            found.add(kind::table_unreadable, store.table, -1, errortext(file.error()));
         }
         return found.take();
     }
@@ -426,7 +426,7 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
     findings found;
     datafile file;
     if (!file.open(store.table.c_str(), false)) {
-        found.add(kind::table_unreadable, store.table, -1, std::strerror(file.error()));
+        found.add(kind::table_unreadable, store.table, -1, errortext(file.error()));
         return found.take();
     }
     tableshape t = examine(file, &found, store.table);
@@ -507,7 +507,7 @@ namespace {
 bool repairtable(const std::string& path, std::string* said, std::string* why) {
     datafile file;
     if (!file.open(path.c_str(), true)) {
-        *why = basename(path) + ": " + std::strerror(file.error());
+        *why = basename(path) + ": " + errortext(file.error());
         return false;
     }
     findings found;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "storage/indexbuild.h"
+#include "tomehold/storeprograms.h"
 
 namespace {
 
@@ -46,6 +47,12 @@ bookstore::~bookstore() {
 }
 
 void bookstore::close() {
+    closefiles();
+    lock.release();
+}
+
+// The lock stays: the files are closed, sealed, before another program may open them.
+void bookstore::closefiles() {
     titleindex.reset();
     isbnindex.reset();
     booktable.reset();
@@ -102,6 +109,12 @@ class holdsignals {
     sigset_t before_;
 };
 
+// One change of the store, ended by whatever path the add returns.
+struct changing {
+    storage::writerlock& lock;
+    ~changing() { lock.endchange(); }
+};
+
 }  // namespace
 
 // A book is stored only when the table and both indexes took it. The table first, synced:
@@ -118,6 +131,12 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         return false;
     }
     holdsignals held;
+    if (!lock.beginchange(kLockWaitMs)) {
+        std::snprintf(r.text, sizeof r.text,
+                      "Book not stored: another program is reading the books; try again");
+        return false;
+    }
+    changing during{lock};
     lastcount = count();
     fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);

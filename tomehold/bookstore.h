@@ -6,6 +6,10 @@
 // The store needs no screen: what it has to tell comes back as text in its results, and
 // the program decides how to show it.
 //
+// One program at a time: the store is locked for the whole session (storage/storelock.h)
+// before any of its files is read, and a second program is refused at open. Each add, and
+// start-up's check and repair, is one change: a reader of the store waits until it is over.
+//
 // A book the store reported stored is never lost. Start-up checks what a crash or a failed
 // write can have left (storage/storecheck.h) and repairs it, one line said for each file
 // repaired: the table keeps every whole record, an index is rebuilt from the table. An add
@@ -23,6 +27,7 @@
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
+#include "storage/storelock.h"
 #include "tomehold/bookrecord.h"
 #include "tomehold/storefile.h"
 
@@ -41,8 +46,10 @@ class bookstore {
     // The outcome of open: ok, or the text to print on standard output before the program
     // ends with exit status 1: one line naming the file and what is wrong with it
     // ("tomehold: Th.001: Permission denied", "tomehold: TH.DBF is not a book table: record
-    // length 24, expected 338"). An index that exists but cannot be read as one is told as
-    // it always was, with its status and no newline ("Oops, and ISBN index error 129").
+    // length 24, expected 338"), or the program that holds the store ("tomehold: the books
+    // in this folder are open in another tomehold (process 1234)"). An index that exists but
+    // cannot be read as one is told as it always was, with its status and no newline ("Oops,
+    // and ISBN index error 129").
     struct opening {
         bool ok = false;
         char text[kTextMax] = {};
@@ -69,15 +76,17 @@ class bookstore {
     bookstore(const bookstore&) = delete;
     bookstore& operator=(const bookstore&) = delete;
 
-    // Opens the three files, creating those that are missing, then checks them and repairs
-    // what a crash left (an index missing beside a table of books is built from it). A
-    // store it cannot use is refused before any file is created or written: a file that
+    // Takes the store's lock, opens the three files, creating those that are missing, then
+    // checks them and repairs what a crash left (an index missing beside a table of books is
+    // built from it). A store another program holds, or one it cannot use, is refused before
+    // any of its files is created or written (a store without a table is held through the
+    // new table's file, TH~.DBF, which goes again when the store is refused): a file that
     // exists but does not open for reading and writing, a table that is not a book table,
     // an index that cannot be read as one, indexes of books whose table is missing, damage
     // that cannot be repaired. When creating a missing file fails, the files this open
     // created are removed again. On failure nothing is left open.
     opening open();
-    // Closes the title index, then the ISBN index, then the table.
+    // Closes the title index, then the ISBN index, then the table, and gives up the lock.
     void close();
 
     // Stores a book whose fields hold the typed texts (each NUL-terminated unless it fills
@@ -91,7 +100,9 @@ class bookstore {
     struct found {
         storefile table, isbn, title;
     };
+    bool lockstore(opening& r);
     bool openfiles(const found& files, opening& r);
+    void closefiles();
     bool opentable(const storefile& file, opening& r);
     bool openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen,
                    const char* which, opening& r);
@@ -105,6 +116,7 @@ class bookstore {
     std::unique_ptr<keyindex> titleindex;
     std::unique_ptr<keyindex> isbnindex;
     std::unique_ptr<dbtable> booktable;
+    storage::writerlock lock;
     bool createdtable = false;  // this open made TH.DBF
     // An index an add could neither complete nor take back, nor rebuild: no more books until
     // a start-up has repaired it.

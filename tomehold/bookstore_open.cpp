@@ -1,6 +1,7 @@
-// Opening the book store at start-up. Every file is looked at before any is opened through
-// the table and index classes, and every file that exists is opened and judged before a
-// missing one is created: a store that cannot be used is refused with nothing created or
+// Opening the book store at start-up. First the store's lock: a store another program holds
+// is refused before anything of it is read. Every file is looked at before any is opened
+// through the table and index classes, and every file that exists is opened and judged before
+// a missing one is created: a store that cannot be used is refused with nothing created or
 // changed, and an existing file is never created over. Then the start-up check: what a
 // crash left is repaired, and said.
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "storage/indexbuild.h"
 #include "tomehold/bookstore.h"
 #include "tomehold/booktable.h"
+#include "tomehold/storeprograms.h"
 
 namespace {
 
@@ -44,11 +46,13 @@ void removemade(const char* name) {
     if (stat(name, &st) == 0) unlink(name);
 }
 
-// The table as the store creates it: under a name of its own, made whole and synced, then
-// renamed to TH.DBF, so that a crash never leaves a table cut short of its fields.
-constexpr const char* kNewTableName = "th~";  // TH~.DBF
+// The table as the store creates it: under a name of its own, the file the store's lock holds
+// while there is no table, made whole and synced, then put in place as TH.DBF, so that a
+// crash never leaves a table cut short of its fields.
+constexpr const char* kNewTableName = "th~";
+constexpr const char* kNewTableFile = "TH~.DBF";  // the table class's name for kNewTableName
 
-bool maketable(int& err) {
+bool maketable(storage::writerlock& lock, int& err) {
     {
         dbtable table(kNewTableName, kTableFlush, kTableBuffer);
         table.create();
@@ -61,14 +65,11 @@ bool maketable(int& err) {
         if (table.getstatus() == dbtable::kStatusOk) table.setlanguage(storage::dbf::kCodePage437);
         if (table.getstatus() == dbtable::kStatusOk) table.sync();
         err = table.syserror();
-        if (table.getstatus() != dbtable::kStatusOk) {
-            std::remove(table.filename());
-            return false;
-        }
+        // The lock removes the file when the store is given up.
+        if (table.getstatus() != dbtable::kStatusOk) return false;
     }
-    if (std::rename("TH~.DBF", kTableFile) != 0) {
-        err = errno;
-        std::remove("TH~.DBF");
+    if (!lock.place(kTableFile)) {
+        err = lock.error();
         return false;
     }
     return true;
@@ -76,7 +77,7 @@ bool maketable(int& err) {
 
 // Files a creation or a rebuild cut short by a crash left under their own names.
 void removeleftovers() {
-    std::remove("TH~.DBF");
+    storage::removeunheld(kNewTableFile);
     for (const storage::indexdesc& d : bookstoredesc().indexes) {
         std::remove(storage::buildingname(d.path.c_str()).c_str());
     }
@@ -90,11 +91,46 @@ bool holdsbooks(const std::unique_ptr<keyindex>& index) {
 }  // namespace
 
 bookstore::opening bookstore::open() {
+    close();
     opening r;
+    if (!lockstore(r)) return r;
     const found files{lookat(kTableFile), lookat(kIsbnIndexName), lookat(kTitleIndexName)};
     r.ok = openfiles(files, r);
+    lock.endchange();
     if (!r.ok) close();
     return r;
+}
+
+// The store is this program's before anything of it is read: the lock on its table, or, for
+// a store without one, on the new table this start makes. A reader of the store waits while
+// the start checks and repairs it.
+bool bookstore::lockstore(opening& r) {
+    using storage::lockresult;
+    lockresult l = lockresult::busy;
+    for (int tries = 0; tries < 3; ++tries) {
+        l = lock.take(kTableFile, kTomeholdProgram);
+        if (l != lockresult::missing) break;
+        l = lock.takenew(kNewTableFile, kTomeholdProgram);
+        struct stat st;
+        if (l != lockresult::ok || stat(kTableFile, &st) != 0) break;
+        // Another program made the table meanwhile: its lock is the one to ask for.
+        lock.release();
+        l = lockresult::busy;
+    }
+    if (l == lockresult::busy) {
+        std::snprintf(r.text, sizeof r.text, "%s\n", heldtext("tomehold", lock.holder()).c_str());
+        return false;
+    }
+    if (l != lockresult::ok) {
+        sysfailure(r, kTableFile, storage::errortext(lock.error()));
+        return false;
+    }
+    if (lock.beginchange(kLockWaitMs)) return true;
+    std::snprintf(r.text, sizeof r.text,
+                  "tomehold: the books in this folder are being read by another program; try "
+                  "again\n");
+    lock.release();
+    return false;
 }
 
 storage::storedesc bookstoredesc() {
@@ -128,14 +164,14 @@ bool bookstore::openfiles(const found& files, opening& r) {
     }
     removeleftovers();
     if (checkandrepair(r)) return true;
-    close();
+    closefiles();
     removecreated(files);
     return false;
 }
 
 bool bookstore::createtable(opening& r) {
     int err = 0;
-    if (!maketable(err)) {
+    if (!maketable(lock, err)) {
         sysfailure(r, kTableFile, syswords(err));
         return false;
     }
@@ -159,7 +195,7 @@ bool bookstore::checkandrepair(opening& r) {
         return false;
     }
     const bool emptystore = booktable && booktable->reccount() == 0;
-    close();
+    closefiles();
     std::vector<std::string> said;
     std::string why;
     if (!storage::repair(desc, found, &said, &why)) {

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-storefile lookat(const char* name) {
+storefile lookat(const char* name, bool forwriting) {
     storefile f;
-    int fd = ::open(name, O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = ::open(name, (forwriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         f.present = errno != ENOENT;
         f.error = errno;
@@ -31,5 +31,5 @@ storefile lookat(const char* name) {
 }
 
 const char* reason(const storefile& f) {
-    return f.error == storefile::kNotRegular ? "not a regular file" : std::strerror(f.error);
+    return storage::errortext(f.error);
 }

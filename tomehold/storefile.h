@@ -5,21 +5,25 @@
 
 #include <cstddef>
 
+#include "storage/datafile.h"
+
 struct storefile {
-    static constexpr int kNotRegular = -1;  // `error` of something that is not a plain file
+    // `error` of something that is not a plain file
+    static constexpr int kNotRegular = storage::kNotRegularFile;
     static constexpr int kHeadLen = 32;
 
     bool present = false;  // a file of that name exists (a dangling link does not)
-    // 0 when it opened for reading and writing; else the system's error number (errno) of
-    // that open, or kNotRegular.
+    // 0 when it opened for reading and writing (or reading, see lookat); else the system's
+    // error number (errno) of that open, or kNotRegular.
     int error = 0;
     long size = 0;                      // its length in bytes
     unsigned char head[kHeadLen] = {};  // its first bytes, zero past its end
 };
 
-// Looks at the file `name`: opens it for reading and writing without waiting (a FIFO or a
-// device does not block), reads its first bytes and closes it again. Nothing is written.
-storefile lookat(const char* name);
+// Looks at the file `name`: opens it for reading and writing (for reading only, unless
+// forwriting) without waiting (a FIFO or a device does not block), reads its first bytes and
+// closes it again. Nothing is written.
+storefile lookat(const char* name, bool forwriting = true);
 
 // The reason a present file cannot be used, in the system's words ("Permission denied").
 const char* reason(const storefile& f);

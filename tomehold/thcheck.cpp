@@ -5,8 +5,14 @@
 //   thcheck --repair [DIR]   repair it as tomehold's start-up does, then check it again
 //
 // Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
-// 2 it cannot be used (no table, a file that cannot be read, a table that is not a book
-// table, damage that cannot be repaired).
+// 2 it cannot be used (no table, a file that cannot be read or is not a regular file, a
+// table that is not a book table, damage that cannot be repaired, a store another program
+// holds for --repair, or changes for longer than a check waits).
+//
+// The check only reads: every file is opened for reading only, and no byte or time of any
+// changes. It waits for an add under way in another program to end (storage/storelock.h),
+// so a book in the middle of being added is never taken for damage. The repair is a writer
+// like tomehold: it holds the store, and is refused while another program does.
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,9 +22,11 @@
 #include <vector>
 
 #include "storage/storecheck.h"
+#include "storage/storelock.h"
 #include "tomehold/bookstore.h"
 #include "tomehold/booktable.h"
 #include "tomehold/storefile.h"
+#include "tomehold/storeprograms.h"
 
 namespace {
 
@@ -33,9 +41,9 @@ int usage() {
 // table is not checked further.
 std::vector<storage::finding> checkstore(bool* unusable) {
     *unusable = false;
-    storefile file = lookat(kTableFile);
+    storefile file = lookat(kTableFile, false);
     if (file.present && file.error == 0) {
-        dbtable table(kTableName, 0, 8192);
+        dbtable table(kTableName, 0, 8192, true);
         char why[100];
         booktablefault(file, table, why, sizeof why);
         if (why[0] != '\0') {
@@ -57,6 +65,70 @@ int report(const std::vector<storage::finding>& found, bool unusable) {
     return found.empty() ? kSound : kDamaged;
 }
 
+// The check alone, a reader: it waits for the change under way, if any, to end.
+int checkonly() {
+    storage::readerlock lock;
+    if (lock.take(kTableFile, kLockWaitMs) == storage::lockresult::busy) {
+        std::fprintf(stderr,
+                     "thcheck: another %s has been changing the books in this folder for %d "
+                     "seconds; try again\n",
+                     holdername(lock.holder()).c_str(), kLockWaitMs / 1000);
+        return kUnusable;
+    }
+    bool unusable = false;
+    std::vector<storage::finding> found = checkstore(&unusable);
+    return report(found, unusable);
+}
+
+// Whether a table that could not be held is still checked: one that is not a regular file,
+// which the check refuses, or one this user may not write, which is checked but not repaired.
+bool unholdable(int err) {
+    return err == storage::kNotRegularFile || err == EISDIR || err == EACCES || err == EROFS ||
+           err == EPERM;
+}
+
+// The check, then the repair of what it found: a writer, holding the store throughout.
+int checkandrepair() {
+    storage::writerlock lock;
+    switch (lock.take(kTableFile, kThcheckProgram)) {
+        case storage::lockresult::busy:
+            std::fprintf(stderr, "%s\n", heldtext("thcheck", lock.holder()).c_str());
+            return kUnusable;
+        case storage::lockresult::failed:
+            if (unholdable(lock.error())) {
+                // Not held, so not repaired: another user's tomehold may have the books open.
+                int status = checkonly();
+                if (status != kDamaged) return status;
+                std::printf("not repaired: %s: %s\n", kTableFile, storage::errortext(lock.error()));
+                return kUnusable;
+            }
+            std::fprintf(stderr, "thcheck: %s: %s\n", kTableFile, storage::errortext(lock.error()));
+            return kUnusable;
+        default:
+            break;
+    }
+    if (lock.held() && !lock.beginchange(kLockWaitMs)) {
+        std::fprintf(stderr,
+                     "thcheck: the books in this folder are being read by another program; try "
+                     "again\n");
+        return kUnusable;
+    }
+    bool unusable = false;
+    std::vector<storage::finding> found = checkstore(&unusable);
+    if (found.empty() || unusable) return report(found, unusable);
+
+    std::vector<std::string> said;
+    std::string why;
+    bool repaired = storage::repair(bookstoredesc(), found, &said, &why);
+    for (const std::string& line : said) std::printf("repaired: %s\n", line.c_str());
+    if (!repaired) {
+        std::printf("not repaired: %s\n", why.c_str());
+        return kUnusable;
+    }
+    found = checkstore(&unusable);
+    return report(found, unusable);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,18 +147,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "thcheck: %s: %s\n", dir, std::strerror(errno));
         return kUnusable;
     }
-    bool unusable = false;
-    std::vector<storage::finding> found = checkstore(&unusable);
-    if (!repair || found.empty() || unusable) return report(found, unusable);
-
-    std::vector<std::string> said;
-    std::string why;
-    bool repaired = storage::repair(bookstoredesc(), found, &said, &why);
-    for (const std::string& line : said) std::printf("repaired: %s\n", line.c_str());
-    if (!repaired) {
-        std::printf("not repaired: %s\n", why.c_str());
-        return kUnusable;
-    }
-    found = checkstore(&unusable);
-    return report(found, unusable);
+    return repair ? checkandrepair() : checkonly();
 }

@@ -1,7 +1,9 @@
 // The book store's cost per book as the shop grows, at 10k, 100k and 1M books, against SQLite
 // on equal footing: the same rows, two unique keys checked and inserted per book, one
-// transaction per book, and no file lock taken and dropped per book (the index files take
-// none; SQLite runs in EXCLUSIVE locking mode).
+// transaction per book, and no file lock taken and dropped per book in the no-sync runs
+// (SQLite runs in EXCLUSIVE locking mode). The store's own add, in the durable runs, also
+// brackets each book with its change lock, which lets a reader in between books; the lock's
+// cost alone is BM_ChangeLock.
 //
 //   a book, no sync: both duplicate searches, the table append, both insertions; against
 //     SQLite with journal_mode=MEMORY, synchronous=OFF
@@ -25,6 +27,7 @@
 #include "bench/storage/bookgen.h"
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
+#include "storage/storelock.h"
 #include "tomehold/bookstore.h"
 
 namespace {
@@ -258,6 +261,19 @@ void BM_Durable(benchmark::State& state) {
     s.open();
 }
 
+// The change lock every add takes and gives back (storage/storelock.h), on a table's file.
+void BM_ChangeLock(benchmark::State& state) {
+    tempdir dir;
+    within here(dir.path());
+    std::fclose(std::fopen(kTableFile, "w"));
+    storage::writerlock lock;
+    if (lock.take(kTableFile, 0) != storage::lockresult::ok) state.SkipWithError("not held");
+    for (auto _ : state) {
+        if (!lock.beginchange(0)) state.SkipWithError("no change");
+        lock.endchange();
+    }
+}
+
 // Keeps each run's time per iteration (in microseconds) for the table at the end.
 class collecting : public benchmark::ConsoleReporter {
   public:
@@ -339,6 +355,7 @@ int main(int argc, char** argv) {
                 {"BM_IsbnInsert", BM_IsbnInsert, false},
                 {"BM_TitleInsert", BM_TitleInsert, false}};
     const std::vector<int64_t> sizes = {10000, 100000, 1000000};
+    benchmark::RegisterBenchmark("BM_ChangeLock", BM_ChangeLock)->Unit(benchmark::kMicrosecond);
     for (int64_t n : sizes) {
         for (const auto& r : runs) {
             auto* b =

@@ -1,8 +1,13 @@
 #include "storage/datafile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +65,74 @@ TEST_F(DataFile, OpensForReadingOnlyAndRefusesWrites) {
     EXPECT_EQ(f.error(), ENOENT);
     EXPECT_FALSE(f.open(".", false)) << "a folder is not a data file";
     EXPECT_EQ(f.error(), EISDIR);
+}
+
+// Names that are not regular files are refused at once, for reading and for writing: a FIFO
+// without a writer would otherwise keep the open waiting for ever, a device would be read
+// without end. Each case runs in a child that an alarm ends should an open wait.
+TEST_F(DataFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    struct {
+        const char* what;
+        std::function<void()> make;
+        int error;
+    } cases[] = {
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("f", 0644), 0); }, storage::kNotRegularFile},
+        {"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", "f"); },
+         storage::kNotRegularFile},
+        {"a folder", [] { std::filesystem::create_directory("f"); }, EISDIR},
+    };
+    for (auto& c : cases) {
+        std::filesystem::remove_all("f");
+        c.make();
+        pid_t pid = fork();
+        if (pid == 0) {
+            alarm(10);
+            storage::datafile f;
+            int bits = 0;
+            if (!f.open("f", false) && f.error() == c.error) bits |= 1;
+            if (!f.open("f", true) && f.error() == c.error) bits |= 2;
+            _exit(bits);
+        }
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        ASSERT_TRUE(WIFEXITED(st)) << c.what << ": the open waited";
+        EXPECT_EQ(WEXITSTATUS(st), 3) << c.what << ": refused with the error for both opens";
+    }
+    EXPECT_STREQ(storage::errortext(storage::kNotRegularFile), "not a regular file");
+}
+
+// A temporary file is made anew whatever is at its name, and never through a link: the
+// file a link leads to, outside the folder, keeps its bytes.
+TEST_F(DataFile, ANewFileAtATemporaryNameIsTheProgramsOwn) {
+    const std::string outside =
+        (dir_.parent_path() / (dir_.filename().string() + "-outside")).string();
+    struct {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a file left behind", [] { storagetest::writeall("f~", of("stale bytes")); }},
+        {"a link to a file outside the folder",
+         [&] { std::filesystem::create_symlink(outside, "f~"); }},
+        {"a link that leads nowhere", [] { std::filesystem::create_symlink("nowhere/x", "f~"); }},
+        {"a FIFO", [] { ASSERT_EQ(mkfifo("f~", 0644), 0); }},
+    };
+    for (auto& c : cases) {
+        storagetest::writeall(outside, of("outside"));
+        std::filesystem::remove_all("f~");
+        c.make();
+        storage::datafile f;
+        ASSERT_TRUE(f.createnew("f~")) << c.what << ": " << storage::errortext(f.error());
+        EXPECT_EQ(f.size(), 0) << c.what;
+        ASSERT_TRUE(f.write(0, "new", 3)) << c.what;
+        f.close();
+        struct stat st;
+        ASSERT_EQ(lstat("f~", &st), 0) << c.what;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.what;
+        EXPECT_EQ(readall("f~"), of("new")) << c.what;
+        EXPECT_EQ(readall(outside), of("outside")) << c.what << ": the link's file is untouched";
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(DataFile, ASealHoldsUntilAnyoneWrites) {

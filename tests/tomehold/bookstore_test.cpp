@@ -199,6 +199,42 @@ TEST(BookFault, SaysTheFirstFaultInFieldOrderWithTheFieldsName) {
     }
 }
 
+// Two stores on one folder, on an empty one and on one of books: the second is refused with
+// the line that names the first, changes nothing and stores nothing, while the first goes on
+// taking books; once the first is closed, the second opens and finds them all.
+TEST_F(StoreAlone, ASecondStoreOnTheFolderIsRefusedWhileTheFirstIsOpen) {
+    const std::string held =
+        "tomehold: the books in this folder are open in another tomehold (process " +
+        std::to_string(getpid()) + ")\n";
+    for (int books : {0, 2}) {
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(e.path());
+        if (books > 0) {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (int i = 0; i < books; ++i) {
+                bookrecord b =
+                    book(std::to_string(i).c_str(), ("Title " + std::to_string(i)).c_str());
+                ASSERT_EQ(s.add(b).stored, 1);
+            }
+        }
+        bookstore first;
+        ASSERT_TRUE(first.open().ok);
+        const auto before = picture();
+        bookstore second;
+        bookstore::opening r = second.open();
+        EXPECT_FALSE(r.ok) << books;
+        EXPECT_EQ(r.text, held) << books;
+        EXPECT_EQ(picture(), before) << books << ": nothing created or changed";
+        bookrecord b = book("100", "Another title");
+        EXPECT_EQ(second.add(b).stored, 0) << books;
+        EXPECT_EQ(first.add(b).stored, 1) << books << ": the first goes on";
+        first.close();
+        ASSERT_TRUE(second.open().ok) << books;
+        EXPECT_EQ(second.count(), books + 1);
+    }
+}
+
 // A store that cannot be used is refused with one line, and the directory is as it was.
 TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
     const std::string notbook = "tomehold: TH.DBF is not a book table: ";

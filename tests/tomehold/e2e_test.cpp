@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/keyindex.h"
+#include "storage/storelock.h"
 #include "tests/demos/demo_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
@@ -33,28 +34,33 @@ void openaddbooks(e2e::pty_session& s, const std::string& count) {
     })) << s.screen_text();
 }
 
-// From the Add Books form: Quit, then EXit to DOS and OK; the program ends with status 0.
-void quitandexit(e2e::pty_session& s) {
-    s.key("Alt+Q");
-    ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
-    s.key("x");
-    ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+// In Add Books: types a book's ISBN and title, accepts it, and waits for the count.
+void acceptbook(e2e::pty_session& s, const char* isbn, const char* title, const char* count) {
+    s.type(isbn);
     s.key("Enter");
-    EXPECT_EQ(s.wait_exit().code, 0);
+    s.type(title);
+    ASSERT_TRUE(s.wait_for_text(title));
+    s.key("Alt+A");
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.row_text(25).substr(0, 20) == std::string(" Number of Books:  ") + count;
+    })) << s.screen_text();
+}
+
+// From Add Books: Quit, then EXit to DOS and its confirmation; the program's exit.
+e2e::exit_status quitandexit(e2e::pty_session& s) {
+    s.key("Alt+Q");
+    EXPECT_TRUE(s.wait_for_text("EXit to DOS"));
+    s.key("x");
+    EXPECT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+    s.key("Enter");
+    return s.wait_exit();
 }
 
 TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     {
         e2e::pty_session s(TOMEHOLD_PATH);
         openaddbooks(s, "0");
-        s.type("0123456789012");
-        s.key("Enter");
-        s.type("A Title");
-        ASSERT_TRUE(s.wait_for_text("A Title"));
-        s.key("Alt+A");
-        ASSERT_TRUE(s.wait_until([&] {
-            return s.row_text(25).substr(0, 20) == " Number of Books:  1";
-        })) << s.screen_text();
+        acceptbook(s, "0123456789012", "A Title", "1");
         EXPECT_FALSE(s.contains("A Title")) << "the form is emptied";
         s.key("Alt+Q");
         ASSERT_TRUE(s.wait_until([&] { return !s.contains("Add Books"); }));
@@ -115,7 +121,7 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
         ASSERT_TRUE(s.wait_until([&] {
             return s.row_text(25).substr(0, 20) == " Number of Books:  1";
         })) << s.screen_text();
-        quitandexit(s);
+        EXPECT_EQ(quitandexit(s).code, 0);
     }
     const std::string file = store_fixture::readfile("TH.DBF");
     ASSERT_EQ(file.size(), 353u + 338u + 1u);
@@ -230,6 +236,42 @@ TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
     }
 }
 
+// Two terminals on one folder: a second tomehold, and a tomehold while thcheck --repair
+// holds the books, ends at once with the line that names the holder, the terminal untouched
+// and nothing changed; the first goes on adding books.
+TEST_F(Tomehold, ASecondOneOnTheFolderEndsWithTheLineThatNamesTheHolder) {
+    e2e::pty_session first(TOMEHOLD_PATH);
+    openaddbooks(first, "0");
+    const auto before = store_fixture::picture();
+    const std::string out = (dir_ / "stdout.txt").string();
+    {
+        e2e::pty_session second(TOMEHOLD_PATH, {}, demo_test::output_to(out));
+        e2e::exit_status st = second.wait_exit();
+        EXPECT_TRUE(st.exited);
+        EXPECT_EQ(st.code, 1);
+        EXPECT_EQ(demo_test::read_file(out),
+                  "tomehold: the books in this folder are open in another tomehold (process " +
+                      std::to_string(first.pid()) + ")\n");
+        EXPECT_EQ(second.output(), "") << "nothing reaches the terminal";
+        EXPECT_TRUE(demo_test::screen_blank(second));
+    }
+    std::filesystem::remove(out);
+    EXPECT_EQ(store_fixture::picture(), before) << "nothing created or changed";
+
+    acceptbook(first, "0123456789012", "A Title", "1");
+    EXPECT_EQ(quitandexit(first).code, 0);
+
+    // thcheck --repair holds the store as a writer, named by its number.
+    storage::writerlock repair;
+    ASSERT_EQ(repair.take("TH.DBF", 1), storage::lockresult::ok);
+    e2e::pty_session third(TOMEHOLD_PATH, {}, demo_test::output_to(out));
+    EXPECT_EQ(third.wait_exit().code, 1);
+    EXPECT_EQ(demo_test::read_file(out),
+              "tomehold: the books in this folder are open in another thcheck (process " +
+                  std::to_string(getpid()) + ")\n");
+    EXPECT_EQ(third.output(), "");
+}
+
 // The program as a user without root's bypass of permission bits runs it: under root the
 // bypass is left out of its capabilities.
 std::pair<std::string, std::vector<std::string>> asanyone(std::vector<std::string> args = {}) {
@@ -316,7 +358,7 @@ TEST_F(Tomehold, AFailedWriteIsSaidInWordsWithTheFormsCursorHiddenMeanwhile) {
         << "the cursor is back: " << s.cursor_x() << "," << s.cursor_y();
     EXPECT_TRUE(s.contains("A Title")) << "the form keeps its texts";
     EXPECT_EQ(s.row_text(25).substr(0, 20), " Number of Books:  0");
-    quitandexit(s);
+    EXPECT_EQ(quitandexit(s).code, 0);
 }
 
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {

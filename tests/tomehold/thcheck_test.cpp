@@ -1,39 +1,31 @@
 // thcheck as a user runs it: what it prints and its exit status on a sound store, a damaged
 // one, one it repairs, and one it cannot use.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
 
 namespace {
 
 class Thcheck : public test_support::temp_workdir {};
 
-struct result {
-    int status;
-    std::string out;
-};
-
-result thcheck(const std::string& args) {
-    result r;
-    r.out =
-        test_support::command_output(std::string(THCHECK_PATH) + " " + args + " 2>&1", &r.status);
-    return r;
-}
+using store_programs::result;
+using store_programs::thcheck;
 
 void addbooks(int n) {
-    bookstore s;
-    ASSERT_TRUE(s.open().ok);
-    for (int i = 0; i < n; ++i) {
-        bookrecord r = crash_test::recordof(crash_test::nthbook(1, i));
-        ASSERT_EQ(s.add(r).stored, 1);
-    }
+    store_programs::addbooks(1, n);
 }
 
 TEST_F(Thcheck, SaysWhatIsWrongRepairsItAndExitsWithTheStoresState) {
@@ -68,6 +60,105 @@ TEST_F(Thcheck, AStoreItCannotUseIsStatusTwo) {
     EXPECT_EQ(thcheck("a b").status, 2) << "two folders";
     EXPECT_EQ(thcheck("no-such-folder").out,
               "thcheck: no-such-folder: No such file or directory\n");
+}
+
+// What a check may not change of a file: its bytes, its length, and its times of change.
+struct filestate {
+    std::string bytes;
+    off_t size;
+    timespec mtime, ctime;
+};
+
+bool operator==(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+filestate stateof(const char* path) {
+    struct stat st = {};
+    EXPECT_EQ(stat(path, &st), 0) << path;
+    return {store_fixture::readfile(path), st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A check without --repair reads only: on a store sealed at a clean close, on one whose seals
+// another program broke, and on one with a finding, no byte and no time of any file changes.
+TEST_F(Thcheck, ACheckAloneChangesNoByteAndNoTime) {
+    auto unseal = [] {
+        // Times in whole seconds, as a copy by another program leaves them.
+        const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+        for (const char* f : {"TH.DBF", "Th.001", "Th.002"}) utimensat(AT_FDCWD, f, times, 0);
+    };
+    auto interrupted = [] {
+        std::string b = store_fixture::readfile("Th.002");
+        b[1] = 'A';
+        store_fixture::writefile("Th.002", b);
+    };
+    struct {
+        const char* what;
+        std::function<void()> make;
+        int status;
+    } cases[] = {
+        {"a sealed store", [] {}, 0},
+        {"a store without seals", unseal, 0},
+        {"a store with a finding", interrupted, 1},
+    };
+    for (auto& c : cases) {
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(e.path());
+        addbooks(5);
+        c.make();
+        const char* files[] = {"TH.DBF", "Th.001", "Th.002"};
+        std::vector<filestate> before;
+        for (const char* f : files) before.push_back(stateof(f));
+        // A time written now would differ from the one before in its nanoseconds at least.
+        EXPECT_EQ(thcheck("").status, c.status) << c.what;
+        for (size_t i = 0; i < 3; ++i) {
+            filestate after = stateof(files[i]);
+            EXPECT_EQ(after.bytes, before[i].bytes) << c.what << ": " << files[i];
+            EXPECT_EQ(after.size, before[i].size) << c.what << ": " << files[i];
+            EXPECT_TRUE(after.mtime == before[i].mtime) << c.what << ": " << files[i];
+            EXPECT_TRUE(after.ctime == before[i].ctime) << c.what << ": " << files[i];
+        }
+    }
+}
+
+// A table this user may not write cannot be held, so nothing is repaired: the check says
+// what it finds, and the repair is said not done. (Under root, the bypass of permission bits
+// is left out of thcheck's capabilities.)
+TEST_F(Thcheck, WithATableThisUserMayNotWriteNothingIsRepaired) {
+    addbooks(3);
+    std::string b = store_fixture::readfile("Th.002");
+    b[1] = 'A';
+    store_fixture::writefile("Th.002", b);
+    chmod("TH.DBF", 0444);
+    const auto before = store_fixture::picture();
+    const std::string asanyone =
+        geteuid() == 0 ? "/usr/bin/setpriv --bounding-set -dac_override,-dac_read_search -- " : "";
+    result r;
+    r.out = test_support::command_output(asanyone + THCHECK_PATH + " --repair 2>&1", &r.status);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out,
+              "Th.002: an insertion was interrupted (marker 'A')\n"
+              "not repaired: TH.DBF: Permission denied\n");
+    EXPECT_EQ(store_fixture::picture(), before);
+}
+
+// A FIFO in place of any of the files is refused as not a regular file: the check and the
+// repair end (within a generous bound, far above what either takes) with status 2.
+TEST_F(Thcheck, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
+    for (const char* f : {"TH.DBF", "Th.001", "Th.002"}) {
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(e.path());
+        addbooks(2);
+        std::filesystem::remove(f);
+        ASSERT_EQ(mkfifo(f, 0644), 0);
+        for (const char* args : {"", "--repair"}) {
+            result r;
+            r.out = test_support::command_output(
+                std::string("timeout 60 ") + THCHECK_PATH + " " + args + " 2>&1", &r.status);
+            EXPECT_EQ(r.status, 2) << f << " " << args << " (124: it waited)";
+            EXPECT_EQ(r.out, std::string(f) + ": not a regular file\n") << f << " " << args;
+        }
+    }
 }
 
 }  // namespace
