@@ -86,6 +86,11 @@ class key_decoder {
     const mouse_reports& mouse() const { return mouse_; }
     const terminal_replies& replies() const { return replies_; }
     bool pasting() const { return pasting_; }
+    // Inside a control string or a paste: what follows is no key (or text only) until its
+    // end, so it may be read in bulk, byte by byte as it came.
+    bool in_bulk() const { return pasting_ || state_ == state::control_string; }
+    // An Esc is the last thing read, with nothing after it yet.
+    bool at_escape() const { return !pasting_ && state_ == state::esc; }
 
   private:
     enum class state { ground, esc, csi, linux_fkey, ss3, utf8, x10, control_string };

@@ -22,12 +22,14 @@
 namespace pc::term {
 namespace {
 
-constexpr int kWaitMs = 250;           // longest wait for input before the program polls again
-constexpr int kRestOfSequenceMs = 50;  // a sequence's rest comes at once or not at all
-constexpr int kMostPerRead = 4096;     // values read before the program gets them
-constexpr int kMostRestWaits = 8;      // waits for an open sequence's rest in one read
-constexpr int kAnswerWaitMs = 200;     // longest wait at start-up for the terminal's answers
-constexpr uint16_t kFresh = 0xFFFF;    // a drawn cell not known to be on the terminal
+constexpr int kWaitMs = 250;            // longest wait for input before the program polls again
+constexpr int kRestOfSequenceMs = 50;   // a sequence's rest comes at once or not at all
+constexpr int kMostPerRead = 4096;      // values read before the program gets them
+constexpr long kMostInBulk = 1L << 18;  // bytes read in bulk before the program gets a turn
+constexpr int kEscapeDelayMs = 25;      // how long an Esc waits for a sequence behind it
+constexpr int kMostRestWaits = 8;       // waits for an open sequence's rest in one read
+constexpr int kAnswerWaitMs = 200;      // longest wait at start-up for the terminal's answers
+constexpr uint16_t kFresh = 0xFFFF;     // a drawn cell not known to be on the terminal
 terminal_host* leased = nullptr;
 
 void give_back_leased() {
@@ -116,7 +118,7 @@ bool terminal_host::start() {
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(kEscapeDelayMs);
     looks_.setup();
     refresh();
     send_modes(true);
@@ -316,18 +318,54 @@ void terminal_host::show_cursor_shape() {
     cursor_shaped_ = want_.cursor;
 }
 
+// ncurses reads the terminal a byte at a time (a poll and a read each), which would take
+// seconds for a long control string; inside one, or inside a paste, the bytes are read here
+// in bulk instead, once ncurses holds nothing read ahead.
+long terminal_host::read_in_bulk(std::vector<input_event>& out) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return 0;
+    unsigned char buf[16384];
+    ssize_t got = ::read(fd_, buf, sizeof buf);
+    for (ssize_t i = 0; i < got; ++i) keys_.feed(buf[i], out);
+    return got > 0 ? got : 0;
+}
+
 void terminal_host::read_input(std::vector<input_event>& out) {
     int n = 0;
+    long bulk = 0;
+    bool raw_last = false;  // the last byte came from a bulk read
     for (int round = 0; round < kMostRestWaits; ++round) {
-        for (int c = getch(); c != ERR; c = getch()) {
+        while (n < kMostPerRead && bulk < kMostInBulk) {
+            if (drained_ && keys_.in_bulk()) {
+                long got = read_in_bulk(out);
+                if (got == 0) break;
+                bulk += got;
+                raw_last = true;
+                continue;
+            }
+            int c = getch();
+            if (c == ERR) {
+                drained_ = true;
+                if (!keys_.in_bulk()) break;
+                continue;
+            }
+            drained_ = raw_last = false;
             if (c == KEY_RESIZE) {
                 if (!want_.cells.empty()) paint();
             } else {
                 keys_.feed(c, out);
             }
-            if (++n >= kMostPerRead) break;
+            ++n;
         }
-        if (n >= kMostPerRead || !keys_.idle(out)) break;
+        if (n >= kMostPerRead || bulk >= kMostInBulk) break;
+        // An Esc at the end of a bulk read had no escape delay waited behind it, as ncurses
+        // waits: a key's sequence may follow it.
+        if (raw_last && keys_.at_escape()) {
+            raw_last = false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, kEscapeDelayMs) > 0) continue;
+        }
+        if (!keys_.idle(out)) break;
         // A sequence is open: the terminal sent its rest with it, so it follows at once.
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, kRestOfSequenceMs) <= 0) {

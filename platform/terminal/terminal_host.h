@@ -78,6 +78,7 @@ class terminal_host final : public host {
     void put_cell(int y, int x, uint16_t cell);
     void show_cursor_shape();
     void read_input(std::vector<input_event>& out);
+    long read_in_bulk(std::vector<input_event>& out);
     void ask_terminal();
     void make_restore();
     bool take_suspend_key(std::vector<input_event>& events);
@@ -96,6 +97,7 @@ class terminal_host final : public host {
     termios shell_modes_{};             // the tty modes before the host took the terminal
     std::string own_cursor_;            // what puts the terminal's cursor shape back
     int cursor_answer_ = -1;            // the shape the terminal said it had, -1 for none
+    bool drained_ = false;  // ncurses holds no input: getch said so, and was not called since
 
     // The display as last shown (cells with the pointer drawn in), and as drawn on the
     // terminal (the same cells, kFresh where not drawn yet).
