@@ -604,19 +604,11 @@ void key_decoder::c1_control(int c, bool raw, std::vector<input_event>& out) {
             drop_ = true;
             return;
         case kC1Dcs:
-            begin_string('P', false);
-            return;
         case kC1Sos:
-            begin_string('X', false);
-            return;
         case kC1Osc:
-            begin_string(']', false);
-            return;
         case kC1Pm:
-            begin_string('^', false);
-            return;
         case kC1Apc:
-            begin_string('_', false);
+            begin_string(c - 0x40, false);  // as its 7-bit form, ESC and that letter
             return;
         default:
             break;

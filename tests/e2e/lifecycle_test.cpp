@@ -101,35 +101,6 @@ TEST(Lifecycle, EverySignalThatEndsTheProgramRestoresTheTerminal) {
     }
 }
 
-TEST(Lifecycle, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
-    e2e::pty_session s(probe::path(), {}, {.job_control = true});
-    ASSERT_TRUE(probe::started(s));
-    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
-    s.key("k");
-    ASSERT_TRUE(probe::wait_keys(s, 1));
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        s.signal(SIGTSTP);
-        ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
-        ASSERT_TRUE(s.wait_settled());
-        expect_restored(s);
-        s.signal(SIGCONT);
-        ASSERT_TRUE(s.wait_until([&] {
-            return s.alternate_screen() && s.mouse_reporting() && probe::key_count(s) == round;
-        })) << s.screen_text();
-        EXPECT_TRUE(
-            s.wait_until([&] { return s.cursor_shape() == e2e::pty_session::shape::underline; }));
-        EXPECT_TRUE(s.contains("KORVA key probe")) << "drawn anew";
-        s.key("k");
-        ASSERT_TRUE(probe::wait_keys(s, round + 1)) << "the keyboard works again";
-    }
-    s.key("Esc");
-    ASSERT_TRUE(probe::wait_keys(s, 4));
-    s.key("Esc");
-    EXPECT_EQ(s.wait_exit().code, 0);
-    expect_restored(s);
-}
-
 // The program's modes while it has the terminal.
 void expect_taken(e2e::pty_session& s) {
     EXPECT_TRUE(s.wait_until([&] {
@@ -139,30 +110,47 @@ void expect_taken(e2e::pty_session& s) {
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
 }
 
-TEST(Lifecycle, CtrlZSuspendsAndContinuingTakesTheTerminalAgainAndRedraws) {
-    e2e::pty_session s(probe::path(), {}, {.job_control = true});
-    ASSERT_TRUE(probe::started(s));
-    expect_taken(s);
-    s.key("k");
-    ASSERT_TRUE(probe::wait_keys(s, 1));
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        s.key("Ctrl+Z");
-        ASSERT_TRUE(s.wait_until([&] { return s.stopped(); })) << "stopped, as by the shell";
-        ASSERT_TRUE(s.wait_settled());
-        expect_restored(s);
-        s.signal(SIGCONT);  // fg
+// A stop from elsewhere (kill -TSTP), and Ctrl+Z typed; continuing is the shell's fg.
+struct stop_way {
+    const char* what;
+    void (*stop)(e2e::pty_session&);
+};
+const stop_way kStops[] = {
+    {"SIGTSTP", [](e2e::pty_session& s) { s.signal(SIGTSTP); }},
+    {"Ctrl+Z", [](e2e::pty_session& s) { s.key("Ctrl+Z"); }},
+};
+
+TEST(Lifecycle, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
+    for (const stop_way& way : kStops) {
+        SCOPED_TRACE(way.what);
+        e2e::pty_session s(probe::path(), {}, {.job_control = true});
+        ASSERT_TRUE(probe::started(s));
         expect_taken(s);
-        EXPECT_TRUE(s.wait_for_text("KORVA key probe")) << "drawn anew";
-        EXPECT_EQ(probe::key_count(s), round) << "Ctrl+Z is no key";
         s.key("k");
-        ASSERT_TRUE(probe::wait_keys(s, round + 1)) << "the keyboard works again";
+        ASSERT_TRUE(probe::wait_keys(s, 1));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            way.stop(s);
+            ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
+            ASSERT_TRUE(s.wait_settled());
+            expect_restored(s);
+            s.signal(SIGCONT);
+            expect_taken(s);
+            EXPECT_TRUE(s.wait_until([&] { return probe::key_count(s) == round; }))
+                << "no key more (Ctrl+Z is none):\n"
+                << s.screen_text();
+            EXPECT_TRUE(s.wait_until(
+                [&] { return s.cursor_shape() == e2e::pty_session::shape::underline; }));
+            EXPECT_TRUE(s.contains("KORVA key probe")) << "drawn anew";
+            s.key("k");
+            ASSERT_TRUE(probe::wait_keys(s, round + 1)) << "the keyboard works again";
+        }
+        s.key("Esc");
+        ASSERT_TRUE(probe::wait_keys(s, 4));
+        s.key("Esc");
+        EXPECT_EQ(s.wait_exit().code, 0);
+        expect_restored(s);
     }
-    s.key("Esc");
-    ASSERT_TRUE(probe::wait_keys(s, 4));
-    s.key("Esc");
-    EXPECT_EQ(s.wait_exit().code, 0);
-    expect_restored(s);
 }
 
 TEST(Lifecycle, WhereNothingCouldContinueItCtrlZDoesNothing) {

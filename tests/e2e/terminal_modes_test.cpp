@@ -52,11 +52,8 @@ TEST(TerminalModes, WithoutAnyMotionReportsADragStillMovesThePointer) {
     EXPECT_TRUE(driver_at(s, 22, 11, 0)) << s.screen_text();
 }
 
-TEST(TerminalModes, TheCursorIsAnUnderlineForTheLineAndABlockForTheBlock) {
-    e2e::pty_session s(probe::path());
-    ASSERT_TRUE(probe::started(s));
-    EXPECT_TRUE(s.wait_until([&] { return s.cursor_shape() == shape::underline; }))
-        << "the probe starts with the line cursor";
+// Ins makes the probe's cursor a block, Ins again a line; then Esc Esc ends it.
+void switch_shapes_and_end(e2e::pty_session& s) {
     s.key("Ins");
     ASSERT_TRUE(probe::wait_keys(s, 1));
     EXPECT_TRUE(s.wait_until([&] { return s.cursor_shape() == shape::block; }));
@@ -68,6 +65,14 @@ TEST(TerminalModes, TheCursorIsAnUnderlineForTheLineAndABlockForTheBlock) {
     ASSERT_TRUE(probe::wait_keys(s, 3));
     s.key("Esc");
     EXPECT_EQ(s.wait_exit().code, 0);
+}
+
+TEST(TerminalModes, TheCursorIsAnUnderlineForTheLineAndABlockForTheBlock) {
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    EXPECT_TRUE(s.wait_until([&] { return s.cursor_shape() == shape::underline; }))
+        << "the probe starts with the line cursor";
+    switch_shapes_and_end(s);
     EXPECT_EQ(s.cursor_shape(), shape::block) << "the shape the terminal had is back";
 }
 
@@ -100,16 +105,7 @@ TEST(TerminalModes, TheCursorShapeTheTerminalHadIsPutBack) {
         SCOPED_TRACE(c.setup + 1);
         e2e::pty_session s(probe::path(), {}, {.terminal_setup = c.setup});
         ASSERT_TRUE(probe::started(s));
-        s.key("Ins");  // the block, then the probe's line again: the program shapes it
-        ASSERT_TRUE(probe::wait_keys(s, 1));
-        EXPECT_TRUE(s.wait_until([&] { return s.cursor_shape() == shape::block; }));
-        s.key("Ins");
-        ASSERT_TRUE(probe::wait_keys(s, 2));
-        EXPECT_TRUE(s.wait_until([&] { return s.cursor_shape() == shape::underline; }));
-        s.key("Esc");
-        ASSERT_TRUE(probe::wait_keys(s, 3));
-        s.key("Esc");
-        EXPECT_EQ(s.wait_exit().code, 0);
+        switch_shapes_and_end(s);  // the program shapes the cursor meanwhile
         EXPECT_EQ(s.cursor_shape(), c.before) << "as before";
         EXPECT_EQ(last_shape_sent(s.output()), c.number);
     }
