@@ -113,6 +113,7 @@ bool terminal_host::start() {
     screen_ = s;
     set_term(s);
     running_ = true;
+    make_restore();  // before the first byte ncurses sends
     raw();
     noecho();
     nonl();
@@ -124,7 +125,6 @@ bool terminal_host::start() {
     send_modes(true);
     term_rows_ = LINES;
     term_cols_ = COLS;
-    make_restore();
     ask_terminal();
     return true;
 }
