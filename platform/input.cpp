@@ -29,6 +29,8 @@ void news() {
     for (int& r : repeats) r = 0;
 }
 host* attached = nullptr;
+// A program's choice, kept whatever host is attached.
+bool ctrl_z_key = false;
 
 // The display as the last wait left it, to tell whether the program drew since.
 frame_copy at_last_wait;
@@ -83,6 +85,14 @@ void attach_host(host* h) {
 
 void detach_host(host* h) {
     if (attached == h) attached = nullptr;
+}
+
+void set_ctrl_z_as_key(bool as_key) {
+    ctrl_z_key = as_key;
+}
+
+bool ctrl_z_as_key() {
+    return ctrl_z_key;
 }
 
 frame current_frame() {

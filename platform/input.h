@@ -51,4 +51,11 @@ void show_display();
 // The display as the host would show it now.
 frame current_frame();
 
+// Ctrl+Z. On a terminal it suspends the program by default, as in other full-screen terminal
+// programs (the shell's fg resumes it); a program that wants it as the PC's key 1Ah (26)
+// calls set_ctrl_z_as_key(true), before or after KORVA_SETUP. The scripted host always
+// gives the key.
+void set_ctrl_z_as_key(bool as_key);
+bool ctrl_z_as_key();
+
 }  // namespace pc

@@ -1,5 +1,6 @@
 // The host of every program that links the terminal host: the controlling terminal, or the
-// headless host when there is none.
+// headless host when there is none, or its description is unknown or cannot place the
+// cursor (TERM=dumb): such a program ends as it waits for input, with one line.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,9 +18,11 @@ host* make_default_host() {
             return &h;
         }
         term::terminal_facts facts = term::read_terminal_facts(fd);
-        if (!facts.known) {
+        if (!facts.known || !facts.addressable) {
+            // A description without cursor addressing (dumb) cannot show a screen.
             close(fd);
-            static term::headless_host h("the terminal type '" + facts.type + "' is unknown");
+            static term::headless_host h("the terminal type '" + facts.type + "' is " +
+                                         (facts.known ? "not a full-screen terminal" : "unknown"));
             return &h;
         }
         static term::terminal_host t(fd, facts);

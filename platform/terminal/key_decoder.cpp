@@ -1,5 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <string_view>
+
 #include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/terminal/ncurses.h"
@@ -8,6 +10,10 @@ namespace pc::term {
 namespace {
 
 constexpr int kEsc = 27;
+constexpr int kBel = 7, kCan = 0x18, kSub = 0x1A;
+// The C1 controls that have something behind them.
+constexpr int kC1Ss2 = 0x8E, kC1Ss3 = 0x8F, kC1Dcs = 0x90, kC1Sos = 0x98, kC1Csi = 0x9B,
+              kC1St = 0x9C, kC1Osc = 0x9D, kC1Pm = 0x9E, kC1Apc = 0x9F;
 // A number of more than six digits is no terminal's: its sequence is dropped.
 constexpr int kMostDigits = 6;
 
@@ -102,6 +108,7 @@ key_decoder::key_decoder(bool utf8, bool kmous_sgr, sequence_of lookup)
 void key_decoder::begin(state s, bool alt) {
     state_ = s;
     alt_ = alt;
+    drop_ = false;
     private_ = 0;
     nparams_ = 0;
     params_[0] = 0;
@@ -110,10 +117,24 @@ void key_decoder::begin(state s, bool alt) {
     ss3_mod_ = 0;
     ss3_any_ = false;
     x10_n_ = 0;
+    x10_lead_ = 0;
+}
+
+void key_decoder::begin_string(int introducer, bool seven_bit) {
+    begin(state::control_string, false);
+    str_kind_ = introducer;
+    str_seven_ = seven_bit;
+    str_esc_ = false;
+    str_lead_ = str_more_ = 0;
+    str_len_ = 0;
 }
 
 void key_decoder::feed(int c, std::vector<input_event>& out) {
     if (c == ERR) return;
+    if (pasting_) {
+        in_paste(c, out);
+        return;
+    }
     switch (state_) {
         case state::ground:
             ground(c, out);
@@ -128,7 +149,7 @@ void key_decoder::feed(int c, std::vector<input_event>& out) {
             // The linux console's F1-F5: ESC [ [ A-E.
             state_ = state::ground;
             if (c >= 'A' && c <= 'E') {
-                push_function(c - 'A' + 1, alt_ ? modifier::alt : modifier::none, out);
+                if (!drop_) push_function(c - 'A' + 1, alt_ ? modifier::alt : modifier::none, out);
             } else if (c < 0x40 || c > 0x7E) {
                 ground(c, out);
             }
@@ -140,18 +161,191 @@ void key_decoder::feed(int c, std::vector<input_event>& out) {
             in_utf8(c, out);
             return;
         case state::x10:
-            if (c < 32 || c > 255) {  // no report byte: the report is broken off
-                state_ = state::ground;
-                ground(c, out);
-                return;
-            }
-            x10_[x10_n_++] = c;
-            if (x10_n_ == 3) {
-                state_ = state::ground;
-                mouse_.x10(x10_[0], x10_[1], x10_[2], out);
-            }
+            in_x10(c, out);
+            return;
+        case state::control_string:
+            in_string(c, out);
             return;
     }
+}
+
+void key_decoder::in_x10(int c, std::vector<input_event>& out) {
+    if (x10_lead_ != 0) {
+        int lead = x10_lead_;
+        x10_lead_ = 0;
+        if (c >= 0x80 && c <= 0xBF) {  // a coordinate above 95 as mode 1005 sends it
+            x10_value(((lead & 0x1F) << 6) | (c & 0x3F), out);
+            return;
+        }
+        // No continuation: the first byte was a plain X10 byte, and this one comes next.
+        x10_value(lead, out);
+        feed(c, out);
+        return;
+    }
+    if (c > 255 || (c > 0 && c < 32)) {  // no report byte: the report is broken off
+        state_ = state::ground;
+        ground(c, out);
+        return;
+    }
+    if (utf8_ && c >= 0xC2 && c <= 0xDF) {
+        x10_lead_ = c;
+        return;
+    }
+    x10_value(c, out);
+}
+
+void key_decoder::x10_value(int v, std::vector<input_event>& out) {
+    x10_[x10_n_++] = v;
+    if (x10_n_ < 3) return;
+    state_ = state::ground;
+    // A coordinate byte 0 is xterm's "past the last cell it can say": no position at all.
+    if (!drop_ && x10_[1] != 0 && x10_[2] != 0) mouse_.x10(x10_[0], x10_[1], x10_[2], out);
+}
+
+void key_decoder::in_string(int c, std::vector<input_event>& out) {
+    if (c >= KEY_MIN) {
+        // ncurses read an Esc and a key's sequence: the Esc ended the string.
+        end_string(false);
+        special(c, false, out);
+        return;
+    }
+    if (str_esc_) {
+        str_esc_ = false;
+        if (c == '\\') {  // ST
+            end_string(true);
+            return;
+        }
+        // An Esc ends the string and begins what follows.
+        end_string(false);
+        begin(state::esc, false);
+        esc_esc_ = false;
+        after_esc(c, out);
+        return;
+    }
+    if (str_more_ > 0) {
+        if (c >= 0x80 && c <= 0xBF) {
+            if (str_lead_ == 0xC2 && c == kC1St) {  // U+009C: ST as a UTF-8 character
+                end_string(true);
+                return;
+            }
+            if (--str_more_ == 0) str_lead_ = 0;
+            ++str_len_;
+            return;
+        }
+        str_more_ = 0;  // a broken character: this byte stands for itself
+        str_lead_ = 0;
+    }
+    if (c == kEsc) {
+        str_esc_ = true;
+        return;
+    }
+    if (c == kCan || c == kSub || (c == kBel && str_kind_ == ']') || c == kC1St) {
+        end_string(c != kCan && c != kSub);
+        return;
+    }
+    if (utf8_ && c >= 0xC2 && c <= 0xF4) {
+        str_lead_ = c;
+        str_more_ = c <= 0xDF ? 1 : c <= 0xEF ? 2 : 3;
+    }
+    if (str_kind_ == 'P' && str_len_ < kKeptOfString) kept_[str_len_] = char(c);
+    if (str_len_ < 0x7FFFFFFF) ++str_len_;
+}
+
+// A DCS that ended with ST may be the answer to DECRQSS " q": "1$r" (some terminals say
+// "0$r" for a valid request), the DECSCUSR number, " q".
+void key_decoder::end_string(bool terminated) {
+    state_ = state::ground;
+    if (!terminated || str_kind_ != 'P' || str_len_ > kKeptOfString) return;
+    std::string_view t(kept_, std::size_t(str_len_));
+    if (!t.empty() && (t[0] == '0' || t[0] == '1')) t.remove_prefix(1);
+    if (t.size() < 4 || t.substr(0, 2) != "$r" || t.substr(t.size() - 2) != " q") return;
+    t = t.substr(2, t.size() - 4);
+    if (t.size() > 2) return;
+    int n = 0;
+    for (char d : t) {
+        if (d < '0' || d > '9') return;
+        n = n * 10 + (d - '0');
+    }
+    replies_.cursor_style = n;
+}
+
+void key_decoder::in_paste(int c, std::vector<input_event>& out) {
+    if (c >= KEY_MIN) {  // a key's sequence inside the text: no text
+        paste_ = paste_state::text;
+        return;
+    }
+    switch (paste_) {
+        case paste_state::esc:
+            paste_ = paste_state::text;
+            if (c == '[') {
+                paste_ = paste_state::csi;
+                paste_number_ = 0;
+                paste_odd_ = false;
+                return;
+            }
+            if (c == 'O') {
+                paste_ = paste_state::ss3;
+                return;
+            }
+            break;  // the Esc is dropped; what follows it is text
+        case paste_state::ss3:
+            paste_ = paste_state::text;
+            if (c >= 0x40 && c <= 0x7E) return;  // an SS3 key, dropped
+            break;
+        case paste_state::csi:
+            if (c >= '0' && c <= '9') {
+                if (paste_number_ < 100000) paste_number_ = paste_number_ * 10 + (c - '0');
+                return;
+            }
+            if (c >= 0x20 && c <= 0x3F) {
+                paste_odd_ = true;
+                return;
+            }
+            paste_ = paste_state::text;
+            if (c >= 0x40 && c <= 0x7E) {  // a whole sequence, dropped; or the end
+                if (c == '~' && !paste_odd_ && paste_number_ == 201) pasting_ = false;
+                return;
+            }
+            break;
+        case paste_state::text:
+            break;
+    }
+    paste_text(c, out);
+}
+
+void key_decoder::paste_text(int c, std::vector<input_event>& out) {
+    if (paste_more_ > 0) {
+        if (c >= 0x80 && c <= 0xBF) {
+            paste_u_ = (paste_u_ << 6) | char32_t(c & 0x3F);
+            if (--paste_more_ == 0) pasted(cp437_from_unicode(paste_u_), out);
+            return;
+        }
+        paste_more_ = 0;  // a broken character is dropped
+    }
+    if (c == kEsc) {
+        paste_ = paste_state::esc;
+        return;
+    }
+    if (c < 0x80) {
+        pasted(c, out);
+        return;
+    }
+    int more = c >= 0xC2 && c <= 0xDF   ? 1
+               : c >= 0xE0 && c <= 0xEF ? 2
+               : c >= 0xF0 && c <= 0xF4 ? 3
+                                        : 0;
+    if (utf8_ && more > 0) {
+        paste_more_ = more;
+        paste_u_ = char32_t(c & (0x3F >> more));
+    }
+    // Other bytes from 80h are no text: an 8-bit locale's meaning of them is not known here.
+}
+
+// One character of a paste: text only (a CP437 code from 32, not DEL).
+void key_decoder::pasted(int b, std::vector<input_event>& out) {
+    if (b < 32 || b == 127 || b > 255 || pasted_ >= kMostPasted) return;
+    ++pasted_;
+    out.push_back(input_event::byte(uint8_t(b)));
 }
 
 void key_decoder::ground(int c, std::vector<input_event>& out) {
@@ -188,6 +382,10 @@ void key_decoder::after_esc(int c, std::vector<input_event>& out) {
     }
     if (c == 'O') {
         begin(state::ss3, esc_esc_);
+        return;
+    }
+    if (!esc_esc_ && (c == 'P' || c == 'X' || c == ']' || c == '^' || c == '_')) {
+        begin_string(c, true);
         return;
     }
     if (esc_esc_) {
@@ -266,14 +464,25 @@ void key_decoder::in_csi(int c, std::vector<input_event>& out) {
 void key_decoder::finish_csi(int final, std::vector<input_event>& out) {
     int n = nparams_ < kMaxParams ? nparams_ : kMaxParams;
     if (odd_ || intermediate_) return;
+    if (private_ == '?' && final == 'c') replies_.attributes = true;
+    if (private_ == 0 && final == 'M' && n == 0) {  // an X10 report's three bytes follow
+        bool drop = drop_;
+        begin(state::x10, false);
+        drop_ = drop;
+        return;
+    }
+    if (drop_) return;
     if (private_ == '<') {
         if ((final == 'M' || final == 'm') && n == 3 && !overflow_ && !empty_)
             mouse_.sgr(params_[0], params_[1], params_[2], final == 'm', out);
         return;
     }
     if (private_ != 0 || overflow_) return;
-    if (final == 'M' && n == 0) {
-        begin(state::x10, false);
+    if (final == '~' && n == 1 && params_[0] == 200) {  // a bracketed paste begins
+        pasting_ = true;
+        paste_ = paste_state::text;
+        paste_more_ = 0;
+        pasted_ = 0;
         return;
     }
     int number = n >= 1 ? params_[0] : 0;
@@ -333,7 +542,7 @@ void key_decoder::in_ss3(int c, std::vector<input_event>& out) {
     }
     if (c < 0x40 || c > 0x7E) {
         state_ = state::ground;
-        if (!ss3_any_) {
+        if (!ss3_any_ && !drop_) {
             // ESC O and then no final: Alt+O.
             input_event e;
             if (alt_key('O', e)) out.push_back(e);
@@ -343,7 +552,7 @@ void key_decoder::in_ss3(int c, std::vector<input_event>& out) {
     }
     state_ = state::ground;
     modifier m;
-    if (!modifier_of(ss3_mod_, alt_, m)) return;
+    if (drop_ || !modifier_of(ss3_mod_, alt_, m)) return;
     edit_key k;
     if (final_edit_key(c, k)) {
         push_edit(k, m, out);
@@ -359,6 +568,10 @@ void key_decoder::in_ss3(int c, std::vector<input_event>& out) {
 }
 
 void key_decoder::high_byte(int c, bool alt, std::vector<input_event>& out) {
+    if (c >= 0x80 && c <= 0x9F) {
+        c1_control(c, true, out);
+        return;
+    }
     int more = c >= 0xC2 && c <= 0xDF   ? 1
                : c >= 0xE0 && c <= 0xEF ? 2
                : c >= 0xF0 && c <= 0xF4 ? 3
@@ -376,6 +589,34 @@ void key_decoder::high_byte(int c, bool alt, std::vector<input_event>& out) {
     if (!alt && alt_key(c & 0x7F, e)) out.push_back(e);
 }
 
+// A C1 control: a byte 80h-9Fh (`raw`), or the character U+0080-U+009F in UTF-8. What has
+// something behind it is read with it and dropped; of the others, only the raw bytes 88h
+// and 8Dh mean a key (Alt and Backspace, Enter as the 8th bit sets it).
+void key_decoder::c1_control(int c, bool raw, std::vector<input_event>& out) {
+    switch (c) {
+        case kC1Csi:
+            begin(state::csi, false);
+            drop_ = true;
+            return;
+        case kC1Ss2:
+        case kC1Ss3:
+            begin(state::ss3, false);
+            drop_ = true;
+            return;
+        case kC1Dcs:
+        case kC1Sos:
+        case kC1Osc:
+        case kC1Pm:
+        case kC1Apc:
+            begin_string(c - 0x40, false);  // as its 7-bit form, ESC and that letter
+            return;
+        default:
+            break;
+    }
+    input_event e;
+    if (raw && alt_key(c & 0x7F, e)) out.push_back(e);
+}
+
 void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
     if (c < 0x80 || c > 0xBF) {
         // Not a continuation: the first byte was Alt and a key, unless some came already.
@@ -388,6 +629,10 @@ void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
     u_ = (u_ << 6) | char32_t(c & 0x3F);
     if (++got_ < more_) return;
     state_ = state::ground;
+    if (u_ >= 0x80 && u_ <= 0x9F) {
+        c1_control(int(u_), false, out);
+        return;
+    }
     if (alt_) return;  // Alt and a character the PC has no Alt key for
     int b = cp437_from_unicode(u_);
     if (b > 0) out.push_back(input_event::byte(uint8_t(b)));
@@ -496,6 +741,7 @@ void key_decoder::special(int c, bool alt, std::vector<input_event>& out) {
 }
 
 bool key_decoder::idle(std::vector<input_event>& out) {
+    if (pasting_) return true;
     switch (state_) {
         case state::ground:
             return false;
@@ -510,7 +756,16 @@ bool key_decoder::idle(std::vector<input_event>& out) {
             if (!ss3_any_) {
                 state_ = state::ground;
                 input_event e;
-                if (alt_key('O', e)) out.push_back(e);
+                if (!drop_ && alt_key('O', e)) out.push_back(e);
+                return false;
+            }
+            return true;
+        case state::control_string:
+            if (str_seven_ && str_len_ == 0 && !str_esc_) {
+                // ESC P or ESC X alone, no string behind it: Alt and that letter was typed.
+                state_ = state::ground;
+                input_event e;
+                if (alt_key(str_kind_, e)) out.push_back(e);
                 return false;
             }
             return true;
@@ -520,6 +775,11 @@ bool key_decoder::idle(std::vector<input_event>& out) {
 }
 
 void key_decoder::expire(std::vector<input_event>& out) {
+    if (pasting_) {  // the end marker never came: what came was the paste
+        pasting_ = false;
+        state_ = state::ground;
+        return;
+    }
     if (idle(out) && state_ == state::utf8 && got_ == 0 && !alt_) {
         input_event e;
         if (alt_key(lead_ & 0x7F, e)) out.push_back(e);

@@ -10,6 +10,24 @@
 #include <term.h>
 
 namespace pc::term {
+namespace {
+
+// A string capability, "" where the description has none.
+std::string capability(const char* name) {
+    const char* s = tigetstr(name);
+    return s != nullptr && s != reinterpret_cast<const char*>(-1) ? s : "";
+}
+
+// Whether `se` is DECSCUSR with a shape of its own (CSI n SP q, n not 0).
+bool fixed_shape(const std::string& se) {
+    if (se.size() < 5 || se.compare(0, 2, "\033[") != 0 || se.compare(se.size() - 2, 2, " q") != 0)
+        return false;
+    std::string n = se.substr(2, se.size() - 4);
+    return !n.empty() && n.find_first_not_of("0123456789") == std::string::npos &&
+           std::atoi(n.c_str()) != 0;
+}
+
+}  // namespace
 
 terminal_facts read_terminal_facts(int tty_fd) {
     terminal_facts f;
@@ -25,23 +43,36 @@ terminal_facts read_terminal_facts(int tty_fd) {
     f.known = true;
     int n = tigetnum("colors");
     f.colours = n > 0 ? n : 0;
-    const char* kmous = tigetstr("kmous");
-    if (kmous != nullptr && kmous != reinterpret_cast<const char*>(-1) && *kmous != 0) {
+    std::string kmous = capability("kmous");
+    if (!kmous.empty()) {
         f.mouse = true;
-        f.sgr_mouse = std::strcmp(kmous, "\033[<") == 0;
+        f.sgr_mouse = kmous == "\033[<";
     }
-    const char* ss = tigetstr("Ss");
-    if (ss != nullptr && ss != reinterpret_cast<const char*>(-1) && *ss != 0) {
+    f.addressable = !capability("cup").empty();
+    std::string ss = capability("Ss");
+    if (!ss.empty()) {
         // DECSCUSR's shapes: 1 blinking block, 3 blinking underline (a PC cursor blinks).
-        if (const char* u = tiparm(ss, 3)) f.underline_cursor = u;
-        if (const char* b = tiparm(ss, 1)) f.block_cursor = b;
-        const char* se = tigetstr("Se");
-        bool has_se = se != nullptr && se != reinterpret_cast<const char*>(-1) && *se != 0;
-        f.own_cursor = has_se ? se : "\033[0 q";
+        if (const char* u = tiparm(ss.c_str(), 3)) f.underline_cursor = u;
+        if (const char* b = tiparm(ss.c_str(), 1)) f.block_cursor = b;
+        std::string se = capability("Se");
+        f.own_cursor = se.empty() || fixed_shape(se) ? "\033[0 q" : se;
     }
+    f.paste_on = capability("BE");
+    f.paste_off = capability("BD");
+    if (f.paste_off.empty()) f.paste_on.clear();
     del_curterm(cur_term);
     set_curterm(saved);
     return f;
+}
+
+std::string leaving_sequences(int rows) {
+    std::string out = capability("sgr0") + capability("cnorm") + capability("rmkx");
+    std::string rmcup = capability("rmcup");
+    if (!rmcup.empty()) return out + rmcup;
+    std::string cup = capability("cup");
+    if (!cup.empty() && rows > 0)
+        if (const char* to = tiparm(cup.c_str(), rows - 1, 0)) out += to;
+    return out;
 }
 
 void terminal_size(int tty_fd, int& rows, int& cols) {

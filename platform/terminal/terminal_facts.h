@@ -6,18 +6,28 @@
 namespace pc::term {
 
 struct terminal_facts {
-    std::string type;        // $TERM
-    bool known = false;      // the description was found
-    int colours = 0;         // 0 when the terminal has none
-    bool mouse = false;      // it reports mouse buttons (kmous)
-    bool sgr_mouse = false;  // in the SGR form (kmous "\e[<")
+    std::string type;          // $TERM
+    bool known = false;        // the description was found
+    int colours = 0;           // 0 when the terminal has none
+    bool mouse = false;        // it reports mouse buttons (kmous)
+    bool sgr_mouse = false;    // in the SGR form (kmous "\e[<")
+    bool addressable = false;  // it can put the cursor on any cell (cup): a full screen
     // The cursor's shape (the extended capabilities Ss and Se, xterm's DECSCUSR): the
     // sequences for a blinking underline and a blinking block, and for the terminal's own
-    // shape; empty where the description has no Ss.
+    // shape: Se, unless Se is one fixed shape (xterm's descriptions say "\e[2 q", a steady
+    // block, which is not what every terminal had), then DECSCUSR 0, the terminal's
+    // default. Empty where the description has no Ss.
     std::string underline_cursor, block_cursor, own_cursor;
+    // Bracketed paste on and off (the extended capabilities BE and BD); empty without.
+    std::string paste_on, paste_off;
 };
 
 terminal_facts read_terminal_facts(int tty_fd);
+
+// What ends full-screen use on the terminal ncurses has set up now, as the description
+// says it: attributes off, the cursor normal, the keypad's local mode, the screen as before
+// (or, without a second screen, the cursor to the first column of the last of `rows`).
+std::string leaving_sequences(int rows);
 
 // Rows and columns of the terminal on `tty_fd`; 0 and 0 when unknown.
 void terminal_size(int tty_fd, int& rows, int& cols);

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/cp437.h"
+#include "platform/input.h"
 #include "platform/terminal/glyphs.h"
 #include "platform/terminal/headless_host.h"
 #include "platform/terminal/ncurses.h"
@@ -21,11 +22,14 @@
 namespace pc::term {
 namespace {
 
-constexpr int kWaitMs = 250;           // longest wait for input before the program polls again
-constexpr int kRestOfSequenceMs = 50;  // a sequence's rest comes at once or not at all
-constexpr int kMostPerRead = 4096;     // values read before the program gets them
-constexpr int kMostRestWaits = 8;      // waits for an open sequence's rest in one read
-constexpr uint16_t kFresh = 0xFFFF;    // a drawn cell not known to be on the terminal
+constexpr int kWaitMs = 250;            // longest wait for input before the program polls again
+constexpr int kRestOfSequenceMs = 50;   // a sequence's rest comes at once or not at all
+constexpr int kMostPerRead = 4096;      // values read before the program gets them
+constexpr long kMostInBulk = 1L << 18;  // bytes read in bulk before the program gets a turn
+constexpr int kEscapeDelayMs = 25;      // how long an Esc waits for a sequence behind it
+constexpr int kMostRestWaits = 8;       // waits for an open sequence's rest in one read
+constexpr int kAnswerWaitMs = 200;      // longest wait at start-up for the terminal's answers
+constexpr uint16_t kFresh = 0xFFFF;     // a drawn cell not known to be on the terminal
 terminal_host* leased = nullptr;
 
 void give_back_leased() {
@@ -47,6 +51,9 @@ constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
 constexpr char kAltSave[] = "\033[?1036;1039s";
 constexpr char kAltOn[] = "\033[?1036;1039h";
 constexpr char kAltOff[] = "\033[?1036;1039r";
+// The cursor's shape now (DECRQSS " q"), then the primary device attributes: the answer to
+// the last question comes last.
+constexpr char kAskCursorShape[] = "\033P$q q\033\\\033[c";
 
 long now_us() {
     timespec t;
@@ -97,6 +104,8 @@ bool terminal_host::start() {
     // The lease's signal handlers go in first, so ncurses keeps them instead of its own.
     leased = this;
     lease_begin({give_back_leased, suspend_leased, resume_leased});
+    tcgetattr(fd_, &shell_modes_);
+    own_cursor_ = facts_.own_cursor;
     out_ = fdopen(dup(fd_), "w");
     in_ = fdopen(dup(fd_), "r");
     SCREEN* s = out_ && in_ ? newterm(facts_.type.c_str(), out_, in_) : nullptr;
@@ -104,18 +113,44 @@ bool terminal_host::start() {
     screen_ = s;
     set_term(s);
     running_ = true;
+    make_restore();  // before the first byte ncurses sends
     raw();
     noecho();
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);
+    set_escdelay(kEscapeDelayMs);
     looks_.setup();
     refresh();
     send_modes(true);
     term_rows_ = LINES;
     term_cols_ = COLS;
+    ask_terminal();
     return true;
+}
+
+void terminal_host::ask_terminal() {
+    if (facts_.block_cursor.empty()) return;  // it cannot shape the cursor: nothing to put back
+    write_string(fd_, kAskCursorShape);
+    long deadline = now_us() + kAnswerWaitMs * 1000L;
+    while (!keys_.replies().attributes) {
+        long left_us = deadline - now_us();
+        if (left_us <= 0) break;
+        pollfd p{fd_, POLLIN, 0};
+        int r = poll(&p, 1, int((left_us + 999) / 1000));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+        read_input(pending_);  // keys typed meanwhile are kept for the first wait
+    }
+}
+
+// The crash handler's restore: what restore_terminal and endwin send, made now, and the tty
+// modes as they were.
+void terminal_host::make_restore() {
+    std::string bytes = facts_.paste_off;
+    if (facts_.mouse) bytes += std::string(kMouseOff) + kAltOff;
+    bytes += own_cursor_ + leaving_sequences(LINES);
+    lease_set_restore(fd_, bytes, shell_modes_);
 }
 
 void terminal_host::send_modes(bool save) {
@@ -126,15 +161,17 @@ void terminal_host::send_modes(bool save) {
         if (save) write_string(fd_, kAltSave);
         write_string(fd_, kAltOn);
     }
+    write_string(fd_, facts_.paste_on.c_str());
     cursor_shaped_ = cursor_shape::hidden;
 }
 
 void terminal_host::restore_terminal() {
+    write_string(fd_, facts_.paste_off.c_str());
     if (facts_.mouse) {
         write_string(fd_, kMouseOff);
         write_string(fd_, kAltOff);
     }
-    if (!facts_.own_cursor.empty()) write_string(fd_, facts_.own_cursor.c_str());
+    write_string(fd_, own_cursor_.c_str());
     curs_set(1);
     endwin();
     std::fflush(out_);
@@ -281,18 +318,54 @@ void terminal_host::show_cursor_shape() {
     cursor_shaped_ = want_.cursor;
 }
 
+// ncurses reads the terminal a byte at a time (a poll and a read each), which would take
+// seconds for a long control string; inside one, or inside a paste, the bytes are read here
+// in bulk instead, once ncurses holds nothing read ahead.
+long terminal_host::read_in_bulk(std::vector<input_event>& out) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return 0;
+    unsigned char buf[16384];
+    ssize_t got = ::read(fd_, buf, sizeof buf);
+    for (ssize_t i = 0; i < got; ++i) keys_.feed(buf[i], out);
+    return got > 0 ? got : 0;
+}
+
 void terminal_host::read_input(std::vector<input_event>& out) {
     int n = 0;
+    long bulk = 0;
+    bool raw_last = false;  // the last byte came from a bulk read
     for (int round = 0; round < kMostRestWaits; ++round) {
-        for (int c = getch(); c != ERR; c = getch()) {
+        while (n < kMostPerRead && bulk < kMostInBulk) {
+            if (drained_ && keys_.in_bulk()) {
+                long got = read_in_bulk(out);
+                if (got == 0) break;
+                bulk += got;
+                raw_last = true;
+                continue;
+            }
+            int c = getch();
+            if (c == ERR) {
+                drained_ = true;
+                if (!keys_.in_bulk()) break;
+                continue;
+            }
+            drained_ = raw_last = false;
             if (c == KEY_RESIZE) {
                 if (!want_.cells.empty()) paint();
             } else {
                 keys_.feed(c, out);
             }
-            if (++n >= kMostPerRead) break;
+            ++n;
         }
-        if (n >= kMostPerRead || !keys_.idle(out)) break;
+        if (n >= kMostPerRead || bulk >= kMostInBulk) break;
+        // An Esc at the end of a bulk read had no escape delay waited behind it, as ncurses
+        // waits: a key's sequence may follow it.
+        if (raw_last && keys_.at_escape()) {
+            raw_last = false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, kEscapeDelayMs) > 0) continue;
+        }
+        if (!keys_.idle(out)) break;
         // A sequence is open: the terminal sent its rest with it, so it follows at once.
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, kRestOfSequenceMs) <= 0) {
@@ -302,6 +375,24 @@ void terminal_host::read_input(std::vector<input_event>& out) {
     }
     for (const input_event& e : out)
         if (e.kind != input_event::key) mouse_used_ = true;
+    // The cursor shape's answer, when it came (late, or again): that shape is put back.
+    if (int style = keys_.replies().cursor_style; style >= 0 && style != cursor_answer_) {
+        cursor_answer_ = style;
+        own_cursor_ = "\033[" + std::to_string(style) + " q";
+        make_restore();
+    }
+}
+
+// Takes Ctrl+Z out of the keys, unless the program wants it as a key; whether it was there.
+bool terminal_host::take_suspend_key(std::vector<input_event>& events) {
+    if (ctrl_z_as_key()) return false;
+    auto is_ctrl_z = [](const input_event& e) {
+        return e.kind == input_event::key && e.nbytes == 1 && e.bytes[0] == 26;
+    };
+    auto end = std::remove_if(events.begin(), events.end(), is_ctrl_z);
+    bool found = end != events.end();
+    events.erase(end, events.end());
+    return found;
 }
 
 int terminal_host::frame_timeout_ms() {
@@ -315,22 +406,32 @@ int terminal_host::frame_timeout_ms() {
 
 void terminal_host::wait(input_sink& input, wait_kind kind) {
     if (!start()) no_input_without_terminal("the terminal (" + facts_.type + ") cannot be used");
-    lease_stop_if_asked();
+    lease_act_if_asked();
     std::vector<input_event> events;
+    events.swap(pending_);
     read_input(events);  // ncurses may hold input already read from the terminal
     if (events.empty()) {
-        pollfd p{fd_, POLLIN, 0};
+        // The terminal, and the lease's note of a signal.
+        pollfd p[2] = {{fd_, POLLIN, 0}, {lease_wake_fd(), POLLIN, 0}};
         int timeout = kind == wait_kind::next_frame ? frame_timeout_ms() : kWaitMs;
-        if (poll(&p, 1, timeout) < 0 && errno == EINTR) lease_stop_if_asked();
+        int r = poll(p, p[1].fd >= 0 ? 2 : 1, timeout);
+        // The terminal is gone (a read would give an end or EIO for ever).
+        if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) lease_end_by_hangup();
+        lease_act_if_asked();
         read_input(events);
     }
+    bool suspend_key = take_suspend_key(events);
     for (const input_event& e : events) input.post(e);
+    if (suspend_key) {
+        lease_stop_for_key();
+        lease_act_if_asked();
+    }
 }
 
 void terminal_host::sleep(int ms) {
     if (ms <= 0) return;
     timespec t{ms / 1000, long(ms % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) lease_stop_if_asked();
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) lease_act_if_asked();
 }
 
 }  // namespace pc::term

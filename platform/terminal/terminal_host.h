@@ -10,15 +10,31 @@
 //   sleep(ms)    sleeps.
 //
 // While it has the screen the host asks the terminal for mouse reports of every motion
-// (1003; where that is missing 1002, motion while a button is held), in the SGR form, and to
+// (1003; where that is missing 1002, motion while a button is held), in the SGR form, to
 // send Alt as an Esc prefix (1036, 1039: xterm would set the 8th bit, which UTF-8 turns into
-// a character); the terminal's own settings of these come back with the screen.
+// a character), and for bracketed paste where the description has it (BE); the terminal's
+// own settings of these come back with the screen. Where the terminal can shape the cursor
+// it is asked at start-up for the shape it has (DECRQSS " q", followed by the primary
+// device attributes, which every terminal answers, so that the wait for the answers ends
+// as soon as they are in and is bounded where none comes), and that shape is put back;
+// without an answer, the terminal's default (DECSCUSR 0).
+//
+// Ctrl+Z suspends the program, as the terminal's suspend character does in other full-screen
+// programs: the terminal is given back as for SIGTSTP and the program's process group
+// stopped; fg takes it again and redraws. A program that wants the key 1Ah instead says so
+// with pc::set_ctrl_z_as_key (platform/input.h). Where nothing could continue the program
+// (no job control), Ctrl+Z does nothing.
+//
+// When the terminal goes away (a hangup: the window closed, the connection lost), the
+// program ends as SIGHUP ends it, even when SIGHUP is ignored (see terminal_lease.h).
 //
 // Nothing is sent to the terminal before the first show or wait; the queries before that
 // read the terminal description and size only. The display offers 80 x 25 always, and 50
 // rows or 132 columns when the terminal is that large. A terminal smaller than the display
 // shows the part that fits and says so on its last row.
 #pragma once
+
+#include <termios.h>
 
 #include <cstdint>
 #include <string>
@@ -62,6 +78,10 @@ class terminal_host final : public host {
     void put_cell(int y, int x, uint16_t cell);
     void show_cursor_shape();
     void read_input(std::vector<input_event>& out);
+    long read_in_bulk(std::vector<input_event>& out);
+    void ask_terminal();
+    void make_restore();
+    bool take_suspend_key(std::vector<input_event>& events);
     int frame_timeout_ms();
 
     int fd_;
@@ -73,6 +93,11 @@ class terminal_host final : public host {
     std::FILE* in_ = nullptr;
     looks looks_;
     key_decoder keys_{true, true};
+    std::vector<input_event> pending_;  // read while waiting for the start-up answers
+    termios shell_modes_{};             // the tty modes before the host took the terminal
+    std::string own_cursor_;            // what puts the terminal's cursor shape back
+    int cursor_answer_ = -1;            // the shape the terminal said it had, -1 for none
+    bool drained_ = false;  // ncurses holds no input: getch said so, and was not called since
 
     // The display as last shown (cells with the pointer drawn in), and as drawn on the
     // terminal (the same cells, kFresh where not drawn yet).

@@ -9,6 +9,9 @@
 //   keyprobe --counter  counts its polls on row 8, drawing between polls as an animation
 //   keyprobe --hold     once the terminal is given back at the end, prints "keyprobe: held"
 //                       and waits for SIGUSR1 before it exits
+//   keyprobe --ctrl-z-key  takes Ctrl+Z as the key 26 instead of suspending
+//   keyprobe --work     Esc F6 does a piece of work with TERM, HUP and INT held off (as a
+//                       book being stored): raises SIGTERM, then shows "work finished"
 // Ins switches the cursor between a line and a block.
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include "korva/oscreen.h"
 #include "korva/video.h"
 #include "platform/delay.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -33,6 +37,7 @@ constexpr int kMonoSamples[6][2] = {{7, 0}, {1, 0}, {15, 0}, {0, 7}, {9, 0}, {0,
 class probe : public oScreen {
   public:
     bool crash_key = false;
+    bool work_key = false;
     bool done = false;
     bool linger = false;
     bool block = false;
@@ -84,6 +89,8 @@ class probe : public oScreen {
             done = linger = true;
         } else if (esc_run_ == 1 && code == 366 && crash_key) {
             std::raise(SIGSEGV);
+        } else if (esc_run_ == 1 && code == 364 && work_key) {
+            work();
         }
         esc_run_ = code == 27 ? 1 : 0;
         if (code == 382) {
@@ -94,6 +101,19 @@ class probe : public oScreen {
                 linecursor();
         }
         return 0;
+    }
+
+    // The signals that end the program arrive in the middle of a piece of work that holds
+    // them off; it is finished and shown before they act.
+    void work() {
+        sigset_t held, before;
+        sigemptyset(&held);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, sig);
+        sigprocmask(SIG_BLOCK, &held, &before);
+        std::raise(SIGTERM);
+        writeat(1, 22, 15, 0, "work finished");
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        writeat(1, 23, 15, 0, "after the work");
     }
 
     // One more poll, shown on row 8.
@@ -187,7 +207,8 @@ void hold_at_exit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool print = false, crash = false, rows50 = false, cols132 = false, counter = false;
+    bool print = false, crash = false, rows50 = false, cols132 = false, counter = false,
+         work = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--hold") == 0) {
             std::signal(SIGUSR1, on_release);
@@ -205,9 +226,12 @@ int main(int argc, char** argv) {
         rows50 = rows50 || std::strcmp(argv[i], "--50") == 0;
         cols132 = cols132 || std::strcmp(argv[i], "--132") == 0;
         counter = counter || std::strcmp(argv[i], "--counter") == 0;
+        work = work || std::strcmp(argv[i], "--work") == 0;
+        if (std::strcmp(argv[i], "--ctrl-z-key") == 0) pc::set_ctrl_z_as_key(true);
     }
     probe p;
     p.crash_key = crash;
+    p.work_key = work;
     if (rows50) p.setvga50();
     if (cols132) p.setvidmode(4);
     p.draw_static();

@@ -97,7 +97,8 @@ constexpr named_key kKeys[] = {
 class KeysIn : public testing::TestWithParam<const char*> {};
 
 TEST_P(KeysIn, EveryKeyArrivesAsItsCode) {
-    e2e::pty_session s(probe::path(), {}, {.term = GetParam()});
+    // Ctrl+Z among them: the probe asks for it as a key.
+    e2e::pty_session s(probe::path(), {"--ctrl-z-key"}, {.term = GetParam()});
     ASSERT_TRUE(probe::started(s));
     int count = 0;
     for (const named_key& k : kKeys) {

@@ -16,12 +16,13 @@ bool put_back(const std::string& out, const std::string& set, const std::string&
     return st != std::string::npos && r != std::string::npos && r > st;
 }
 
-// The terminal as the shell wants it back: the screen, no mouse reports, the cursor shown
-// in the terminal's own shape (the probe uses the line cursor), the terminal's own setting
-// of Alt, and the tty modes.
+// The terminal as the shell wants it back: the screen, no mouse reports, no bracketed
+// paste, the cursor shown in the terminal's own shape (the probe uses the line cursor), the
+// terminal's own setting of Alt, and the tty modes.
 void expect_restored(e2e::pty_session& s) {
     EXPECT_FALSE(s.alternate_screen());
     EXPECT_FALSE(s.mouse_reporting());
+    EXPECT_FALSE(s.bracketed_paste());
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_EQ(s.cursor_shape(), e2e::pty_session::shape::block);
     EXPECT_TRUE(put_back(s.output(), "\x1b[?1036;1039h", "\x1b[?1036;1039r"));
@@ -100,33 +101,127 @@ TEST(Lifecycle, EverySignalThatEndsTheProgramRestoresTheTerminal) {
     }
 }
 
+// The program's modes while it has the terminal.
+void expect_taken(e2e::pty_session& s) {
+    EXPECT_TRUE(s.wait_until([&] {
+        return s.alternate_screen() && s.mouse_reporting() && s.bracketed_paste();
+    })) << s.screen_text();
+    termios t = s.tty_modes();
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+}
+
+// A stop from elsewhere (kill -TSTP), and Ctrl+Z typed; continuing is the shell's fg.
+struct stop_way {
+    const char* what;
+    void (*stop)(e2e::pty_session&);
+};
+const stop_way kStops[] = {
+    {"SIGTSTP", [](e2e::pty_session& s) { s.signal(SIGTSTP); }},
+    {"Ctrl+Z", [](e2e::pty_session& s) { s.key("Ctrl+Z"); }},
+};
+
 TEST(Lifecycle, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
-    e2e::pty_session s(probe::path(), {}, {.job_control = true});
+    for (const stop_way& way : kStops) {
+        SCOPED_TRACE(way.what);
+        e2e::pty_session s(probe::path(), {}, {.job_control = true});
+        ASSERT_TRUE(probe::started(s));
+        expect_taken(s);
+        s.key("k");
+        ASSERT_TRUE(probe::wait_keys(s, 1));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            way.stop(s);
+            ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
+            ASSERT_TRUE(s.wait_settled());
+            expect_restored(s);
+            s.signal(SIGCONT);
+            expect_taken(s);
+            EXPECT_TRUE(s.wait_until([&] { return probe::key_count(s) == round; }))
+                << "no key more (Ctrl+Z is none):\n"
+                << s.screen_text();
+            EXPECT_TRUE(s.wait_until(
+                [&] { return s.cursor_shape() == e2e::pty_session::shape::underline; }));
+            EXPECT_TRUE(s.contains("KORVA key probe")) << "drawn anew";
+            s.key("k");
+            ASSERT_TRUE(probe::wait_keys(s, round + 1)) << "the keyboard works again";
+        }
+        s.key("Esc");
+        ASSERT_TRUE(probe::wait_keys(s, 4));
+        s.key("Esc");
+        EXPECT_EQ(s.wait_exit().code, 0);
+        expect_restored(s);
+    }
+}
+
+TEST(Lifecycle, WhereNothingCouldContinueItCtrlZDoesNothing) {
+    // The probe leads its session here: no shell's job control, no fg.
+    e2e::pty_session s(probe::path());
     ASSERT_TRUE(probe::started(s));
-    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
+    expect_taken(s);
+    s.key("Ctrl+Z");
     s.key("k");
     ASSERT_TRUE(probe::wait_keys(s, 1));
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        s.signal(SIGTSTP);
-        ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
-        ASSERT_TRUE(s.wait_settled());
-        expect_restored(s);
-        s.signal(SIGCONT);
-        ASSERT_TRUE(s.wait_until([&] {
-            return s.alternate_screen() && s.mouse_reporting() && probe::key_count(s) == round;
-        })) << s.screen_text();
-        EXPECT_TRUE(
-            s.wait_until([&] { return s.cursor_shape() == e2e::pty_session::shape::underline; }));
-        EXPECT_TRUE(s.contains("KORVA key probe")) << "drawn anew";
-        s.key("k");
-        ASSERT_TRUE(probe::wait_keys(s, round + 1)) << "the keyboard works again";
-    }
+    EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{107, 0})) << "Ctrl+Z is no key";
+    EXPECT_FALSE(s.stopped());
+    EXPECT_EQ(s.output().find("\x1b[?1049l"), std::string::npos) << "the screen never given back";
+}
+
+TEST(Lifecycle, AfterAStopFromElsewhereTheTtyModesAreTakenAgain) {
+    e2e::pty_session s(probe::path(), {}, {.job_control = true});
+    ASSERT_TRUE(probe::started(s));
+    expect_taken(s);
+    termios raw = s.tty_modes();
+    s.signal(SIGSTOP);
+    ASSERT_TRUE(s.wait_until([&] { return s.stopped(); }));
+    // The shell takes the terminal back in line mode with echo, as it does for a stopped job.
+    termios line = raw;
+    line.c_lflag |= ICANON | ECHO | ISIG;
+    line.c_iflag |= ICRNL;
+    s.set_tty_modes(line);
+    s.signal(SIGCONT);
+    ASSERT_TRUE(s.wait_until([&] { return (s.tty_modes().c_lflag & ICANON) == 0; })) << "raw again";
+    EXPECT_FALSE(s.tty_modes().c_lflag & ECHO);
+    s.key("k");  // no Enter after it: in line mode it would never arrive
+    ASSERT_TRUE(probe::wait_keys(s, 1)) << s.screen_text();
+    EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{107});
+}
+
+TEST(Lifecycle, AnEndSignalDuringWorkThatHoldsItOffActsOnceTheWorkIsDone) {
+    e2e::pty_session s(probe::path(), {"--work"});
+    ASSERT_TRUE(probe::started(s));
     s.key("Esc");
-    ASSERT_TRUE(probe::wait_keys(s, 4));
-    s.key("Esc");
-    EXPECT_EQ(s.wait_exit().code, 0);
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    s.key("F6");  // SIGTERM raised while held off, in the middle of the work
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_FALSE(st.exited);
+    EXPECT_EQ(st.signal, SIGTERM) << "ends by the signal, with its default action";
+    // The work went on after the signal was let in, and was shown before the program ended.
+    EXPECT_NE(s.output().find("after the work"), std::string::npos);
     expect_restored(s);
+}
+
+std::string crashprobe_path() {
+    return e2e::bin_dir() + "/crashprobe";
+}
+
+TEST(Lifecycle, ACrashInsideMallocRestoresTheTerminalWithoutTheHeapOrStdio) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns malloc: the crash probe replaces it only without one";
+#else
+    e2e::pty_session s(crashprobe_path());
+    ASSERT_TRUE(s.wait_for_text("crash probe"));
+    expect_taken(s);
+    s.key("c");
+    e2e::exit_status st = s.wait_exit();
+    std::size_t called = s.output().find("called after the crash");
+    EXPECT_EQ(called, std::string::npos)
+        << "the handler called what a crash inside malloc may have left locked: "
+        << s.output().substr(s.output().rfind("crashprobe:", called));
+    EXPECT_FALSE(st.exited) << "status " << st.code;
+    EXPECT_EQ(st.signal, SIGSEGV);
+    expect_restored(s);
+    EXPECT_TRUE(s.contains("crashprobe: crashing")) << "its standard error, after the screen";
+#endif
 }
 
 TEST(Lifecycle, AStopAfterTheFinalRestoreNeverTakesTheTerminalAgain) {

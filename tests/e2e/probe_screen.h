@@ -43,8 +43,8 @@ inline bool started(e2e::pty_session& s) {
 }
 
 // Waits until the probe has counted `count` keys.
-inline bool wait_keys(e2e::pty_session& s, int count) {
-    return s.wait_until([&] { return key_count(s) >= count; });
+inline bool wait_keys(e2e::pty_session& s, int count, int timeout_ms = 10000) {
+    return s.wait_until([&] { return key_count(s) >= count; }, timeout_ms);
 }
 
 struct mouse_line {

@@ -259,6 +259,301 @@ TEST(KeyDecoder, ASequenceWhoseRestNeverComesIsDroppedWhenItExpires) {
     }
 }
 
+// Control strings: each introducer in its 7-bit form, as the 8-bit byte and as the UTF-8
+// character U+0080-U+009F, with every terminator it may have.
+struct introducer {
+    const char* what;
+    std::string seven, eight, utf8;
+    bool osc;  // BEL ends it
+};
+const introducer kIntroducers[] = {
+    {"OSC", "\x1b]", "\x9d", "\xc2\x9d", true},  {"DCS", "\x1bP", "\x90", "\xc2\x90", false},
+    {"SOS", "\x1bX", "\x98", "\xc2\x98", false}, {"PM", "\x1b^", "\x9e", "\xc2\x9e", false},
+    {"APC", "\x1b_", "\x9f", "\xc2\x9f", false},
+};
+struct terminator {
+    const char* what;
+    std::string bytes;
+    bool utf8_only, osc_only;
+};
+const terminator kTerminators[] = {
+    {"ST", "\x1b\\", false, false},
+    {"8-bit ST", "\x9c", false, false},
+    {"ST as U+009C", "\xc2\x9c", true, false},
+    {"BEL", "\x07", false, true},
+    {"CAN", "\x18", false, false},
+    {"SUB", "\x1a", false, false},
+};
+// What terminals put inside: answers to queries, a title with UTF-8 (whose middle bytes
+// include 9Ch, which is no ST there), control characters, a paste marker.
+const std::string kTexts[] = {
+    "11;rgb:0000/0000/0000", ">|XTerm(379)",          "hi", "1$r2 q", "2;t\xc3\xa9 \xe2\x9c\x9c t",
+    "a\tb\rc\x01",           "\x1b[200~ is no paste", "",
+};
+
+TEST(KeyDecoder, ControlStringsAreDroppedWholeWithEveryIntroducerAndTerminator) {
+    for (bool utf8 : {true, false})
+        for (const introducer& in : kIntroducers)
+            for (const terminator& t : kTerminators) {
+                if ((t.utf8_only && !utf8) || (t.osc_only && !in.osc)) continue;
+                for (const std::string& text : kTexts) {
+                    // Inside a string an Esc ends it and begins the next sequence: no text
+                    // holds one but the paste marker, which is cut off by it (and then its
+                    // rest is keys, as a terminal would read it).
+                    if (text.find('\x1b') != std::string::npos) continue;
+                    for (const std::string* form : {&in.seven, &in.eight, &in.utf8}) {
+                        if (form == &in.utf8 && !utf8) continue;
+                        // Outside UTF-8 the title's bytes are read one by one: a 9Ch in it
+                        // ends the string there, as it would on such a terminal.
+                        if (!utf8 && text.find('\x9c') != std::string::npos) continue;
+                        pc::term::key_decoder d(utf8, true);
+                        std::string in_bytes = *form + text + t.bytes + "k";
+                        EXPECT_EQ(decode(d, bytes(in_bytes)), "107")
+                            << in.what << " + '" << text << "' + " << t.what
+                            << (utf8 ? ", UTF-8" : ", 8-bit locale")
+                            << (form == &in.seven   ? ", 7-bit"
+                                : form == &in.eight ? ", 8-bit byte"
+                                                    : ", UTF-8 character");
+                    }
+                }
+            }
+}
+
+TEST(KeyDecoder, AControlStringSplitAcrossReadsIsStillDroppedWhole) {
+    const std::string strings[] = {
+        "\x1b]11;rgb:0000/0000/0000\x1b\\",
+        "\x1bP>|XTerm(379)\x1b\\",
+        "\x1bXhi\x1b\\",
+        "\x1b]2;title\x07",
+        "\xc2\x9d"
+        "2;t\xc3\xa9\xe2\x9c\x9c\xc2\x9c",
+        "\x9f"
+        "G;OK\x9c",
+        "\x1b_Gi=1;OK\x18",
+    };
+    for (const std::string& str : strings) {
+        std::string in = str + "k";
+        for (std::size_t cut = 1; cut < in.size(); ++cut) {
+            // ESC and an introducer at the very end of a read is Alt and that letter (a
+            // terminal's answer is never cut there); nor after an Esc (see the key tests).
+            if (in[cut - 1] == '\x1b' || (cut == 2 && in[0] == '\x1b')) continue;
+            auto d = utf8_decoder();
+            std::string first = decode(d, bytes(in.substr(0, cut)), true);
+            std::string rest = decode(d, bytes(in.substr(cut)));
+            EXPECT_EQ(first.empty() ? rest : first + " " + rest, "107")
+                << "string " << testing::PrintToString(str) << " cut after " << cut << " bytes";
+        }
+    }
+}
+
+TEST(KeyDecoder, AnOverlongControlStringIsDroppedAsItStreams) {
+    // A megabyte of OSC, fed in reads of 4 KiB as the host reads: open all along, no key.
+    auto d = utf8_decoder();
+    std::vector<pc::input_event> out;
+    for (int c : bytes("\x1b]52;c;")) d.feed(c, out);
+    for (int read = 0; read < 256; ++read) {
+        for (int i = 0; i < 4096; ++i) d.feed('A' + i % 26, out);
+        EXPECT_TRUE(d.idle(out)) << "still open after read " << read;
+    }
+    for (int c : bytes("\x07k")) d.feed(c, out);
+    d.idle(out);
+    EXPECT_EQ(decoder_test::text_of(out), "107");
+}
+
+TEST(KeyDecoder, WhatEndsOrCutsAControlStringIsReadAsItself) {
+    const odd_input cases[] = {
+        {"an Esc inside begins the next sequence", "\x1b]2;title\x1b[A", "372"},
+        {"ESC P alone is Alt+P", "\x1bP", "325"},
+        {"ESC X alone is Alt+X", "\x1bX", "345"},
+        {"ESC ] alone is no key", "\x1b]", ""},
+        {"its rest never came: dropped", "\x1b]11;rgb:00", ""},
+        {"an Esc at the end, the rest never came: dropped", "\x1bPabc\x1b", ""},
+        {"two strings in a row", "\x1b]0;a\x07\x1bP1$r0 q\x1b\\k", "107"},
+        {"Esc Esc before a string: a lone Esc, then the string", "\x1b\x1b]0;a\x07k", "27 107"},
+    };
+    for (const odd_input& c : cases) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(c.bytes)), c.events) << c.what;
+        EXPECT_EQ(decode(d, bytes("k")), "107") << c.what << ": the next key is a key";
+    }
+    pc::term::key_decoder d(true, true);
+    std::vector<pc::input_event> out;
+    for (int c : bytes("\x1b]2;title")) d.feed(c, out);
+    d.feed(KEY_UP, out);
+    EXPECT_EQ(decoder_test::text_of(out), "372") << "a key ncurses read ends the string";
+}
+
+TEST(KeyDecoder, The8BitC1ControlsAreReadWithTheirParametersAndDropped) {
+    const odd_input cases[] = {
+        {"CSI: a cursor position report",
+         "\x9b"
+         "1;3Rk",
+         "107"},
+        {"CSI: even a key in the 8-bit form",
+         "\x9b"
+         "Ak",
+         "107"},
+        {"CSI: a private mode report", "\x9b?1036;2$yk", "107"},
+        {"CSI as U+009B",
+         "\xc2\x9b"
+         "1;3Rk",
+         "107"},
+        {"CSI: an SGR mouse report", "\x9b<0;10;5Mk", "107"},
+        {"CSI: the linux console's F1", "\x9b[Ak", "107"},
+        {"SS3 and its final", "\x8fPk", "107"},
+        {"SS3 with a modifier",
+         "\x8f"
+         "5Pk",
+         "107"},
+        {"SS2 and a character", "\x8eXk", "107"},
+        {"SS3 as U+008F", "\xc2\x8fPk", "107"},
+        {"ST alone", "\x9ck", "107"},
+        {"a C1 control with nothing behind it as U+0085", "\xc2\x85k", "107"},
+        {"IND, a C1 control alone", "\x84k", "107"},
+        {"a CSI broken off by a control character",
+         "\x9b"
+         "12\rk",
+         "13 107"},
+        {"8Dh is still Alt+Enter", "\x8d", "328"},
+        {"88h is still Alt+Backspace", "\x88", "314"},
+        {"a paste marker in the 8-bit form is no paste",
+         "\x9b"
+         "200~\rk",
+         "13 107"},
+    };
+    for (bool utf8 : {true, false})
+        for (const odd_input& c : cases) {
+            std::string in = c.bytes;
+            if (!utf8 && in[0] == '\xc2') continue;
+            pc::term::key_decoder d(utf8, true);
+            EXPECT_EQ(decode(d, bytes(in)), c.events) << c.what << (utf8 ? "" : ", 8-bit locale");
+        }
+}
+
+TEST(KeyDecoder, TheCursorShapeAnswerAndTheDeviceAttributesAreRead) {
+    struct {
+        const char* what;
+        std::string bytes;
+        int style;
+        bool attributes;
+    } cases[] = {
+        {"a blinking block", "\x1bP1$r1 q\x1b\\", 1, false},
+        {"a steady underline", "\x1bP1$r4 q\x1b\\", 4, false},
+        {"the default", "\x1bP1$r0 q\x1b\\", 0, false},
+        {"the number left out", "\x1bP1$r q\x1b\\", 0, false},
+        {"valid said as 0, as some terminals do", "\x1bP0$r6 q\x1b\\", 6, false},
+        {"in the 8-bit form",
+         "\x90"
+         "1$r2 q\x9c",
+         2, false},
+        {"a request the terminal refused", "\x1bP0$r\x1b\\", -1, false},
+        {"another setting's answer", "\x1bP1$r0m\x1b\\", -1, false},
+        {"cut short by CAN", "\x1bP1$r2 q\x18", -1, false},
+        {"longer than any such answer", "\x1bP1$r2 q" + std::string(40, ' ') + " q\x1b\\", -1,
+         false},
+        {"the primary device attributes", "\x1b[?62;22c", -1, true},
+        {"both, as the host asks them", "\x1bP1$r2 q\x1b\\\x1b[?1;2c", 2, true},
+    };
+    for (auto& c : cases) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(c.bytes + "k")), "107") << c.what << ": no key";
+        EXPECT_EQ(d.replies().cursor_style, c.style) << c.what;
+        EXPECT_EQ(d.replies().attributes, c.attributes) << c.what;
+    }
+}
+
+std::string paste(const std::string& text) {
+    return "\x1b[200~" + text + "\x1b[201~";
+}
+
+TEST(KeyDecoder, APasteTypesOnlyTheTextItHolds) {
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* events;
+    } cases[] = {
+        {"an ISBN", paste("978-0131103627"), "57 55 56 45 48 49 51 49 49 48 51 54 50 55"},
+        {"Esc, Enter, Tab and a newline inside are dropped",
+         paste("a\x1b"
+               "b\rc\td\ne"),
+         "97 98 99 100 101"},
+        {"an Alt sequence inside types its letter", paste("\x1bx"), "120"},
+        {"a cursor key's sequence inside is dropped", paste("a\x1b[A\x1bOBb"), "97 98"},
+        {"a function key's sequence inside is dropped", paste("a\x1b[15;5~b"), "97 98"},
+        {"UTF-8 as typed: e acute, light shade", paste("\xc3\xa9\xe2\x96\x91"), "130 176"},
+        {"a character CP437 lacks is dropped",
+         paste("\xe2\x82\xac"
+               "1"),
+         "49"},
+        {"a character CP437 shows as a control code is dropped", paste("\xe2\x99\xaa!"), "33"},
+        {"C1 controls inside are dropped",
+         paste("\xc2\x9b"
+               "1\xc2\x85"),
+         "49"},
+        {"DEL and Ctrl+Z inside are dropped",
+         paste("a\x7f\x1a"
+               "b"),
+         "97 98"},
+        {"a paste marker inside is dropped", paste("a\x1b[200~b"), "97 98"},
+        {"the keys after the end are keys again", paste("x") + "\r\x1b[A", "120 13 372"},
+        {"an empty paste", paste("") + "k", "107"},
+        {"two pastes in a row", paste("a") + paste("b"), "97 98"},
+    };
+    for (auto& c : cases) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(c.bytes)), c.events) << c.what;
+        EXPECT_FALSE(d.pasting()) << c.what;
+    }
+}
+
+TEST(KeyDecoder, APasteSplitAcrossReadsTypesTheSameText) {
+    std::string in = paste("1\x1b\r\xc3\xa9\x1b[Ax") + "k";
+    for (std::size_t cut = 1; cut < in.size(); ++cut) {
+        if (in[cut - 1] == '\x1b' && cut == 1) continue;  // a lone Esc (see the key tests)
+        auto d = utf8_decoder();
+        std::string first = decode(d, bytes(in.substr(0, cut)), true);
+        std::string rest = decode(d, bytes(in.substr(cut)));
+        EXPECT_EQ(first.empty()  ? rest
+                  : rest.empty() ? first
+                                 : first + " " + rest,
+                  "49 130 120 107")
+            << "cut after " << cut << " bytes";
+    }
+}
+
+TEST(KeyDecoder, APasteWhoseEndNeverComesEndsWhenItExpires) {
+    auto d = utf8_decoder();
+    EXPECT_EQ(decode(d, bytes("\x1b[200~ab\r"), true), "97 98");
+    EXPECT_TRUE(d.pasting());
+    EXPECT_EQ(decode(d, bytes("")), "") << "expired";
+    EXPECT_FALSE(d.pasting());
+    EXPECT_EQ(decode(d, bytes("\r\x1b[A")), "13 372") << "keys again";
+}
+
+TEST(KeyDecoder, APasteDeliversAtMostItsBoundAndTheKeyAfterIt) {
+    auto d = utf8_decoder();
+    std::vector<pc::input_event> out;
+    std::string text(pc::term::key_decoder::kMostPasted + 1000, 'z');
+    for (int c : bytes(paste(text) + "k")) d.feed(c, out);
+    ASSERT_EQ(out.size(), std::size_t(pc::term::key_decoder::kMostPasted) + 1);
+    EXPECT_EQ(decoder_test::text_of({out.back()}), "107");
+    d.feed(27, out);
+    d.feed('[', out);
+    d.feed(KEY_UP, out);
+    EXPECT_EQ(decoder_test::text_of({out.back()}), "372") << "a key ncurses read is a key";
+}
+
+TEST(KeyDecoder, InAPasteAKeyNcursesReadIsDropped) {
+    auto d = utf8_decoder();
+    std::vector<pc::input_event> out;
+    for (int c : bytes("\x1b[200~a")) d.feed(c, out);
+    d.feed(KEY_UP, out);
+    d.feed(KEY_F(1), out);
+    for (int c : bytes("b\x1b[201~")) d.feed(c, out);
+    d.feed(KEY_UP, out);
+    EXPECT_EQ(decoder_test::text_of(out), "97 98 372");
+}
+
 TEST(KeyDecoder, OutsideUtf8EveryHighByteIsAltAndItsLowerBits) {
     pc::term::key_decoder d(false, true);
     EXPECT_EQ(decode(d, bytes("\xe1\xf8\xb1\xa0")), "330 345 420");

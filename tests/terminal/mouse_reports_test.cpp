@@ -55,6 +55,14 @@ const report kReports[] = {
     {"X10 largest coordinates", std::string("\x1b[M \xff\xff"), "down0@222,222"},
     {"X10 broken off by a control character", std::string("\x1b[M !\x01k"), "1 107"},
     {"X10 wheel ignored", x10(64, 5, 5) + "k", "107"},
+    {"X10 coordinate byte 0, xterm's mark past the last cell: dropped whole",
+     std::string("\x1b[M \0!k", 7), "107"},
+    {"X10 both coordinate bytes 0", std::string("\x1b[M \0\0k", 7), "107"},
+    {"X10 in the 8-bit form: read whole, dropped", "\x9bM !!k", "107"},
+    {"X10 coordinates above 95 as mode 1005 sends them", "\x1b[M \xc2\x80\xdf\xbf",
+     "down0@95,2014"},
+    {"X10 a byte from C2h with no continuation is a coordinate of its own", "\x1b[M \xc3!",
+     "down0@162,0"},
 };
 
 TEST(MouseReports, ReportsGiveTheirEvents) {

@@ -151,7 +151,11 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
     : vt_(std::make_unique<emulator>(o.rows, o.cols)),
       rows_(o.rows),
       cols_(o.cols),
-      any_motion_(o.any_motion) {
+      any_motion_(o.any_motion),
+      answers_cursor_shape_(o.answers_cursor_shape) {
+    if (!o.terminal_setup.empty())
+        vterm_input_write(vt_->vt, o.terminal_setup.data(), o.terminal_setup.size());
+    vt_->to_program.clear();
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(o.rows);
     ws.ws_col = static_cast<unsigned short>(o.cols);
@@ -175,6 +179,7 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
         if (out_fd >= 0) ::dup2(out_fd, STDOUT_FILENO);
         rlimit no_core{0, 0};  // tests end programs by crash signals: no core files
         ::setrlimit(RLIMIT_CORE, &no_core);
+        if (o.nohup) ::signal(SIGHUP, SIG_IGN);
         if (o.job_control) run_as_job(program, args, env, report[1]);
         exec_child(program, args, env);
     }
@@ -214,13 +219,24 @@ bool pty_session::running() {
 }
 
 void pty_session::send_emulator_output() {
-    if (vt_->to_program.empty()) return;
+    if (vt_->to_program.empty() || master_ < 0) return;
     std::string bytes;
     bytes.swap(vt_->to_program);
+    if (!answers_cursor_shape_) {
+        // DECRQSS answers ("\eP1$r...\e\\") are dropped.
+        for (std::size_t at; (at = bytes.find("\x1bP1$r")) != std::string::npos;) {
+            std::size_t end = bytes.find("\x1b\\", at);
+            bytes.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+        }
+    }
     write_all(master_, bytes);
 }
 
 void pty_session::pump(int timeout_ms) {
+    if (master_ < 0) {  // hung up: only the time passes
+        ::poll(nullptr, 0, timeout_ms);
+        return;
+    }
     pollfd p{master_, POLLIN, 0};
     int r = ::poll(&p, 1, timeout_ms);
     if (r <= 0 || !(p.revents & POLLIN)) return;
@@ -237,7 +253,7 @@ void pty_session::pump(int timeout_ms) {
 }
 
 void pty_session::raw(const std::string& bytes) {
-    write_all(master_, bytes);
+    if (master_ >= 0) write_all(master_, bytes);
 }
 
 bool pty_session::send(const std::string& bytes) {
@@ -268,6 +284,23 @@ void pty_session::key(const std::string& name) {
 
 void pty_session::type(const std::string& utf8_text) {
     raw(utf8_text);
+}
+
+void pty_session::paste(const std::string& utf8_text) {
+    vterm_keyboard_start_paste(vt_->vt);
+    vt_->to_program += utf8_text;
+    vterm_keyboard_end_paste(vt_->vt);
+    send_emulator_output();
+}
+
+bool pty_session::bracketed_paste() const {
+    // The emulator brackets a paste exactly while the mode is set: ask it, and keep nothing.
+    std::string kept;
+    kept.swap(vt_->to_program);
+    vterm_keyboard_start_paste(vt_->vt);
+    bool on = vt_->to_program.find("\x1b[200~") != std::string::npos;
+    vt_->to_program.swap(kept);
+    return on;
 }
 
 bool pty_session::mouse_reporting() const {
@@ -332,7 +365,7 @@ bool pty_session::wait_until(const std::function<bool()>& condition, int timeout
         if (left <= 0) return false;
         pump(int(std::min(left, 20L)));
         // Drain whatever else is already there before looking again.
-        while (true) {
+        while (master_ >= 0) {
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
             pump(0);
@@ -352,7 +385,7 @@ bool pty_session::wait_settled(int quiet_ms, int timeout_ms) {
 exit_status pty_session::wait_exit(int timeout_ms) {
     bool ended = wait_until([&] { return !running(); }, timeout_ms);
     // What the program wrote last is still in the terminal: read it all.
-    while (true) {
+    while (master_ >= 0) {
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) break;
         pump(0);
@@ -443,6 +476,15 @@ void pty_session::resize(int rows, int cols) {
 
 void pty_session::signal(int sig) {
     ::kill(program_, sig);
+}
+
+void pty_session::hang_up() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
+void pty_session::set_tty_modes(const termios& t) {
+    ::tcsetattr(slave_, TCSANOW, &t);
 }
 
 termios pty_session::tty_modes() const {

@@ -37,6 +37,14 @@ struct options {
     // in the terminal's foreground, under a parent in the same session (so that a stop
     // signal stops it; a session leader's group would be orphaned, where stops are ignored).
     bool job_control = false;
+    // The program starts with SIGHUP ignored, as under nohup.
+    bool nohup = false;
+    // Bytes the emulator reads before the program starts (the terminal as the user left
+    // it: a cursor shape, say).
+    std::string terminal_setup{};
+    // The emulator answers DECRQSS (the cursor shape); false: a terminal that does not,
+    // whose answers to it are dropped.
+    bool answers_cursor_shape = true;
 };
 
 struct cell {
@@ -69,6 +77,8 @@ class pty_session {
     void key(const std::string& name);
     void type(const std::string& utf8_text);
     void raw(const std::string& bytes);  // written to the terminal as they are
+    // A paste, as the emulator sends it: bracketed while the program asked for that.
+    void paste(const std::string& utf8_text);
     // The same, reading the program's output meanwhile, so that a program that is slow to
     // read cannot block on its own output (for floods of input); false when the program
     // ended before all was written.
@@ -101,12 +111,18 @@ class pty_session {
     enum class shape { block, underline, bar };
     shape cursor_shape() const;
     bool alternate_screen() const;
+    bool bracketed_paste() const;  // the program asked for bracketed paste (mode 2004)
     int rows() const { return rows_; }
     int cols() const { return cols_; }
 
     // The process and its terminal.
     void resize(int rows, int cols);
     void signal(int sig);
+    // The terminal goes away: the master side is closed (the program's side hangs up).
+    // Nothing can be sent or read after it.
+    void hang_up();
+    // Sets the tty modes, as a shell does when it takes the terminal back.
+    void set_tty_modes(const termios& t);
     bool running();
     bool stopped() const;                   // stopped by a signal (job control)
     pid_t pid() const { return program_; }  // the program (not its parent, with job control)
@@ -129,6 +145,7 @@ class pty_session {
     exit_status status_;
     long last_output_ms_ = 0;
     bool any_motion_ = true;
+    bool answers_cursor_shape_ = true;
 };
 
 // Runs a program with no terminal at all (a new session, standard input /dev/null, output
