@@ -56,6 +56,7 @@ frame current_frame();
 // calls set_ctrl_z_as_key(true), before or after KORVA_SETUP. The scripted host always
 // gives the key.
 void set_ctrl_z_as_key(bool as_key);
+// Whether Ctrl+Z is given as the key 1Ah (set_ctrl_z_as_key) instead of suspending.
 bool ctrl_z_as_key();
 
 }  // namespace pc
