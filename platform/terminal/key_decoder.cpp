@@ -634,8 +634,10 @@ void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
         return;
     }
     if (alt_) return;  // Alt and a character the PC has no Alt key for
+    // A character is typed text, never a control: the PC's glyphs for the codes below 32
+    // and 127 (a pasted ♪ is code 13) would arrive as Enter, Backspace or Del.
     int b = cp437_from_unicode(u_);
-    if (b > 0) out.push_back(input_event::byte(uint8_t(b)));
+    if (b >= 32 && b != 127) out.push_back(input_event::byte(uint8_t(b)));
 }
 
 void key_decoder::special(int c, bool alt, std::vector<input_event>& out) {

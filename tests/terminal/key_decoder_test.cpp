@@ -238,6 +238,11 @@ const odd_input kOdd[] = {
      "k",
      "107"},
     {"a byte that starts nothing and no Alt key", "\x80k", "107"},
+    // The PC's glyphs of control codes are text, never the control: a pasted note, inverse
+    // bullet or house would be Enter, Backspace or Del.
+    {"the glyph of code 13", "\xe2\x99\xaak", "107"},
+    {"the glyph of code 8", "\xe2\x97\x98k", "107"},
+    {"the glyph of code 127", "\xe2\x8c\x82k", "107"},
     {"two Escs alone", "\x1b\x1b", "27 27"},
     {"a lone Esc", "\x1b", "27"},
     {"Esc Esc and a letter", "\x1b\x1bx", "27 345"},
