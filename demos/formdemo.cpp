@@ -1,13 +1,18 @@
 // formdemo: a " Test IO " form of five address fields with Quit and Help buttons and a help
 // window. When it ends, the screen is restored and the fields' texts are listed on standard
-// output, one a line. Any command-line argument asks for 50 rows.
+// output, one a line, in the terminal's characters (UTF-8 where the locale is). Any
+// command-line argument asks for 50 rows.
+#include <langinfo.h>
+
 #include <cstdio>
+#include <cstring>
 
 #include "korva/mouse.h"
 #include "korva/obutton.h"
 #include "korva/oio.h"
 #include "korva/oscreen.h"
 #include "korva/video.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -130,10 +135,13 @@ int main(int argc, char**) {
     screen.setfgcolor(15);
     screen.setbkcolor(0);
     screen.clrscr();
+    // The texts are the PC's characters: an é typed is byte 130, which a UTF-8 terminal
+    // shows only as UTF-8.
+    const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     std::printf("\n");
     for (int i = 1; i <= form.numfields(); ++i) {
         const char* text = form.getfield(i);
-        std::printf("%s\n", text);
+        std::printf("%s\n", utf8 ? pc::cp437_to_utf8(text).c_str() : text);
     }
     return 0;
 }

@@ -42,6 +42,18 @@ TEST(Formdemo, EscapeEndsTheFormAndEveryFieldIsListed) {
         << "Zip holds at most 5 characters";
 }
 
+// The fields hold the PC's characters; a UTF-8 terminal is given them back as UTF-8.
+TEST(Formdemo, AnAccentedNameIsListedInTheTerminalsCharacters) {
+    std::string out = testing::TempDir() + "formdemo_utf8.txt";
+    e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(out));
+    ASSERT_TRUE(s.wait_for_text("Name   :"));
+    s.type("M\xc3\xbcller");
+    ASSERT_TRUE(s.wait_for_text("Name   : M\xc3\xbcller"));
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit().code, 0);
+    EXPECT_EQ(demo_test::read_file(out), "\nM\xc3\xbcller\n\n\n\n\n");
+}
+
 TEST(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
     e2e::pty_session s(FORMDEMO_PATH);
     ASSERT_TRUE(s.wait_for_text("Name   :"));
