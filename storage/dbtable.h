@@ -101,6 +101,8 @@ class dbtable {
     uint8_t fieldlen(int16_t n) const;
     // The descriptor of field n (32 bytes, as in the file), or null.
     const unsigned char* descriptor(int16_t n) const;
+    // The header and the descriptors as read at open and kept since.
+    const storage::dbf::layout& layout() const { return layout_; }
     int16_t getstatus() const { return status_; }
     // The system's error number (errno) of the last failed open, read, write or sync; 0 when
     // the last failure was a file shorter than expected, or nothing failed yet.

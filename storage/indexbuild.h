@@ -14,11 +14,16 @@ namespace storage {
 // zero-filled to keylen), so the file is byte for byte the one those insertions would have
 // written. The index is built in a new file beside the old one (indexpath + "~"), synced and
 // renamed over it. False, with the system's reason in err (0: the table is not usable),
-// when it could not be built; the old index is then left as it was.
+// when it could not be built; the old index is then left as it was. An index that would
+// hold fewer than atleast keys is not built either: false with err 0 and keys set to the
+// keys the table gives.
 bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t keylen, int* err,
-                int32_t* keys = nullptr);
+                int32_t* keys = nullptr, int32_t atleast = 0);
 
 // The name a building index has until it is renamed over its old one.
 std::string buildingname(const char* indexpath);
+
+// Makes a new name or a rename in the folder of path durable.
+void syncfolder(const char* path);
 
 }  // namespace storage

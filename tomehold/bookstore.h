@@ -42,7 +42,8 @@ class bookstore {
     // ends with exit status 1: one line naming the file and what is wrong with it
     // ("tomehold: Th.001: Permission denied", "tomehold: TH.DBF is not a book table: record
     // length 24, expected 338"). An index that exists but cannot be read as one is told as
-    // it always was, with its status and no newline ("Oops, and ISBN index error 129").
+    // it always was, with its status ("Oops, and ISBN index error 129"), then a line naming
+    // the file and saying that `thcheck --repair` builds it again from the table.
     struct opening {
         bool ok = false;
         char text[kTextMax] = {};

@@ -251,9 +251,12 @@ TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
 // Damage that cannot be repaired without guessing is said and left as it is.
 TEST_F(StoreCheck, WhatCannotBeRepairedIsLeftAlone) {
     const damage cases[] = {
-        {"an index of another key length",
-         [] { patch("code.idx", 2, "\x07"); },
-         {"index_keylength"}},
+        {"a header length past the descriptors, the 0Dh where they end",
+         [] { patch("T.DBF", 8, std::string("\x81\x00", 2)); },
+         {"table_header"}},
+        {"a record length other than the fields'",
+         [] { patch("T.DBF", 10, std::string("\x14\x00", 2)); },
+         {"table_header"}},
         {"a table that is not a dBASE III table",
          [] { patch("T.DBF", 0, "\x83"); },
          {"table_header"}},
