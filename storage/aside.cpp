@@ -80,8 +80,8 @@ std::string keptbytes::save(int* err) const {
     std::vector<unsigned char> block(static_cast<size_t>(kBlock));
     for (const piece& p : pieces_) {
         char head[80];
-        std::snprintf(head, sizeof head, "at %lld, %lld bytes:\n", static_cast<long long>(p.at),
-                      static_cast<long long>(p.n));
+        std::snprintf(head, sizeof head, "at %lld, %lld byte%s:\n", static_cast<long long>(p.at),
+                      static_cast<long long>(p.n), p.n == 1 ? "" : "s");
         text(head);
         for (int64_t done = 0; ok && done < p.n;) {
             const size_t n = static_cast<size_t>(std::min(kBlock, p.n - done));

@@ -18,7 +18,7 @@ namespace storage {
 // so a repair changes the table only when what it changes is safely kept.
 //
 // Format of the kept file: one line that names the file and the time, then each piece as a
-// line "at OFFSET, N bytes:" followed by the N bytes as they were at that offset of the file,
+// line "at OFFSET, N bytes:" ("1 byte:") followed by the N bytes as they were at that offset of the file,
 // and a newline. Long runs of zero bytes are left as holes, so a cut sparse tail costs no
 // disk.
 class keptbytes {

@@ -87,7 +87,7 @@ struct tableshape {
     int64_t tailat = 0;      // where the tail begins
     int64_t tail = 0;        // its length
     bool endmarker = false;  // the tail is the one byte 1Ah
-    bool zerotail = false;   // the tail is zero bytes only
+    bool zerotail = false;   // the tail is blank (see blank)
 
     int64_t offset(int64_t recno) const {
         return layout.headerlen() + recno * static_cast<int64_t>(layout.reclen());
@@ -100,6 +100,12 @@ bool isflag(unsigned char c) {
 
 bool allzero(const unsigned char* p, size_t n) {
     return std::all_of(p, p + n, [](unsigned char c) { return c == 0; });
+}
+
+// Zero bytes, or an end marker and zero bytes: what a file system or a copy leaves in a
+// file made longer than its data.
+bool blank(const unsigned char* p, size_t n) {
+    return n == 0 || ((p[0] == 0 || p[0] == dbf::kEndMarker) && allzero(p + 1, n - 1));
 }
 
 tableshape examine(const datafile& file, findings* out, const std::string& path) {
@@ -134,15 +140,14 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
     const int64_t reclen = t.layout.reclen();
     t.whole = (t.size - t.layout.headerlen()) / reclen;
     t.records = std::clamp<int64_t>(t.layout.count(), 0, t.whole);
-    // Behind the counted records: the last one with a record's flag, and whether anything
-    // after it is not zero.
+    // Behind the counted records: the last one with a record's flag, and the last that is
+    // not zero bytes (or an end marker and zero bytes).
     int64_t dirty = -1;
-    if (t.whole > t.records && !dbf::eachrecord(file, t.layout, t.records, t.whole,
-                                                [&](int64_t r, const unsigned char* rec) {
-                                                    if (isflag(rec[0])) t.records = r + 1;
-                                                    if (!allzero(rec, static_cast<size_t>(reclen)))
-                                                        dirty = r;
-                                                })) {
+    auto record = [&](int64_t r, const unsigned char* rec) {
+        if (isflag(rec[0])) t.records = r + 1;
+        if (!blank(rec, static_cast<size_t>(reclen))) dirty = r;
+    };
+    if (t.whole > t.records && !dbf::eachrecord(file, t.layout, t.records, t.whole, record)) {
         out->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
         return t;
     }
@@ -153,7 +158,7 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
         out->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
         return t;
     }
-    t.zerotail = dirty < t.records && allzero(rest.data(), rest.size());
+    t.zerotail = t.tail > 1 && dirty < t.records && blank(rest.data(), rest.size());
     unsigned char last = 0;
     t.endmarker = t.tail == 1 && file.read(t.tailat, &last, 1) && last == dbf::kEndMarker;
     t.usable = true;
@@ -169,7 +174,7 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
     } else if (!t.endmarker) {
         out->add(kind::table_tail, path, t.records,
                  format("%lld bytes after the last record hold no record", t.tail) +
-                     (t.zerotail ? " (all zero bytes)" : ""));
+                     (t.zerotail ? " (zero bytes)" : ""));
     }
     if (t.layout.count() != t.records) {
         out->add(kind::table_count, path, -1,
@@ -667,7 +672,9 @@ bool repairtable(const std::string& path, std::string* said, std::string* why) {
     for (int64_t at : strange) kept.add(at, 1);
     std::vector<std::string> done;
     if (!strange.empty()) {
-        done.push_back(format("%lld records with a strange flag marked deleted",
+        done.push_back(format(strange.size() == 1
+                                  ? "%lld record with a strange flag marked deleted"
+                                  : "%lld records with a strange flag marked deleted",
                               static_cast<long long>(strange.size())));
     }
     if (!t.endmarker && t.tail > 0) {
@@ -675,7 +682,7 @@ bool repairtable(const std::string& path, std::string* said, std::string* why) {
         done.push_back(t.tail < t.layout.reclen()
                            ? format("a partial record of %lld bytes cut", t.tail)
                            : format("%lld bytes after the last record cut", t.tail) +
-                                 (t.zerotail ? " (all zero bytes)" : ""));
+                                 (t.zerotail ? " (zero bytes)" : ""));
     }
     if (!t.endmarker) done.push_back("the end marker written");
     if (t.layout.count() != t.records) {
