@@ -368,7 +368,13 @@ void checkindex(const indexdesc& d, const tableview* table, findings* found) {
         seenhead[b] = seentail[b] = -1;
     }
     std::optional<entrymatch> match;
-    if (table != nullptr) match.emplace(*table, d, found);
+    if (table != nullptr) {
+        if (static_cast<int64_t>(keycount) != table->live.count) {
+            found->add(kind::index_records, d.path, -1,
+                       format("%lld keys for %lld live records", keycount, table->live.count));
+        }
+        match.emplace(*table, d, found);
+    }
     int32_t count = 0, before = -1;
     idxnode prevnode;
     bool whole = true;
@@ -430,14 +436,7 @@ void checkindex(const indexdesc& d, const tableview* table, findings* found) {
             found->add(kind::index_unlinked, d.path, e, "off the list but has links");
         }
     }
-    if (table == nullptr) return;
-
-    // The list's keys against the table's live records.
-    if (static_cast<int64_t>(keycount) != table->live.count) {
-        found->add(kind::index_records, d.path, -1,
-                   format("%lld keys for %lld live records", keycount, table->live.count));
-    }
-    match->finish();
+    if (match) match->finish();
 }
 
 // The linked entries of an index that opened as a consistent one, in file order, against
