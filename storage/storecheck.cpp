@@ -56,6 +56,11 @@ class findings {
         }
         return std::move(list_);
     }
+    // Whether one more finding of this kind on this file would be shown.
+    bool shows(kind k, const std::string& file) const {
+        auto at = seen_.find({static_cast<int>(k), file});
+        return at == seen_.end() || at->second < kShownPerKind;
+    }
     bool any(const std::string& file) const {
         for (const finding& f : list_)
             if (f.file == basename(file)) return true;
@@ -184,10 +189,14 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
     return t;
 }
 
-// The live records of a table, one bit each.
+// The live records of a table, one bit each; and, when asked for, a digest of each live
+// record's key in each index (keydigest), so that the index entries are compared
+// with the records in one pass over each file, without the records' keys in memory or the
+// table read again.
 struct liverecords {
     int64_t count = 0;
     std::vector<uint64_t> bits;
+    std::vector<std::vector<uint64_t>> keys;  // [index][record]
     bool has(int64_t r) const {
         const size_t i = static_cast<size_t>(r);
         return i / 64 < bits.size() && ((bits[i / 64] >> (i % 64)) & 1) != 0;
@@ -199,15 +208,58 @@ struct liverecords {
     }
 };
 
-// Reads every record once: the live ones, and a finding for each flag byte neither ' ' nor
-// '*'.
+// Whether index d names a field of the table.
+bool hasfield(const tableshape& t, const indexdesc& d) {
+    return d.field >= 1 && d.field <= static_cast<int>(t.layout.fields.size());
+}
+
+// A 64-bit digest of a key, sixteen bytes at a time in two lanes: two keys that differ have
+// the same one about once in 2^64 comparisons.
+uint64_t keydigest(const char* key, size_t keylen) {
+    constexpr uint64_t kOdd1 = 0xFF51AFD7ED558CCDull, kOdd2 = 0xC4CEB9FE1A85EC53ull;
+    uint64_t a = 0x9E3779B97F4A7C15ull ^ keylen, b = 0x2545F4914F6CDD1Dull;
+    size_t i = 0;
+    for (; i + 16 <= keylen; i += 16) {
+        uint64_t w0, w1;
+        std::memcpy(&w0, key + i, 8);
+        std::memcpy(&w1, key + i + 8, 8);
+        a = (a ^ w0) * kOdd1;
+        b = (b ^ w1) * kOdd2;
+    }
+    unsigned char rest[16] = {};
+    for (size_t j = 0; i + j < keylen; ++j) rest[j] = static_cast<unsigned char>(key[i + j]);
+    uint64_t w0, w1;
+    std::memcpy(&w0, rest, 8);
+    std::memcpy(&w1, rest + 8, 8);
+    a = (a ^ w0) * kOdd1;
+    b = (b ^ w1) * kOdd2;
+    uint64_t h = a ^ ((b << 31) | (b >> 33));
+    h ^= h >> 33;
+    h *= kOdd1;
+    return h ^ (h >> 33);
+}
+
+// Reads every record once: the live ones (with the digests of their keys in the indexes of
+// `keysof`, when given), and a finding for each flag byte neither ' ' nor '*'.
 bool scanrecords(const datafile& file, const tableshape& t, const std::string& path,
-                 liverecords* live, findings* found) {
+                 const storedesc* keysof, liverecords* live, findings* found) {
     live->bits.assign(static_cast<size_t>((t.records + 63) / 64), 0);
+    live->keys.assign(keysof != nullptr ? keysof->indexes.size() : 0, {});
+    for (size_t x = 0; x < live->keys.size(); ++x) {
+        if (hasfield(t, keysof->indexes[x])) live->keys[x].assign(size_t(t.records), 0);
+    }
     auto record = [&](int64_t recno, const unsigned char* rec) {
         if (rec[0] == dbf::kLive) {
             ++live->count;
             live->set(recno);
+            for (size_t x = 0; x < live->keys.size(); ++x) {
+                if (live->keys[x].empty()) continue;
+                const indexdesc& d = keysof->indexes[x];
+                char key[256];
+                keyof(rec + 1 + t.layout.fieldoffset(d.field), t.layout.fieldlength(d.field),
+                      d.keylen, key);
+                live->keys[x][size_t(recno)] = keydigest(key, d.keylen);
+            }
         } else if (rec[0] != dbf::kDeleted) {
             found->add(kind::table_flag, path, recno,
                        format("flag byte %02llXh is neither ' ' nor '*'", rec[0]));
@@ -239,10 +291,12 @@ struct tableview {
 // check in file order), then finish.
 class entrymatch {
   public:
-    entrymatch(const tableview& table, const indexdesc& d, findings* found)
+    // d is index x of the store the table's keys were read for.
+    entrymatch(const tableview& table, const indexdesc& d, size_t x, findings* found)
         : table_(table), d_(d), found_(found) {
-        usable_ = d.field >= 1 && d.field <= static_cast<int>(table.shape.layout.fields.size());
+        usable_ = x < table.live.keys.size() && !table.live.keys[x].empty();
         if (usable_) {
+            keys_ = &table.live.keys[x];
             at_ = 1 + table.shape.layout.fieldoffset(d.field);
             len_ = table.shape.layout.fieldlength(d.field);
         }
@@ -259,11 +313,15 @@ class entrymatch {
             stray(recno, "the index names the record twice");
         } else {
             named_.set(recno);
-            char want[256];
-            if (recordkey(recno, want) && std::memcmp(want, key, d_.keylen) != 0) {
-                stray(recno, "the index holds " + keytext(key, d_.keylen) + " for the record's " +
-                                 keytext(want, d_.keylen));
+            if (keydigest(key, d_.keylen) == (*keys_)[size_t(recno)]) return;
+            // The record's key is read again only for a finding that is shown.
+            char want[256] = {};
+            std::string text;
+            if (found_->shows(kind::index_strayentry, d_.path) && recordkey(recno, want)) {
+                text = "the index holds " + keytext(key, d_.keylen) + " for the record's " +
+                       keytext(want, d_.keylen);
             }
+            stray(recno, std::move(text));
         }
     }
 
@@ -272,7 +330,7 @@ class entrymatch {
         for (int64_t r = 0; r < table_.shape.records; ++r) {
             if (!table_.live.has(r) || named_.has(r)) continue;
             char key[256] = {};
-            recordkey(r, key);
+            if (found_->shows(kind::index_missingkey, d_.path)) recordkey(r, key);
             found_->add(kind::index_missingkey, d_.path, r,
                         "record's key " + keytext(key, d_.keylen) + " is not in the index");
         }
@@ -282,16 +340,13 @@ class entrymatch {
     void stray(int64_t recno, std::string text) {
         found_->add(kind::index_strayentry, d_.path, recno, std::move(text));
     }
-    // Record r's key as an insertion stores it.
+    // Record r's key as an insertion stores it, for a finding's text.
     bool recordkey(int64_t r, char* key) const {
-        const int64_t at = table_.shape.offset(r) + static_cast<int64_t>(at_);
         unsigned char field[256];
-        const unsigned char* p = table_.file.bytes(at, len_);
-        if (p == nullptr) {
-            if (!table_.file.read(at, field, len_)) return false;
-            p = field;
+        if (!table_.file.read(table_.shape.offset(r) + static_cast<int64_t>(at_), field, len_)) {
+            return false;
         }
-        keyof(p, len_, d_.keylen, key);
+        keyof(field, len_, d_.keylen, key);
         return true;
     }
 
@@ -299,6 +354,7 @@ class entrymatch {
     const indexdesc& d_;
     findings* found_;
     bool usable_ = false;
+    const std::vector<uint64_t>* keys_ = nullptr;
     size_t at_ = 0, len_ = 0;
     liverecords named_;
 };
@@ -311,7 +367,7 @@ void headerbytes(const indexdesc& d, const unsigned char* h, findings* found) {
 }
 
 // Every rule of one index file, and its keys against the table's.
-void checkindex(const indexdesc& d, const tableview* table, findings* found) {
+void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* found) {
     datafile file;
     if (!file.open(d.path.c_str(), false)) {
         if (file.error() == ENOENT) {
@@ -373,7 +429,7 @@ void checkindex(const indexdesc& d, const tableview* table, findings* found) {
             found->add(kind::index_records, d.path, -1,
                        format("%lld keys for %lld live records", keycount, table->live.count));
         }
-        match.emplace(*table, d, found);
+        match.emplace(*table, d, x, found);
     }
     int32_t count = 0, before = -1;
     idxnode prevnode;
@@ -441,7 +497,8 @@ void checkindex(const indexdesc& d, const tableview* table, findings* found) {
 
 // The linked entries of an index that opened as a consistent one, in file order, against
 // the table: an entry is linked when it has a link or is the list's first (and only) entry.
-bool matchentries(const indexdesc& d, const keyindex& k, const tableview& table, findings* found) {
+bool matchentries(const indexdesc& d, size_t x, const keyindex& k, const tableview& table,
+                  findings* found) {
     datafile file;
     if (!file.open(d.path.c_str(), false)) return false;
     int32_t heads[256];
@@ -450,7 +507,7 @@ bool matchentries(const indexdesc& d, const keyindex& k, const tableview& table,
     const size_t esize = d.keylen + static_cast<size_t>(kEntryLinks);
     const size_t per = std::max<size_t>(1, (size_t(1) << 20) / esize);
     std::vector<unsigned char> chunk(per * esize);
-    entrymatch match(table, d, found);
+    entrymatch match(table, d, x, found);
     for (int32_t e0 = 0; e0 < slots; e0 += static_cast<int32_t>(per)) {
         const size_t n = std::min<size_t>(per, static_cast<size_t>(slots - e0));
         if (!file.read(entryoffset(e0, d.keylen), chunk.data(), n * esize)) return false;
@@ -537,9 +594,11 @@ std::vector<finding> checkall(const storedesc& store) {
     }
     tableshape t = examine(file, &found, store.table);
     liverecords live;
-    bool scanned = t.usable && scanrecords(file, t, store.table, &live, &found);
+    bool scanned = t.usable && scanrecords(file, t, store.table, &store, &live, &found);
     const tableview table{file, t, live};
-    for (const indexdesc& d : store.indexes) checkindex(d, scanned ? &table : nullptr, &found);
+    for (size_t x = 0; x < store.indexes.size(); ++x) {
+        checkindex(store.indexes[x], x, scanned ? &table : nullptr, &found);
+    }
     return found.take();
 }
 
@@ -563,7 +622,7 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
     liverecords live;
     if (trusted) {
         live.count = t.records;
-    } else if (!scanrecords(file, t, store.table, &live, &found)) {
+    } else if (!scanrecords(file, t, store.table, &store, &live, &found)) {
         return found.take();
     }
 
@@ -601,7 +660,7 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
             const indexdesc& d = store.indexes[x];
             keyindex* k = x < indexes.size() ? indexes[x] : nullptr;
             if (k == nullptr || !k->viewed() || found.any(d.path)) continue;
-            if (!matchentries(d, *k, table, &found)) {
+            if (!matchentries(d, x, *k, table, &found)) {
                 found.add(kind::index_list, d.path, -1, "the entries cannot be read");
             }
         }
@@ -724,7 +783,7 @@ int64_t liveintable(const std::string& path) {
     findings found;
     tableshape t = examine(file, &found, path);
     liverecords live;
-    if (t.usable) scanrecords(file, t, path, &live, &found);
+    if (t.usable) scanrecords(file, t, path, nullptr, &live, &found);
     return live.count;
 }
 
