@@ -47,14 +47,28 @@ class findings {
         int& n = seen_[{static_cast<int>(k), file}];
         if (++n <= kShownPerKind) list_.push_back({k, basename(file), where, std::move(text)});
     }
+    // The findings in the order found, each summing-up line right after the last line of
+    // its kind.
     std::vector<finding> take() {
-        for (const auto& [key, n] : seen_) {
-            if (n > kShownPerKind) {
-                list_.push_back({static_cast<kind>(key.first), basename(key.second), -1,
-                                 format("%lld more of the kind above", n - kShownPerKind)});
+        std::vector<finding> out;
+        for (size_t i = 0; i < list_.size(); ++i) {
+            out.push_back(std::move(list_[i]));
+            const finding& f = out.back();
+            bool last = true;
+            for (size_t j = i + 1; j < list_.size() && last; ++j) {
+                last = !(list_[j].what == f.what && list_[j].file == f.file);
+            }
+            if (!last) continue;
+            for (const auto& [key, n] : seen_) {
+                if (n > kShownPerKind && static_cast<kind>(key.first) == f.what &&
+                    basename(key.second) == f.file) {
+                    out.push_back({f.what, f.file, -1,
+                                   format("%lld more of the kind above", n - kShownPerKind)});
+                }
             }
         }
-        return std::move(list_);
+        list_.clear();
+        return out;
     }
     // Whether one more finding of this kind on this file would be shown.
     bool shows(kind k, const std::string& file) const {

@@ -423,6 +423,28 @@ TEST_F(StoreCheck, ARepairKeepsWhatItCutsOrOverwritesAndChangesNoLiveRecord) {
     for (const std::string& n : names) EXPECT_EQ(keptpieces(n).begin()->second, bytes{'?'}) << n;
 }
 
+// Many findings of one kind are shown up to a bound, and the line that sums up the rest
+// comes right after them, before the next kind.
+TEST_F(StoreCheck, TheRestOfAKindIsSummedUpRightAfterIt) {
+    makestore(kBooks);
+    bytes b = readall("code.idx");
+    for (int c = 0; c < 256; ++c) {
+        if (get32(b, 12 + 4 * static_cast<size_t>(c)) == -1) continue;
+        patch("code.idx", 12 + 4 * static_cast<size_t>(c), le32(1000000));
+        break;
+    }
+    std::vector<storage::finding> found = storage::checkall(store);
+    std::vector<std::string> kinds;
+    for (const storage::finding& f : found) {
+        std::string k = storage::kindname(f.what);
+        if (kinds.empty() || kinds.back() != k) kinds.push_back(k);
+        if (f.text.find("more of the kind above") != std::string::npos) kinds.push_back("more");
+    }
+    const std::vector<std::string> want = {"index_list", "index_keycount",   "index_unlinked",
+                                           "more",       "index_missingkey", "more"};
+    EXPECT_EQ(kinds, want) << lines(found);
+}
+
 // Damage that cannot be repaired without guessing is said and left as it is.
 TEST_F(StoreCheck, WhatCannotBeRepairedIsLeftAlone) {
     const damage cases[] = {
