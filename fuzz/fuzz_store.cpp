@@ -1,7 +1,8 @@
 // A whole book store from arbitrary bytes (fuzz/store_input.h): the table and both indexes
 // written into a scratch folder, then the store's open as tomehold's start-up runs it (the
 // check and the repair included, one book added when it opens), and the checker and its
-// repair as thcheck --repair runs them, over whatever the open left.
+// repair over whatever the open left (on any table: the open has judged it a book table or
+// not, the checker's repair must be safe either way).
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,8 +16,6 @@
 #include "storage/storecheck.h"
 #include "store_input.h"
 #include "tomehold/bookstore.h"
-#include "tomehold/booktable.h"
-#include "tomehold/storefile.h"
 
 namespace {
 
@@ -38,20 +37,10 @@ void emptydir() {
     }
 }
 
-// thcheck's check: the book table's layout first, then every rule.
+// The checker's findings, and whether each can be repaired.
 std::vector<storage::finding> check(bool* unusable) {
-    *unusable = false;
-    storefile file = lookat(kTableFile);
-    if (file.present && file.error == 0) {
-        dbtable table(kTableName, 0, 8192);
-        char why[100];
-        booktablefault(file, table, why, sizeof why);
-        if (why[0] != '\0') {
-            *unusable = true;
-            return {};
-        }
-    }
     std::vector<storage::finding> found = storage::checkall(bookstoredesc());
+    *unusable = false;
     for (const storage::finding& f : found) *unusable = *unusable || !f.repairable();
     return found;
 }
