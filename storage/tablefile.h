@@ -77,9 +77,9 @@ enum class readresult {
 // header length). The descriptors read before a fault are kept.
 readresult readlayout(const datafile& file, layout* out);
 
-// Gives records 0 to records - 1 to each(recno, bytes), in order, read a mebibyte or so at a
-// time (never the whole table in memory); false when a read fails (the file's error says why).
-// Records from to records - 1, the same way.
+// Gives records `from` to records - 1 (from 0 when no `from` is given) to each(recno, bytes),
+// in order, read a mebibyte or so at a time (never the whole table in memory); false when a
+// read fails (the file's error says why).
 template <typename F>
 bool eachrecord(const datafile& file, const layout& t, int64_t from, int64_t records, F&& each) {
     const size_t reclen = t.reclen();
