@@ -85,6 +85,12 @@ std::string keptbytes::save(int* err) const {
         text(head);
         for (int64_t done = 0; ok && done < p.n;) {
             const size_t n = static_cast<size_t>(std::min(kBlock, p.n - done));
+            // A hole of a sparse file stays a hole here, unread.
+            if (file_.dataafter(p.at + done) >= p.at + done + static_cast<int64_t>(n)) {
+                at += static_cast<int64_t>(n);
+                done += static_cast<int64_t>(n);
+                continue;
+            }
             if (!file_.read(p.at + done, block.data(), n)) {
                 errno = file_.error() != 0 ? file_.error() : EIO;
                 ok = false;

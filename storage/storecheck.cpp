@@ -166,9 +166,21 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
         if (isflag(rec[0])) t.records = r + 1;
         if (!blank(rec, static_cast<size_t>(reclen))) dirty = r;
     };
-    if (t.whole > t.records && !dbf::eachrecord(file, t.layout, t.records, t.whole, record)) {
-        out->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
-        return t;
+    // A hole of a sparse file holds blank records only: it is skipped, not read.
+    const int64_t piece = std::max<int64_t>(1, (int64_t(1) << 20) / reclen);
+    for (int64_t r = t.records; r < t.whole;) {
+        const int64_t data = file.dataafter(t.offset(r));
+        const int64_t skip = (data - t.layout.headerlen()) / reclen;
+        if (skip > r) {
+            r = std::min(skip, t.whole);
+            continue;
+        }
+        const int64_t to = std::min(r + piece, t.whole);
+        if (!dbf::eachrecord(file, t.layout, r, to, record)) {
+            out->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
+            return t;
+        }
+        r = to;
     }
     t.tailat = t.offset(t.records);
     t.tail = t.size - t.tailat;

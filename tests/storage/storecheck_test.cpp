@@ -4,6 +4,7 @@
 #include "storage/storecheck.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -421,6 +422,27 @@ TEST_F(StoreCheck, ARepairKeepsWhatItCutsOrOverwritesAndChangesNoLiveRecord) {
     }
     ASSERT_NE(names[0], names[1]);
     for (const std::string& n : names) EXPECT_EQ(keptpieces(n).begin()->second, bytes{'?'}) << n;
+}
+
+// A sparse tail of gigabytes (a copy that kept the file's length, not its data) is found and
+// cut without being read, and kept as a hole: the kept file takes next to no disk.
+TEST_F(StoreCheck, AHugeSparseTailIsCutAndKeptAsAHole) {
+    makestore(kBooks);
+    const off_t sound = static_cast<off_t>(readall("T.DBF").size());
+    ASSERT_EQ(truncate("T.DBF", sound + (off_t(4) << 30)), 0);
+    std::vector<storage::finding> found = storage::checkall(store);
+    expectkinds(found, {"table_tail"});
+    std::vector<std::string> said;
+    std::string why;
+    ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
+    EXPECT_EQ(lines(storage::checkall(store)), "");
+    struct stat table, kept;
+    ASSERT_EQ(stat("T.DBF", &table), 0);
+    EXPECT_EQ(table.st_size, sound);
+    ASSERT_EQ(stat(keptname(said).c_str(), &kept), 0) << said[0];
+    EXPECT_GT(kept.st_size, off_t(4) << 30);
+    EXPECT_LT(kept.st_blocks * 512, 1 << 20) << "the hole kept as a hole";
+    allfound();
 }
 
 // Many findings of one kind are shown up to a bound, and the line that sums up the rest
