@@ -165,6 +165,13 @@ bool datafile::read(int64_t at, void* data, size_t n) const {
     return true;
 }
 
+int64_t datafile::dataafter(int64_t at) const {
+    if (fd_ < 0 || at >= size_) return at;
+    off_t d = ::lseek(fd_, at, SEEK_DATA);
+    if (d < 0) return errno == ENXIO ? size_ : at;
+    return d;
+}
+
 bool datafile::unseal() {
     if (unsealed_) return true;
     const timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};

@@ -93,6 +93,10 @@ class datafile {
 
     // n bytes from offset at; false, with the bytes the file has copied, when fewer exist.
     bool read(int64_t at, void* data, size_t n) const;
+    // The first offset from at on that may hold data: past a hole of a sparse file (which
+    // reads as zero bytes), the file's length when only a hole follows; at itself where the
+    // file system does not tell.
+    int64_t dataafter(int64_t at) const;
     // Writes n bytes at offset at (the file grows when they pass its end); false when that failed.
     bool write(int64_t at, const void* data, size_t n);
     // Makes the file length bytes long; false when that failed.

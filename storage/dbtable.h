@@ -124,6 +124,8 @@ class dbtable {
     uint8_t fieldlen(int16_t n) const;
     // The descriptor of field n (32 bytes, as in the file), or null.
     const unsigned char* descriptor(int16_t n) const;
+    // The header and the descriptors as read at open and kept since.
+    const storage::dbf::layout& layout() const { return layout_; }
     // The result of the last call that sets it (the status words above).
     int16_t getstatus() const { return status_; }
     // The system's error number (errno) of the last failed open, read, write or sync; 0 when

@@ -54,6 +54,15 @@ inline void emptyheader(unsigned char* h, size_t keylen) {
     h[kIndexEndByte] = 'Z';
 }
 
+// The key an insertion stores for a text of len bytes (a table field): the text up to its
+// first zero byte, at most keylen bytes of it, zero-filled to keylen. out holds keylen bytes.
+inline void keyof(const unsigned char* text, size_t len, size_t keylen, char* out) {
+    const size_t n = len < keylen ? len : keylen;
+    size_t i = 0;
+    for (; i < n && text[i] != 0; ++i) out[i] = static_cast<char>(text[i]);
+    std::memset(out + i, 0, keylen - i);
+}
+
 // The file offset of entry n of an index with keys of keylen bytes.
 inline int64_t entryoffset(int32_t n, size_t keylen) {
     return kIndexHeader + static_cast<int64_t>(n) * static_cast<int64_t>(keylen + kEntryLinks);

@@ -42,7 +42,7 @@ std::string followlinks(const char* path) {
 }  // namespace
 
 bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t keylen, int* err,
-                int32_t* keys) {
+                int32_t* keys, int32_t atleast) {
     *err = 0;
     datafile table;
     if (!table.open(tablepath, false)) {
@@ -51,7 +51,8 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
     }
     dbf::layout layout;
     if (dbf::readlayout(table, &layout) != dbf::readresult::ok || field < 1 ||
-        field > static_cast<int>(layout.fields.size()) || layout.reclen() == 0 || keylen == 0) {
+        field > static_cast<int>(layout.fields.size()) || !dbf::layoutfault(layout).empty() ||
+        keylen == 0) {
         *err = table.error();
         return false;
     }
@@ -59,7 +60,7 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
     // The live records' keys, in record order: the field's bytes up to its first zero,
     // zero-filled to the key length, as an insertion copies a key.
     const size_t reclen = layout.reclen(), flen = layout.fieldlength(field);
-    const size_t at = 1 + layout.fieldoffset(field), copy = std::min<size_t>(flen, keylen);
+    const size_t at = 1 + layout.fieldoffset(field);
     const int64_t present = (table.size() - layout.headerlen()) / static_cast<int64_t>(reclen);
     const int64_t records = std::min<int64_t>(std::max(layout.count(), 0), present);
     std::vector<char> arena;
@@ -67,8 +68,8 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
     auto record = [&](int64_t recno, const unsigned char* rec) {
         if (rec[0] != dbf::kLive) return;
         size_t from = arena.size();
-        arena.resize(from + keylen, 0);
-        std::strncpy(arena.data() + from, reinterpret_cast<const char*>(rec + at), copy);
+        arena.resize(from + keylen);
+        keyof(rec + at, flen, keylen, arena.data() + from);
         recnos.push_back(static_cast<int32_t>(recno));
     };
     if (!dbf::eachrecord(table, layout, records, record)) {
@@ -76,6 +77,10 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
         return false;
     }
     const int32_t count = static_cast<int32_t>(recnos.size());
+    if (count < atleast) {
+        if (keys != nullptr) *keys = count;
+        return false;
+    }
     auto key = [&](int32_t e) { return arena.data() + static_cast<size_t>(e) * keylen; };
 
     // The list order: by key, the most recent (highest entry number) first among equals.

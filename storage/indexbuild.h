@@ -16,9 +16,10 @@ namespace storage {
 // the file a link at indexpath leads to, which is replaced there and the link kept), made
 // exclusively and never through a link at that name, synced and renamed over it. False,
 // with the system's reason in err (0: the table is not usable), when it could not be built;
-// the old index is then left as it was.
+// the old index is then left as it was. An index that would hold fewer than atleast keys is
+// not built either: false with err 0 and keys set to the keys the table gives.
 bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t keylen, int* err,
-                int32_t* keys = nullptr);
+                int32_t* keys = nullptr, int32_t atleast = 0);
 
 // The name a building index has until it is renamed over its old one.
 std::string buildingname(const char* indexpath);

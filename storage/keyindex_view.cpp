@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "storage/bytes.h"
+#include "storage/indexshape.h"
 
 namespace storage {
 
@@ -26,10 +27,14 @@ void entryview::clear(const datafile* file) {
 bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
                      const int32_t heads[256], const int32_t tails[256], bool ordered) {
     clear(file);
-    // Keys are compared in the mapped file: without a mapping there is no view.
-    if (file == nullptr || file->bytes(0, kIndexHeader) == nullptr || slots < 0 || keycount < 0 ||
-        keycount > slots || file->size() != entryoffset(slots, keylen_)) {
+    // Keys are compared in the mapped file: without a mapping there is no view. Every number
+    // of the header is checked against the file before it is used (storage/indexshape.h).
+    if (file == nullptr || file->bytes(0, kIndexHeader) == nullptr || keycount < 0 ||
+        !slotsfit(slots, file->size(), keylen_) || keycount > slots) {
         return false;
+    }
+    for (int b = 0; b < 256; ++b) {
+        if (!linkfits(heads[b], slots) || !linkfits(tails[b], slots)) return false;
     }
     const size_t n = static_cast<size_t>(slots);
 
@@ -61,9 +66,8 @@ bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
     // turn and ending where another chain began; then the pieces are joined in list order.
     // An entry met twice (a loop, two chains over one entry) or a piece no chain leads to
     // makes the index inconsistent.
-    int32_t start = -1;
-    for (int b = 0; b < 256 && start < 0; ++b) start = heads[b];
-    bool ok = start == -1 || (start >= 0 && start < slots && prev[size_t(start)] == -1);
+    const int32_t start = listhead(heads);
+    bool ok = start == -1 || prev[size_t(start)] == -1;
     std::vector<uint64_t> seen((n + 63) / 64), seeded((n + 63) / 64);
     auto bit = [](const std::vector<uint64_t>& v, size_t e) {
         return ((v[e / 64] >> (e % 64)) & 1) != 0;
@@ -105,7 +109,7 @@ bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
                 if (!visit(w, w.at)) return false;
                 const int32_t following = next[size_t(w.at)];
                 if (following == -1 ||
-                    (following >= 0 && following < slots && bit(seeded, size_t(following)))) {
+                    (inentries(following, slots) && bit(seeded, size_t(following)))) {
                     round[r] = round.back();
                     round.pop_back();
                     continue;
@@ -118,11 +122,11 @@ bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
     };
     // First the chains' lengths and where each ends, every entry met once.
     ok = ok && stepall([&](chain& w, int32_t e) {
-             if (e < 0 || e >= slots || bit(seen, size_t(e))) return false;
+             if (!inentries(e, slots) || bit(seen, size_t(e))) return false;
              set(seen, size_t(e));
              ++w.length;
              const int32_t following = next[size_t(e)];
-             if (following >= 0 && following < slots && bit(seeded, size_t(following))) {
+             if (inentries(following, slots) && bit(seeded, size_t(following))) {
                  w.then = static_cast<int32_t>(chainof(following));
              }
              return true;
@@ -171,7 +175,7 @@ bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
         } else if (prev[e] == -1) {
             ok = int32_t(e) == start;
         } else {
-            ok = prev[e] >= 0 && prev[e] < slots && next[size_t(prev[e])] == int32_t(e);
+            ok = inentries(prev[e], slots) && next[size_t(prev[e])] == int32_t(e);
         }
     }
     if (!ok) clear(file);

@@ -9,11 +9,20 @@
 // unless the file was sealed, storage/datafile.h); each index's key count against the
 // table's live records; and the keys of the last records. Both give findings, one a line.
 //
-// The repair never guesses: a table keeps every whole record (a trailing partial one is cut,
-// the count set to the whole records present, the end marker written, byte 14 cleared, a
-// record whose flag byte is neither ' ' nor '*' flagged deleted), and an index is rebuilt
-// from the table (storage/indexbuild.h). A table whose header is not a table's, and an
-// index of another key length, cannot be repaired and are left as they are.
+// Every number read from a file is checked against the file before it is used: the table's
+// header length and record length against its descriptors, its count against the records
+// present; an index's counts, directory and links against its entries
+// (storage/indexshape.h), and each entry's record number against the table.
+//
+// The repair never guesses and never destroys: a table keeps every record a dBASE reader
+// would read (the count set to the records present, the end marker written, byte 14
+// cleared, a record whose flag byte is neither ' ' nor '*' flagged deleted); what it must cut
+// or overwrite (a partial record at the end, bytes past the records that no writer of the
+// store makes, a strange flag byte) is first kept in a file beside the table
+// (storage/aside.h), named in the repair's line. An index is rebuilt from the table
+// (storage/indexbuild.h), never with fewer keys than the table's live records; one that
+// cannot be read as an index (cut inside its header, another key length) is moved aside
+// first. A table whose header is not a table's cannot be repaired and is left as it is.
 #pragma once
 
 #include <cstdint>
@@ -46,10 +55,12 @@ struct finding {
         table_count,        // the count differs from the whole records present
         table_endmarker,    // no 0x1A after the last record
         table_flag,         // a flag byte neither ' ' nor '*'
+        table_tail,         // bytes past the last record that hold no record
         // an index
         index_missing,
-        index_unreadable,   // cannot be opened or its header read
-        index_keylength,    // another key length: cannot be repaired
+        index_unreadable,   // cannot be opened or read: cannot be repaired
+        index_short,        // shorter than an index's header: moved aside and rebuilt
+        index_keylength,    // another key length: moved aside and rebuilt
         index_header,       // its format byte or end byte
         index_interrupted,  // the marker is 'A' or 'D'
         index_length,       // the file's length differs from its slot count's
@@ -61,7 +72,8 @@ struct finding {
         index_unlinked,     // an entry off the list has links
         index_records,      // the key count differs from the table's live records
         index_missingkey,   // a live record's key is not in the index
-        index_strayentry,   // an entry names a record that is not live or has another key
+        index_strayentry,   // an entry names a record beyond the table, one not live, one
+                            // another entry names, or one whose key is another
     };
     kind what;
     std::string file;
@@ -71,7 +83,7 @@ struct finding {
     // "Th.001: entry 17: next 4000 is outside the file".
     std::string line() const;
     bool repairable() const;
-    bool ontable() const { return what <= kind::table_flag; }
+    bool ontable() const { return what <= kind::table_tail; }
 };
 
 // The name of a kind, for tests and for the checker's summary: "index_list".
@@ -81,12 +93,16 @@ const char* kindname(finding::kind k);
 std::vector<finding> checkall(const storedesc& store);
 
 // What a crash can touch, with the indexes just opened from store (in the order of
-// store.indexes; a null one is missing). The table is read from its file.
+// store.indexes; a null one is missing). The table is read from its file. When all three
+// files are sealed (as a clean close left them) that is all; when any is not (another
+// program changed it), also every index entry against its record, as checkall does.
 std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes);
 
 // Repairs what the findings name: the table first, then every index with a finding rebuilt
-// from it. said gets one line per file repaired. False when something could not be repaired
-// (a finding that cannot be, or a repair that failed: why says which and the reason).
+// from it. said gets one line per file repaired, naming the files where what was taken out
+// is kept. False when something could not be repaired (a finding that cannot be, a repair
+// that failed, an index that would hold fewer keys than the table's live records: why says
+// which and the reason).
 bool repair(const storedesc& store, const std::vector<finding>& findings,
             std::vector<std::string>* said, std::string* why);
 

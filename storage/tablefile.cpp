@@ -1,5 +1,6 @@
 #include "storage/tablefile.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace storage::dbf {
@@ -22,6 +23,19 @@ readresult readlayout(const datafile& file, layout* out) {
         out->fields.push_back(desc);
     }
     return readresult::noterminator;
+}
+
+std::string layoutfault(const layout& t) {
+    char text[100] = {};
+    const long long fields = static_cast<long long>(t.fields.size());
+    if (t.headerlen() != t.descriptorslength()) {
+        std::snprintf(text, sizeof text, "header length %d, its %lld field descriptors make %lld",
+                      t.headerlen(), fields, static_cast<long long>(t.descriptorslength()));
+    } else if (t.reclen() != t.fieldslength()) {
+        std::snprintf(text, sizeof text, "record length %d, its %lld fields make %lld", t.reclen(),
+                      fields, static_cast<long long>(t.fieldslength()));
+    }
+    return text;
 }
 
 }  // namespace storage::dbf

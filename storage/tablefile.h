@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "storage/bytes.h"
@@ -62,7 +63,22 @@ struct layout {
     }
     // The length of field f (from 1).
     uint8_t fieldlength(int f) const { return fields[static_cast<size_t>(f - 1)][kFieldLength]; }
+    // The header length the descriptors make: 32 + 32 x fields + 1.
+    int64_t descriptorslength() const {
+        return kHeaderSize + kDescriptorSize * static_cast<int64_t>(fields.size()) + 1;
+    }
+    // The record length the fields make: 1 + the fields' lengths.
+    int64_t fieldslength() const {
+        return 1 + static_cast<int64_t>(fieldoffset(int(fields.size()) + 1));
+    }
 };
+
+// What keeps a table's records from being where its descriptors put them, in a few words
+// ("header length 385, its 10 field descriptors make 353"), or empty: a header length other
+// than the descriptors', a record length other than their fields'. A table this program
+// wrote has neither; reading records of such a table at the header's offsets reads them at
+// the wrong bytes, so its records are neither checked nor repaired.
+std::string layoutfault(const layout& t);
 
 // What readlayout found.
 enum class readresult {
@@ -77,21 +93,27 @@ enum class readresult {
 // header length). The descriptors read before a fault are kept.
 readresult readlayout(const datafile& file, layout* out);
 
-// Gives records 0 to records - 1 to each(recno, bytes), in order, read a mebibyte or so at a
-// time (never the whole table in memory); false when a read fails (the file's error says why).
+// Gives records `from` to records - 1 (from 0 when no `from` is given) to each(recno, bytes),
+// in order, read a mebibyte or so at a time (never the whole table in memory); false when a
+// read fails (the file's error says why).
 template <typename F>
-bool eachrecord(const datafile& file, const layout& t, int64_t records, F&& each) {
+bool eachrecord(const datafile& file, const layout& t, int64_t from, int64_t records, F&& each) {
     const size_t reclen = t.reclen();
-    if (reclen == 0) return records <= 0;
+    if (reclen == 0) return records <= from;
     const int64_t per = static_cast<int64_t>(std::max<size_t>(1, (size_t(1) << 20) / reclen));
     std::vector<unsigned char> chunk(static_cast<size_t>(per) * reclen);
-    for (int64_t r = 0; r < records; r += per) {
+    for (int64_t r = std::max<int64_t>(from, 0); r < records; r += per) {
         const size_t n = static_cast<size_t>(std::min(per, records - r));
         if (!file.read(t.recoffset(static_cast<int32_t>(r)), chunk.data(), n * reclen))
             return false;
         for (size_t i = 0; i < n; ++i) each(r + static_cast<int64_t>(i), chunk.data() + i * reclen);
     }
     return true;
+}
+// The same from record 0.
+template <typename F>
+bool eachrecord(const datafile& file, const layout& t, int64_t records, F&& each) {
+    return eachrecord(file, t, 0, records, each);
 }
 
 }  // namespace storage::dbf

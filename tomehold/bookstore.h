@@ -48,8 +48,9 @@ class bookstore {
     // ("tomehold: Th.001: Permission denied", "tomehold: TH.DBF is not a book table: record
     // length 24, expected 338"), or the program that holds the store ("tomehold: the books
     // in this folder are open in another tomehold (process 1234)"). An index that exists but
-    // cannot be read as one is told as it always was, with its status and no newline ("Oops,
-    // and ISBN index error 129").
+    // cannot be read as one is told as it always was, with its status ("Oops, and ISBN index
+    // error 129"), then a line naming the file and saying that `thcheck --repair` builds it
+    // again from the table.
     struct opening {
         bool ok = false;
         char text[kTextMax] = {};

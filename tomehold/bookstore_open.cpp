@@ -243,7 +243,7 @@ bool bookstore::opentable(const storefile& file, opening& r) {
 }
 
 // An existing index that cannot be read as one (a header cut short, status 128; another
-// key length, 129) ends the start with its status.
+// key length, 129) ends the start with its status, and a line on the way back.
 bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen,
                           const char* which, opening& r) {
     index = std::make_unique<keyindex>(name, keylen);
@@ -254,8 +254,10 @@ bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* name, ui
             sysfailure(r, name, syswords(index->syserror()));
             return false;
         default:
-            std::snprintf(r.text, sizeof r.text, "Oops, and %s index error %d", which,
-                          index->getstatus());
+            std::snprintf(r.text, sizeof r.text,
+                          "Oops, and %s index error %d\ntomehold: %s cannot be read as an index; "
+                          "`thcheck --repair` builds it again from %s\n",
+                          which, index->getstatus(), name, kTableFile);
             return false;
     }
 }

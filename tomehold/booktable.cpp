@@ -46,5 +46,8 @@ void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) 
                           name ? name.get() : "missing", width, want.name, int(want.width));
             return;
         }
+        // Records are where the header length puts them: with another length than the
+        // descriptors' they would be read and written at the wrong bytes.
+        std::snprintf(why, n, "%s", storage::dbf::layoutfault(table.layout()).c_str());
     }
 }

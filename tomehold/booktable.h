@@ -8,8 +8,9 @@
 #include "tomehold/storefile.h"
 
 // Empty when `table`, opened from `file`, is a book table: a dBASE III table with the ten
-// book fields (names and widths in order, so the offsets follow), record length 338, and
-// the whole header in the file. Otherwise what is wrong, in a few words, in `why`. An
+// book fields (names and widths in order, so the offsets follow), record length 338, a
+// header length of exactly its descriptors (32 + 32 x 10 + 1), and the whole header in the
+// file. Otherwise what is wrong, in a few words, in `why`. An
 // interrupted write (byte 14) and the index byte (28) do not make a table unusable; the
 // declared types are not compared, so tables of either declaration of SOURCE and COMMENT
 // are book tables.

@@ -1,8 +1,14 @@
 // Measures tomehold's start on stores of many books: the time from starting it in a
 // pseudo-terminal to its main menu on the screen, and its peak resident memory (VmHWM) once
 // the menu is up, then leaves it with the keyboard. Stores are made by the generator.
+// Sealed, the store is as tomehold's clean close left it (the start trusts what the seals
+// say); with --unsealed, the table's modification time is renewed before each start, as
+// another program's edit leaves it (a price changed in a spreadsheet), so the start checks
+// every index entry against its record.
 //
-//   startup_measure [books ...]   (default: 0 10000 100000 1000000; 5 starts each)
+//   startup_measure [--unsealed] [books ...]   (default: 0 10000 100000 1000000; 5 starts each)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +42,16 @@ double now_ms() {
 
 int main(int argc, char** argv) {
     std::vector<long> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+    bool unsealed = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--unsealed") {
+            unsealed = true;
+        } else {
+            sizes.push_back(std::atol(argv[i]));
+        }
+    }
     if (sizes.empty()) sizes = {0, 10000, 100000, 1000000};
+    std::printf("%s store\n", unsealed ? "unsealed" : "sealed");
     std::printf("%10s %12s %12s %12s\n", "books", "start, ms", "(median)", "peak RSS, MB");
     for (long n : sizes) {
         char tmpl[] = "/tmp/startup-XXXXXX";
@@ -48,6 +62,7 @@ int main(int argc, char** argv) {
         std::vector<double> ms;
         long peak = 0;
         for (int run = 0; run < 5; ++run) {
+            if (unsealed && n > 0) utimensat(AT_FDCWD, "TH.DBF", nullptr, 0);
             double t0 = now_ms();
             e2e::pty_session s(TOMEHOLD_PATH, {}, {});
             if (!s.wait_for_text("Main Menu", 60000)) {

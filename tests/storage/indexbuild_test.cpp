@@ -84,6 +84,29 @@ TEST_F(IndexBuild, AFailedBuildLeavesTheOldIndex) {
     }
     EXPECT_FALSE(storage::buildindex("T.DBF", 2, "old", 4, &err)) << "no field 2";
     EXPECT_EQ(readall("old"), before);
+
+    // An index with fewer keys than the caller knows live records is no repair: not built.
+    {
+        dbtable t("t", 0, 8192);
+        t.appendrec("abc   ");
+        t.appendrec("def   ");
+    }
+    int32_t keys = -1;
+    EXPECT_FALSE(storage::buildindex("T.DBF", 1, "old", 4, &err, &keys, 3));
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(keys, 2);
+    EXPECT_EQ(readall("old"), before);
+    EXPECT_TRUE(storage::buildindex("T.DBF", 1, "old", 4, &err, &keys, 2));
+    EXPECT_EQ(keys, 2);
+
+    // Nor from a table whose header length is not its descriptors': its records are not
+    // where the header puts them.
+    bytes table = readall("T.DBF");
+    table[8] = static_cast<unsigned char>(table[8] + 32);
+    storagetest::writeall("T.DBF", table);
+    const bytes built = readall("old");
+    EXPECT_FALSE(storage::buildindex("T.DBF", 1, "old", 4, &err, &keys));
+    EXPECT_EQ(readall("old"), built);
 }
 
 // The ordered view costs a few bytes a key, a small part of the index file whatever the key

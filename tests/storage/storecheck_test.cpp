@@ -4,11 +4,14 @@
 #include "storage/storecheck.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -71,31 +74,30 @@ void makestore(int n) {
     }
 }
 
-class StoreCheck : public storagetest::scratch {
-  protected:
-    // Every live record's keys are in both indexes with its record number.
-    static void allfound() {
-        dbtable t("t", 0, 8192);
-        keyindex c("code.idx", 6), m("name.idx", 12);
-        ASSERT_TRUE(c.viewed() && m.viewed());
-        for (int32_t r = 0; r < t.reccount(); ++r) {
-            if (t.isdeleted(r)) continue;
-            char rec[18];
-            t.readrec(r, rec);
-            for (auto [index, key] : {std::pair<keyindex*, std::string>{&c, std::string(rec, 6)},
-                                      {&m, std::string(rec + 6, 12)}}) {
-                idxnode n = index->find(key.c_str(), idxnode{}, 0, 0);
-                bool found = false;
-                while (index->getstatus() <= 1) {
-                    if (n.recno == r) found = true;
-                    if (found || index->getstatus() == 1) break;
-                    n = index->find(key.c_str(), n, 0, 1);
-                }
-                EXPECT_TRUE(found) << "record " << r << " key " << key;
+class StoreCheck : public storagetest::scratch {};
+
+// Every live record's keys are in both indexes with its record number.
+void allfound() {
+    dbtable t("t", 0, 8192);
+    keyindex c("code.idx", 6), m("name.idx", 12);
+    ASSERT_TRUE(c.viewed() && m.viewed());
+    for (int32_t r = 0; r < t.reccount(); ++r) {
+        if (t.isdeleted(r)) continue;
+        char rec[18];
+        t.readrec(r, rec);
+        for (auto [index, key] : {std::pair<keyindex*, std::string>{&c, std::string(rec, 6)},
+                                  {&m, std::string(rec + 6, 12)}}) {
+            idxnode n = index->find(key.c_str(), idxnode{}, 0, 0);
+            bool found = false;
+            while (index->getstatus() <= 1) {
+                if (n.recno == r) found = true;
+                if (found || index->getstatus() == 1) break;
+                n = index->find(key.c_str(), n, 0, 1);
             }
+            EXPECT_TRUE(found) << "record " << r << " key " << key;
         }
     }
-};
+}
 
 void patch(const std::string& file, size_t at, const std::string& with) {
     bytes b = readall(file);
@@ -153,6 +155,23 @@ void damaged(const damage& c) {
 void expectkinds(const std::vector<storage::finding>& found, const std::set<std::string>& want) {
     std::set<std::string> got = kinds(found);
     for (const std::string& k : want) EXPECT_TRUE(got.count(k)) << k << " in\n" << lines(found);
+}
+
+// The case's damage on a sound store is found by the checker with its kinds, repaired, and
+// afterwards the checker finds nothing and every live record is in both indexes.
+void foundandrepaired(const damage& c) {
+    SCOPED_TRACE(c.what);
+    makestore(kBooks);
+    ASSERT_TRUE(storage::checkall(store).empty()) << lines(storage::checkall(store));
+    c.make();
+    std::vector<storage::finding> found = storage::checkall(store);
+    expectkinds(found, c.found);
+    std::vector<std::string> said;
+    std::string why;
+    ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
+    EXPECT_FALSE(said.empty());
+    EXPECT_EQ(lines(storage::checkall(store)), "");
+    allfound();
 }
 
 TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
@@ -232,28 +251,231 @@ TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
         {"an index file missing", [] { std::remove("name.idx"); }, {"index_missing"}},
         {"no end marker", [] { cut("T.DBF", kHeader + kBooks * kRecord); }, {"table_endmarker"}},
     };
+    for (const damage& c : cases) foundandrepaired(c);
+}
+
+// Numbers in an index that name no entry of the file, or no record of the table: none is
+// followed (an entry outside the file would be read or written out of bounds); the open
+// makes no view of such a file, and both checks find it, by name, and the repair rebuilds it.
+TEST_F(StoreCheck, NumbersThatNameNoEntryOrRecordAreFoundNotFollowed) {
+    auto first = [] {
+        bytes b = readall("code.idx");
+        for (int c = 0; c < 256; ++c)
+            if (get32(b, 12 + 4 * static_cast<size_t>(c)) != -1) return c;
+        return 0;
+    };
+    auto head = [&](int32_t v) { return [=] { patch("code.idx", 12 + 4 * first(), le32(v)); }; };
+    auto tail = [&](int32_t v) { return [=] { patch("code.idx", 1036 + 4 * first(), le32(v)); }; };
+    auto link = [](size_t field, int32_t v) {
+        return [=] {
+            int32_t e = alongthelist("name.idx", kNameEntry, 4);
+            patch("name.idx", entryat(kNameEntry, e) + field, le32(v));
+        };
+    };
+    const damage cases[] = {
+        {"the first bucket's head 10^6", head(1000000), {"index_list"}},
+        {"the first bucket's head 7FFFFFFFh", head(0x7fffffff), {"index_list"}},
+        {"the first bucket's head -5", head(-5), {"index_list"}},
+        {"the first bucket's head one past the last entry", head(kBooks), {"index_list"}},
+        {"a bucket's tail 10^6", tail(1000000), {"index_directory"}},
+        {"a next link 10^6", link(0, 1000000), {"index_list"}},
+        {"a prev link 7FFFFFFFh", link(4, 0x7fffffff), {"index_list"}},
+        {"the slot count 7FFFFFFFh",
+         [] { patch("code.idx", 4, le32(0x7fffffff)); },
+         {"index_length"}},
+        {"the key count 7FFFFFFFh",
+         [] { patch("code.idx", 8, le32(0x7fffffff)); },
+         {"index_keycount"}},
+        {"the key count -3", [] { patch("name.idx", 8, le32(-3)); }, {"index_keycount"}},
+        {"a record number 10^6", link(8, 1000000), {"index_strayentry"}},
+        {"a record number -1", link(8, -1), {"index_strayentry"}},
+        {"the table's count 10^6", [] { patch("T.DBF", 4, le32(1000000)); }, {"table_count"}},
+        {"the table's count -1", [] { patch("T.DBF", 4, le32(-1)); }, {"table_count"}},
+    };
+    for (const damage& c : cases) {
+        foundandrepaired(c);
+        // The start-up's check finds it as well, on the files as they open.
+        damaged(c);
+        std::vector<storage::finding> found;
+        {
+            keyindex codes("code.idx", 6), names("name.idx", 12);
+            found = storage::checkopened(store, {&codes, &names});
+        }
+        EXPECT_FALSE(found.empty()) << c.what;
+    }
+}
+
+// The pieces of a file of bytes kept by a repair: offset and bytes as they were.
+std::map<int64_t, bytes> keptpieces(const std::string& name) {
+    bytes b = readall(name);
+    std::map<int64_t, bytes> out;
+    size_t at = std::find(b.begin(), b.end(), '\n') - b.begin() + 1;
+    while (at < b.size()) {
+        size_t eol = std::find(b.begin() + long(at), b.end(), '\n') - b.begin();
+        long long off = 0, n = 0;
+        std::string head(b.begin() + long(at), b.begin() + long(eol));
+        EXPECT_EQ(std::sscanf(head.c_str(), "at %lld, %lld byte", &off, &n), 2) << head;
+        at = eol + 1;
+        if (n <= 0 || at + size_t(n) > b.size()) {
+            ADD_FAILURE() << "a piece past the end of " << name;
+            break;
+        }
+        out[off] = bytes(b.begin() + long(at), b.begin() + long(at) + n);
+        at += size_t(n) + 1;
+    }
+    return out;
+}
+
+// The name after "kept in " in a repair's line, or empty.
+std::string keptname(const std::vector<std::string>& said) {
+    for (const std::string& line : said) {
+        size_t at = line.find("kept in ");
+        if (at != std::string::npos) return line.substr(at + 8);
+    }
+    return "";
+}
+
+// Where a repair cuts or overwrites table bytes, it keeps them first in a file beside the
+// table: every byte it changed or took away is in a piece of that file, as it was, but for
+// the header's count and byte 14 and the end marker; no byte of a live record changes;
+// bytes past the records that no writer of the store makes are cut, not made records.
+TEST_F(StoreCheck, ARepairKeepsWhatItCutsOrOverwritesAndChangesNoLiveRecord) {
+    const std::string one = " " + code(kBooks) + name(kBooks);
+    auto append = [](const std::string& more) {
+        return [=] {
+            bytes b = readall("T.DBF");
+            b.insert(b.end(), more.begin(), more.end());
+            writeall("T.DBF", b);
+        };
+    };
+    const damage cases[] = {
+        {"a record torn at the end", append(one.substr(0, 9)), {"table_partial"}},
+        {"a flag byte zero",
+         [] { patch("T.DBF", kHeader + 5 * kRecord, std::string(1, '\0')); },
+         {"table_flag"}},
+        {"a long sparse tail of zero bytes",
+         [] { ASSERT_EQ(truncate("T.DBF", kHeader + kBooks * kRecord + 1 + (64 << 20)), 0); },
+         {"table_tail"}},
+        {"a whole record behind the count, then zero bytes",
+         [&] {
+             bytes b = readall("T.DBF");
+             b.back() = ' ';
+             b.insert(b.end(), one.begin() + 1, one.end());
+             b.push_back(0x1A);
+             b.resize(b.size() + 5000, 0);
+             writeall("T.DBF", b);
+         },
+         {"table_count", "table_tail"}},
+    };
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);
-        makestore(kBooks);
-        ASSERT_TRUE(storage::checkall(store).empty()) << lines(storage::checkall(store));
-        c.make();
+        damaged(c);
+        const bytes before = readall("T.DBF");
         std::vector<storage::finding> found = storage::checkall(store);
         expectkinds(found, c.found);
         std::vector<std::string> said;
         std::string why;
         ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
-        EXPECT_FALSE(said.empty());
         EXPECT_EQ(lines(storage::checkall(store)), "");
+        const bytes after = readall("T.DBF");
+        const std::string kept = keptname(said);
+        ASSERT_FALSE(kept.empty()) << said[0];
+        std::map<int64_t, bytes> pieces = keptpieces(kept);
+        auto inpiece = [&](size_t i) {
+            auto p = pieces.upper_bound(int64_t(i));
+            return p != pieces.begin() &&
+                   i < size_t(std::prev(p)->first) + std::prev(p)->second.size();
+        };
+        for (const auto& [at, b] : pieces) {
+            ASSERT_LE(size_t(at) + b.size(), before.size());
+            EXPECT_TRUE(std::equal(b.begin(), b.end(), before.begin() + at)) << "piece at " << at;
+        }
+        const size_t end = after.size() - 1;  // the end marker
+        for (size_t i = 0; i < before.size(); ++i) {
+            bool changed = i >= after.size() || after[i] != before[i];
+            bool allowed = (i >= 4 && i < 8) || i == 14 || i == end || inpiece(i);
+            if (changed && !allowed) {
+                ADD_FAILURE() << "byte " << i << " changed and not kept";
+                break;
+            }
+        }
+        for (size_t r = 0; kHeader + (r + 1) * kRecord <= before.size(); ++r) {
+            size_t at = kHeader + r * kRecord;
+            if (before[at] != ' ') continue;
+            ASSERT_LE(at + kRecord, after.size()) << "live record " << r << " cut";
+            EXPECT_TRUE(std::equal(before.begin() + long(at), before.begin() + long(at + kRecord),
+                                   after.begin() + long(at)))
+                << "live record " << r;
+        }
         allfound();
+        std::remove(kept.c_str());
     }
+    // Two repairs in one folder keep their bytes in two files: none is written over.
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; ++i) {
+        makestore(kBooks);
+        patch("T.DBF", kHeader + 3 * kRecord, "?");
+        std::vector<std::string> said;
+        std::string why;
+        ASSERT_TRUE(storage::repair(store, storage::checkall(store), &said, &why)) << why;
+        names.push_back(keptname(said));
+    }
+    ASSERT_NE(names[0], names[1]);
+    for (const std::string& n : names) EXPECT_EQ(keptpieces(n).begin()->second, bytes{'?'}) << n;
+}
+
+// A sparse tail of gigabytes (a copy that kept the file's length, not its data) is found and
+// cut without being read, and kept as a hole: the kept file takes next to no disk.
+TEST_F(StoreCheck, AHugeSparseTailIsCutAndKeptAsAHole) {
+    makestore(kBooks);
+    const off_t sound = static_cast<off_t>(readall("T.DBF").size());
+    ASSERT_EQ(truncate("T.DBF", sound + (off_t(4) << 30)), 0);
+    std::vector<storage::finding> found = storage::checkall(store);
+    expectkinds(found, {"table_tail"});
+    std::vector<std::string> said;
+    std::string why;
+    ASSERT_TRUE(storage::repair(store, found, &said, &why)) << why;
+    EXPECT_EQ(lines(storage::checkall(store)), "");
+    struct stat table, kept;
+    ASSERT_EQ(stat("T.DBF", &table), 0);
+    EXPECT_EQ(table.st_size, sound);
+    ASSERT_EQ(stat(keptname(said).c_str(), &kept), 0) << said[0];
+    EXPECT_GT(kept.st_size, off_t(4) << 30);
+    EXPECT_LT(kept.st_blocks * 512, 1 << 20) << "the hole kept as a hole";
+    allfound();
+}
+
+// Many findings of one kind are shown up to a bound, and the line that sums up the rest
+// comes right after them, before the next kind.
+TEST_F(StoreCheck, TheRestOfAKindIsSummedUpRightAfterIt) {
+    makestore(kBooks);
+    bytes b = readall("code.idx");
+    for (int c = 0; c < 256; ++c) {
+        if (get32(b, 12 + 4 * static_cast<size_t>(c)) == -1) continue;
+        patch("code.idx", 12 + 4 * static_cast<size_t>(c), le32(1000000));
+        break;
+    }
+    std::vector<storage::finding> found = storage::checkall(store);
+    std::vector<std::string> kinds;
+    for (const storage::finding& f : found) {
+        std::string k = storage::kindname(f.what);
+        if (kinds.empty() || kinds.back() != k) kinds.push_back(k);
+        if (f.text.find("more of the kind above") != std::string::npos) kinds.push_back("more");
+    }
+    const std::vector<std::string> want = {"index_list", "index_keycount",   "index_unlinked",
+                                           "more",       "index_missingkey", "more"};
+    EXPECT_EQ(kinds, want) << lines(found);
 }
 
 // Damage that cannot be repaired without guessing is said and left as it is.
 TEST_F(StoreCheck, WhatCannotBeRepairedIsLeftAlone) {
     const damage cases[] = {
-        {"an index of another key length",
-         [] { patch("code.idx", 2, "\x07"); },
-         {"index_keylength"}},
+        {"a header length past the descriptors, the 0Dh where they end",
+         [] { patch("T.DBF", 8, std::string("\x81\x00", 2)); },
+         {"table_header"}},
+        {"a record length other than the fields'",
+         [] { patch("T.DBF", 10, std::string("\x14\x00", 2)); },
+         {"table_header"}},
         {"a table that is not a dBASE III table",
          [] { patch("T.DBF", 0, "\x83"); },
          {"table_header"}},
@@ -301,6 +523,29 @@ TEST_F(StoreCheck, TheStartUpCheckFindsWhatACrashLeaves) {
              writeall("T.DBF", b);
          },
          {"table_partial"}},
+        // Another program changed a file (its seal is gone): every entry is checked.
+        {"a key changed in the table",
+         [] { patch("T.DBF", kHeader + 7 * kRecord + 1, "zz"); },
+         {"index_strayentry"}},
+        {"an entry's record number beyond the table",
+         [] {
+             int32_t e = alongthelist("name.idx", kNameEntry, 12);
+             patch("name.idx", entryat(kNameEntry, e) + 8, le32(1000000));
+         },
+         {"index_strayentry"}},
+        {"two entries naming one record",
+         [] {
+             int32_t a = alongthelist("code.idx", kCodeEntry, 3);
+             int32_t b = alongthelist("code.idx", kCodeEntry, 4);
+             bytes f = readall("code.idx");
+             patch("code.idx", entryat(kCodeEntry, b) + 8,
+                   le32(get32(f, entryat(kCodeEntry, a) + 8)));
+         },
+         {"index_strayentry", "index_missingkey"}},
+        {"an index's format byte", [] { patch("code.idx", 0, "\x02"); }, {"index_header"}},
+        {"an index's end byte",
+         [] { patch("name.idx", 2060, std::string(1, '\0')); },
+         {"index_header"}},
     };
     for (const damage& c : cases) {
         SCOPED_TRACE(c.what);

@@ -238,6 +238,11 @@ TEST_F(StoreAlone, ASecondStoreOnTheFolderIsRefusedWhileTheFirstIsOpen) {
 // A store that cannot be used is refused with one line, and the directory is as it was.
 TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
     const std::string notbook = "tomehold: TH.DBF is not a book table: ";
+    // The line after an index's error: how to get it back.
+    auto back = [](const char* file) {
+        return std::string("tomehold: ") + file +
+               " cannot be read as an index; `thcheck --repair` builds it again from TH.DBF\n";
+    };
     // A book table with bytes from `at` on replaced.
     auto patched = [](size_t at, std::string bytes) {
         return [=] {
@@ -301,9 +306,10 @@ TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
         {"a table that is a FIFO", [] { mkfifo("TH.DBF", 0644); },
          "tomehold: TH.DBF: not a regular file\n"},
         {"an ISBN index cut short", [] { writefile("Th.001", "short"); },
-         "Oops, and ISBN index error 128"},
+         "Oops, and ISBN index error 128\n" + back("Th.001")},
         {"a title index of another key length", [] { keyindex("Th.002", 15).create(); },
-         "Oops, and TITLE index error 129"},
+         "Oops, and TITLE index error 129\n" + back("Th.002")},
+
         // Creating the table and the ISBN index succeeds, the title index fails: the two
         // made are removed again, the link stays.
         {"a title index that cannot be created",

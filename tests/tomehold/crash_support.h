@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "storage/datafile.h"
 #include "storage/dbtable.h"
+#include "storage/idxnode.h"
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
 #include "tests/tomehold/crash_books.h"
@@ -71,11 +73,29 @@ inline bool holdsany(const std::pair<std::string, std::string>& book) {
     return false;
 }
 
-// After a restart in the current directory: the start-up repairs what it finds; then the
-// checker finds nothing, every book of `stored` is in the table and in both indexes under
-// its record, and one more book is taken. Returns the lines the start-up said.
+// Gives each file of the store in the current directory the seal a clean close would have
+// given it as it is now (storage/datafile.h: its modification time's nanoseconds, from its
+// header and length), as if it were exactly as the program left it: the start-up then takes
+// its trusted path. A file shorter than its header is left as it is.
+inline void sealasleft() {
+    const std::pair<const char*, size_t> files[] = {{kTableFile, storage::dbf::kHeaderSize},
+                                                    {kIsbnIndexName, storage::kIndexHeader},
+                                                    {kTitleIndexName, storage::kIndexHeader}};
+    for (const auto& [name, header] : files) {
+        storage::datafile f;
+        std::vector<unsigned char> h(header);
+        if (!f.open(name, true) || !f.read(0, h.data(), h.size())) continue;
+        EXPECT_TRUE(f.seal(storage::digest(h.data(), h.size()))) << name;
+    }
+}
+
+// After a restart in the current directory (with the files' seals kept when `sealed`): the
+// start-up repairs what it finds; then the checker finds nothing, every book of `stored` is
+// in the table and in both indexes under its record, and one more book is taken. Returns
+// the lines the start-up said.
 inline std::vector<std::string> restartandcheck(
-    const std::set<std::pair<std::string, std::string>>& stored, int run) {
+    const std::set<std::pair<std::string, std::string>>& stored, int run, bool sealed = false) {
+    if (sealed) sealasleft();
     std::vector<std::string> said;
     {
         bookstore s;

@@ -229,7 +229,10 @@ TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
         e2e::exit_status st = s.wait_exit();
         EXPECT_TRUE(st.exited) << c.message;
         EXPECT_EQ(st.code, 1) << c.message;
-        EXPECT_EQ(demo_test::read_file(out), c.message);
+        const std::string back = std::string("tomehold: ") + c.file +
+                                 " cannot be read as an index; `thcheck --repair` builds it "
+                                 "again from TH.DBF\n";
+        EXPECT_EQ(demo_test::read_file(out), c.message + std::string("\n") + back);
         EXPECT_EQ(s.output(), "") << c.message << ": nothing reaches the terminal";
         EXPECT_TRUE(demo_test::screen_blank(s)) << c.message;
         EXPECT_FALSE(std::filesystem::exists("TH.DBF")) << c.message << ": nothing is created";

@@ -1,7 +1,8 @@
 // A kill at any instant loses no stored book. A program adds books through the book store in
 // a loop (bookadder) and is killed at a random instant, again and again, on the same files;
-// after a restart (the store's start-up check and repair) every book whose add had returned
-// is in the table and in both indexes, the checker finds nothing, and more books are taken.
+// after a restart (the store's start-up check and repair, half of the time on files sealed
+// as they are) every book whose add had returned is in the table and in both indexes, the
+// checker finds nothing, and more books are taken.
 //
 // KORVA_KILLS sets the number of kills (a bounded round by default); the figures of a round
 // are printed at its end.
@@ -89,11 +90,16 @@ TEST_F(Kill, NoStoredBookIsLostWhateverInstantTheProcessDies) {
             ++refused;
             ADD_FAILURE() << "run " << k << " ended by itself: see adder.log";
         }
-        // Half the time the next run's own start-up meets what the kill left.
+        // Half the time the next run's own start-up meets what the kill left. Of the
+        // restarts checked here, half find the files with the seals a clean close would
+        // have given them, so that the start-up's trusted path meets the same damage.
         if (rng() % 2 == 0 && k != rounds) continue;
         ++checked;
-        for (const std::string& said : crash_test::restartandcheck(stored, k)) {
-            for (const std::string& kind : crash_test::repairkinds(said)) ++repaired[kind];
+        const bool sealed = rng() % 2 == 0;
+        for (const std::string& said : crash_test::restartandcheck(stored, k, sealed)) {
+            for (const std::string& kind : crash_test::repairkinds(said)) {
+                ++repaired[kind + (sealed ? " (sealed)" : "")];
+            }
         }
         stored.insert(crash_test::nthbook(k, 99999999));
         if (HasFailure()) break;

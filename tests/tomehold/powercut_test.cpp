@@ -9,6 +9,10 @@
 // since then is kept, dropped or, when it spans a 4 KiB page boundary, torn, at random; every
 // book whose add returned before the table's last completed sync must survive.
 //
+// Each state is restarted twice: as the crash left the files, and with each file keeping
+// the seal a clean close would have given it (a backup copied back with its times, a file
+// system that kept the old time), so that the start-up's trusted path meets the same damage.
+//
 // KORVA_CRASH_STATES sets the number of power-cut states made (a bounded round by default).
 #include <gtest/gtest.h>
 
@@ -116,19 +120,25 @@ class Replay : public test_support::temp_workdir {
         storage::setiohook(nullptr);
         test_support::temp_workdir::TearDown();
     }
-    // Writes the images as the store's files in a new folder and restarts on them there.
+    // Writes the images as the store's files in a new folder and restarts on them there;
+    // then again in another, the files sealed as they are.
     void restart(const std::map<std::string, bytes>& image,
                  const std::set<std::pair<std::string, std::string>>& required, int run) {
-        const std::string dir = "state" + std::to_string(run);
-        std::filesystem::create_directory(dir);
-        std::filesystem::current_path(dir);
-        for (const std::string& f : kFiles) storagetest::writeall(f, image.at(f));
-        for (const std::string& said : crash_test::restartandcheck(required, run)) {
-            for (const std::string& kind : crash_test::repairkinds(said)) ++repaired[kind];
+        for (bool sealed : {false, true}) {
+            SCOPED_TRACE(sealed ? "the files sealed as they are" : "the files as the crash left");
+            const std::string dir = "state" + std::to_string(run) + (sealed ? "s" : "");
+            std::filesystem::create_directory(dir);
+            std::filesystem::current_path(dir);
+            for (const std::string& f : kFiles) storagetest::writeall(f, image.at(f));
+            for (const std::string& said : crash_test::restartandcheck(required, run, sealed)) {
+                for (const std::string& kind : crash_test::repairkinds(said)) {
+                    ++repaired[kind + (sealed ? " (sealed)" : "")];
+                }
+            }
+            checked += required.size();
+            std::filesystem::current_path("..");
+            std::filesystem::remove_all(dir);
         }
-        checked += required.size();
-        std::filesystem::current_path("..");
-        std::filesystem::remove_all(dir);
     }
     void summary(const char* what, size_t states) {
         std::printf("%s: %zu states of a log of %zu operations; books checked %zu\n", what, states,

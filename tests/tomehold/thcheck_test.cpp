@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
@@ -47,6 +46,31 @@ TEST_F(Thcheck, SaysWhatIsWrongRepairsItAndExitsWithTheStoresState) {
               "repaired: Th.002: an insertion was interrupted (marker 'A'); rebuilt from TH.DBF "
               "(5 keys)\n");
     EXPECT_EQ(thcheck("").status, 0);
+}
+
+// An index that cannot be read as one is derived data all the same: --repair moves it aside
+// (never over a file moved aside before) and builds it again from the table.
+TEST_F(Thcheck, AnUnreadableIndexIsMovedAsideNeverOverAnEarlierOneAndBuiltAgain) {
+    addbooks(5);
+    const std::string sound = store_fixture::readfile("Th.001");
+    const std::string first = "short", second = sound.substr(0, 2000);
+    store_fixture::writefile("Th.001", first);
+    result r = thcheck("");
+    EXPECT_EQ(r.status, 1) << "damaged, and repairable";
+    EXPECT_EQ(r.out, "Th.001: the file is shorter than an index's header\n");
+    r = thcheck("--repair");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "repaired: Th.001: the file is shorter than an index's header; moved to "
+              "Th.001.bad; rebuilt from TH.DBF (5 keys)\n");
+    EXPECT_EQ(store_fixture::readfile("Th.001"), sound);
+    store_fixture::writefile("Th.001", second);
+    r = thcheck("--repair");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("moved to Th.001.bad-2;"), std::string::npos) << r.out;
+    EXPECT_EQ(store_fixture::readfile("Th.001.bad"), first);
+    EXPECT_EQ(store_fixture::readfile("Th.001.bad-2"), second);
+    EXPECT_EQ(store_fixture::readfile("Th.001"), sound);
 }
 
 TEST_F(Thcheck, AStoreItCannotUseIsStatusTwo) {
