@@ -15,7 +15,7 @@
 
 #include "storage/storecheck.h"
 #include "store_input.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 namespace {
 

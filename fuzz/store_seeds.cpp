@@ -13,7 +13,7 @@
 #include <string>
 
 #include "store_input.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 namespace {
 

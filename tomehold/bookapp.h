@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "korva/oscreen.h"
-#include "tomehold/bookrecord.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookrecord.h"
+#include "tomehold/store/bookstore.h"
 
 class bookapp : public oScreen {
   public:

@@ -6,7 +6,7 @@
 
 #include "korva/event_handler.h"
 #include "tomehold/bookapp.h"
-#include "tomehold/bookrecord.h"
+#include "tomehold/store/bookrecord.h"
 
 namespace {
 

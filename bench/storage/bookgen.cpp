@@ -4,8 +4,8 @@
 
 #include "storage/dbtable.h"
 #include "storage/indexbuild.h"
-#include "tomehold/bookrecord.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookrecord.h"
+#include "tomehold/store/bookstore.h"
 
 namespace benchbooks {
 

@@ -28,7 +28,7 @@
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 #include "storage/storelock.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/tomehold/crash_books.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;

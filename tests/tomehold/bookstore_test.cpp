@@ -1,6 +1,6 @@
 // The book store on its own: no screen, no scripted host; what it has to tell comes back in
 // its results.
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

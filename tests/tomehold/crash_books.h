@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "tomehold/bookrecord.h"
+#include "tomehold/store/bookrecord.h"
 
 namespace crash_test {
 

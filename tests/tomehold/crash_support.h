@@ -19,7 +19,7 @@
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
 #include "tests/tomehold/crash_books.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 namespace crash_test {
 

@@ -23,7 +23,7 @@
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tests/tomehold/store_programs.h"
-#include "tomehold/storeprograms.h"
+#include "tomehold/store/storeprograms.h"
 
 extern char** environ;
 

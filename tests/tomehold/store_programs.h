@@ -9,7 +9,7 @@
 
 #include "tests/support/run_command.h"
 #include "tests/tomehold/crash_books.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 namespace store_programs {
 

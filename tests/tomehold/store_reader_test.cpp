@@ -11,7 +11,7 @@
 #include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 namespace {
 

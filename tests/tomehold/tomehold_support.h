@@ -16,7 +16,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/fresh_library.h"
 #include "tests/support/temp_workdir.h"
-#include "tomehold/bookrecord.h"
+#include "tomehold/store/bookrecord.h"
 
 namespace tomehold_test {
 

@@ -12,9 +12,9 @@
 #include <cstring>
 
 #include "storage/indexbuild.h"
-#include "tomehold/bookstore.h"
-#include "tomehold/booktable.h"
-#include "tomehold/storeprograms.h"
+#include "tomehold/store/bookstore.h"
+#include "tomehold/store/booktable.h"
+#include "tomehold/store/storeprograms.h"
 
 namespace {
 

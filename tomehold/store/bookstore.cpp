@@ -1,11 +1,11 @@
-#include "tomehold/bookstore.h"
+#include "tomehold/store/bookstore.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "storage/indexbuild.h"
-#include "tomehold/storeprograms.h"
+#include "tomehold/store/storeprograms.h"
 
 namespace {
 

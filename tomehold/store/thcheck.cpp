@@ -23,10 +23,10 @@
 
 #include "storage/storecheck.h"
 #include "storage/storelock.h"
-#include "tomehold/bookstore.h"
-#include "tomehold/booktable.h"
-#include "tomehold/storefile.h"
-#include "tomehold/storeprograms.h"
+#include "tomehold/store/bookstore.h"
+#include "tomehold/store/booktable.h"
+#include "tomehold/store/storefile.h"
+#include "tomehold/store/storeprograms.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
 #include "storage/storelock.h"
-#include "tomehold/bookrecord.h"
-#include "tomehold/storefile.h"
+#include "tomehold/store/bookrecord.h"
+#include "tomehold/store/storefile.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";

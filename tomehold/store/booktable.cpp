@@ -1,10 +1,10 @@
-#include "tomehold/booktable.h"
+#include "tomehold/store/booktable.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "tomehold/bookrecord.h"
+#include "tomehold/store/bookrecord.h"
 
 namespace {
 

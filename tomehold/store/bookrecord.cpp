@@ -1,4 +1,4 @@
-#include "tomehold/bookrecord.h"
+#include "tomehold/store/bookrecord.h"
 
 #include <algorithm>
 #include <cstdio>

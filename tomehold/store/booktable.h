@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "storage/dbtable.h"
-#include "tomehold/storefile.h"
+#include "tomehold/store/storefile.h"
 
 // Empty when `table`, opened from `file`, is a book table: a dBASE III table with the ten
 // book fields (names and widths in order, so the offsets follow), record length 338, a

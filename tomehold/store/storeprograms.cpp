@@ -1,4 +1,4 @@
-#include "tomehold/storeprograms.h"
+#include "tomehold/store/storeprograms.h"
 
 const char* programname(int program) {
     switch (program) {

@@ -1,4 +1,4 @@
-#include "tomehold/storefile.h"
+#include "tomehold/store/storefile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
