@@ -9,54 +9,7 @@
 
 #include "storage/bytes.h"
 
-/*
-** Table file format (dBASE III, version byte 3). Numbers are little-endian.
-**
-** Header, 32 bytes at offset 0:
-**    0   1  version byte, 3
-**    1   3  date of the last change: year - 1900, month 1-12, day 1-31
-**    4   4  record count
-**    8   2  header length: 32 + 32 x number of fields + 1
-**   10   2  record length: 1 + sum of the field lengths
-**   12   2  reserved, 0
-**   14   1  transaction byte: 1 while a guarded write is under way, else 0
-**   15   1  encryption byte, 0
-**   16  12  reserved, 0
-**   28   1  index byte, 0 (a 1 is reported by the open as status 3)
-**   29   1  language byte: the code page of the text, as later dBASE versions read it;
-**           0 unless setlanguage() is called (the book store writes 01h, code page 437)
-**   30   2  reserved, 0
-**
-** Field descriptors, 32 bytes each from offset 32, in field order:
-**    0  11  name, ASCII, zero-filled (11 characters fill it with no terminator)
-**   11   1  type byte ('C' character, 'N' numeric, stored unchanged)
-**   12   4  0
-**   16   1  field length, unsigned
-**   17   1  decimal count
-**   18   2  0
-**   20   1  work-area byte
-**   21  11  0
-**
-** One byte 0x0D ends the descriptors; in the tables this program writes it is the last byte
-** of the header (offset header length - 1). Other programs' tables may keep more bytes in the
-** header after it (FoxPro's 263-byte backlink), so the descriptors are read up to the 0x0D,
-** however many there are, and never past the header length.
-**
-** Record n (from 0) starts at header length + n x record length: a flag byte, ' ' live or
-** '*' deleted, then the fields' bytes in descriptor order, each exactly its length, no
-** separators. One byte 0x1A follows the last record (or the 0x0D when there are none);
-** other programs may leave it out, so an append goes right after the last record the header
-** counts, whatever follows it, and writes the 0x1A behind the new record. A new table is
-** 34 bytes: the header, 0x0D, 0x1A.
-**
-** A guarded write (append, update, delete, recall) sets byte 14 to 1 before its first byte
-** of record data and back to 0 after its last, stamping the date each time. An append
-** writes, in this order: byte 14 = 1; the record and 0x1A; the new count; byte 14 = 0. So a
-** process killed at any instant leaves either the table before the append, or the table
-** after it, or byte 14 at 1 with the count unchanged and the new record, whole or in part,
-** behind the counted ones; a repair then keeps every whole record (storage/storecheck.h).
-** A failed append puts back what it wrote, so the next one lands where it belongs.
-*/
+// The file's format and the order of its writes: storage/tablefile.h.
 
 namespace {
 
@@ -109,9 +62,10 @@ std::string dbtable::pcname(const char* name) {
 dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize, bool readingonly)
     : dbtable(storage::exactpath, pcname(name).c_str(), flush, bufsize, readingonly) {}
 
-dbtable::dbtable(storage::exactpath_t, const char* path, int16_t flush, int16_t bufsize,
+// The flush switch has nothing to do: every write is in the file at once.
+dbtable::dbtable(storage::exactpath_t, const char* path, int16_t /*flush*/, int16_t bufsize,
                  bool readingonly)
-    : flush_(flush), name_(path) {
+    : name_(path) {
     bufsize_ = bufsize < 512 ? 1024 : bufsize;
     buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(bufsize_));
 
@@ -152,7 +106,7 @@ dbtable::dbtable(storage::exactpath_t, const char* path, int16_t flush, int16_t 
 
 dbtable::~dbtable() {
     // A table left consistent is sealed, so that the next open can trust it without a scan.
-    if (file_.isopen() && file_.writable() && consistent()) file_.seal(sealdigest());
+    if (file_.isopen() && file_.writable() && consistent()) file_.seal(tableseal(header_));
 }
 
 // Byte 14 at 0, the descriptors whole, and exactly the counted records and the 0x1A.
@@ -167,12 +121,8 @@ bool dbtable::consistent() const {
     return last != nullptr && *last == kEof;
 }
 
-uint64_t dbtable::sealdigest() const {
-    return storage::digest(header_, kHeaderSize);
-}
-
 bool dbtable::sealed() const {
-    return file_.isopen() && file_.sealed(sealdigest());
+    return file_.isopen() && file_.sealed(tableseal(header_));
 }
 
 bool dbtable::failed() {
@@ -302,8 +252,7 @@ void dbtable::stampdate() {
     today(header_ + kDate);
 }
 
-// The transaction byte, then the date of the change. The flush switch has nothing to add:
-// every write is in the file at once.
+// The transaction byte, then the date of the change (W1 and W4 of the write order).
 bool dbtable::settrans(unsigned char value) {
     if (!put(kTransaction, &value, 1)) return false;
     header_[kTransaction] = value;

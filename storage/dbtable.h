@@ -28,7 +28,8 @@
 // the caller decides whether to use it.
 //
 // Every write goes to the file at once (storage/datafile.h): what an operation wrote is in
-// the file when it returns, whatever the flush switch says.
+// the file when it returns, whatever the flush switch says. The file's format, the order of
+// a guarded write's writes and what follows from it: storage/tablefile.h.
 #pragma once
 
 #include <cstdint>
@@ -157,10 +158,8 @@ class dbtable {
     int64_t recoffset(int32_t recno) const;
     size_t datalen() const;
     bool consistent() const;
-    uint64_t sealdigest() const;
 
     storage::datafile file_;
-    [[maybe_unused]] int16_t flush_;  // kept as given; see settrans
     int bufsize_;
     // The read buffer: bytes of the file from offset cached_at_, cached_len_ of them.
     std::unique_ptr<unsigned char[]> buffer_;

@@ -12,7 +12,7 @@
 
 #include "storage/bytes.h"
 #include "storage/datafile.h"
-#include "storage/idxnode.h"
+#include "storage/indexfile.h"
 #include "storage/tablefile.h"
 
 namespace storage {
@@ -39,11 +39,20 @@ std::string followlinks(const char* path) {
     return at;
 }
 
-}  // namespace
+// The keys an index of one table field holds, entry e being the e-th live record in
+// record order, as the insertions of those records would have made them.
+struct tablekeys {
+    size_t keylen = 0;
+    std::vector<char> arena;      // the keys, keylen bytes each
+    std::vector<int32_t> recnos;  // each key's record
 
-bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t keylen, int* err,
-                int32_t* keys, int32_t atleast) {
-    *err = 0;
+    int32_t count() const { return static_cast<int32_t>(recnos.size()); }
+    const char* key(int32_t e) const { return arena.data() + static_cast<size_t>(e) * keylen; }
+};
+
+// Reads the keys of field of the table at tablepath; false, with the system's reason in err
+// (0: the table is not usable), when it cannot.
+bool readkeys(const char* tablepath, int field, uint8_t keylen, tablekeys* out, int* err) {
     datafile table;
     if (!table.open(tablepath, false)) {
         *err = table.error();
@@ -56,80 +65,96 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
         *err = table.error();
         return false;
     }
-
-    // The live records' keys, in record order: the field's bytes up to its first zero,
-    // zero-filled to the key length, as an insertion copies a key.
-    const size_t reclen = layout.reclen(), flen = layout.fieldlength(field);
-    const size_t at = 1 + layout.fieldoffset(field);
-    const int64_t present = (table.size() - layout.headerlen()) / static_cast<int64_t>(reclen);
+    out->keylen = keylen;
+    const int64_t present = (table.size() - layout.headerlen()) / int64_t(layout.reclen());
     const int64_t records = std::min<int64_t>(std::max(layout.count(), 0), present);
-    std::vector<char> arena;
-    std::vector<int32_t> recnos;
     auto record = [&](int64_t recno, const unsigned char* rec) {
         if (rec[0] != dbf::kLive) return;
-        size_t from = arena.size();
-        arena.resize(from + keylen);
-        keyof(rec + at, flen, keylen, arena.data() + from);
-        recnos.push_back(static_cast<int32_t>(recno));
+        const size_t from = out->arena.size();
+        out->arena.resize(from + keylen);
+        recordkey(layout, rec, field, keylen, out->arena.data() + from);
+        out->recnos.push_back(static_cast<int32_t>(recno));
     };
     if (!dbf::eachrecord(table, layout, records, record)) {
         *err = table.error();
         return false;
     }
-    const int32_t count = static_cast<int32_t>(recnos.size());
-    if (count < atleast) {
-        if (keys != nullptr) *keys = count;
-        return false;
-    }
-    auto key = [&](int32_t e) { return arena.data() + static_cast<size_t>(e) * keylen; };
+    return true;
+}
 
-    // The list order: by key, the most recent (highest entry number) first among equals.
+// The index of those keys: its header, and each entry's links, in list order (C1 to C4).
+struct builtlist {
+    std::vector<unsigned char> header = std::vector<unsigned char>(kIndexHeader);
+    std::vector<int32_t> next, prev;
+};
+
+builtlist linkkeys(const tablekeys& keys) {
+    const int32_t count = keys.count();
     std::vector<int32_t> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-        int c = keycmp(key(a), keylen, key(b), keylen);
-        return c < 0 || (c == 0 && a > b);
+        return listbefore(keys.key(a), a, keys.key(b), b, keys.keylen);
     });
-
-    std::vector<unsigned char> header(kIndexHeader);
-    emptyheader(header.data(), keylen);
-    put32(header.data() + kIndexSlots, count);
-    put32(header.data() + kIndexKeys, count);
-    std::vector<int32_t> next(static_cast<size_t>(count), -1), prev(static_cast<size_t>(count), -1);
+    builtlist out;
+    unsigned char* h = out.header.data();
+    emptyheader(h, keys.keylen);
+    put32(h + kIndexSlots, count);
+    put32(h + kIndexKeys, count);
+    out.next.assign(static_cast<size_t>(count), kNoEntry);
+    out.prev.assign(static_cast<size_t>(count), kNoEntry);
     for (size_t p = 0; p < order.size(); ++p) {
-        int32_t e = order[p];
-        if (p > 0) prev[static_cast<size_t>(e)] = order[p - 1];
-        if (p + 1 < order.size()) next[static_cast<size_t>(e)] = order[p + 1];
-        unsigned char b = static_cast<unsigned char>(key(e)[0]);
-        if (indexhead(header.data(), b) == -1) put32(header.data() + kIndexHeads + 4 * b, e);
-        put32(header.data() + kIndexTails + 4 * b, e);
+        const int32_t e = order[p];
+        if (p > 0) out.prev[static_cast<size_t>(e)] = order[p - 1];
+        if (p + 1 < order.size()) out.next[static_cast<size_t>(e)] = order[p + 1];
+        const int b = bucketof(keys.key(e));
+        if (indexhead(h, b) == kNoEntry) put32(h + headat(b), e);
+        put32(h + tailat(b), e);
     }
+    return out;
+}
+
+// Writes the index whole as the new file at path, a mebibyte at a time, and seals it (I4).
+bool writeindex(const std::string& path, const tablekeys& keys, const builtlist& list, int* err) {
+    datafile out;
+    bool ok = out.createnew(path.c_str()) && out.write(0, list.header.data(), list.header.size());
+    const size_t keylen = keys.keylen, esize = keylen + static_cast<size_t>(kEntryLinks);
+    const int32_t per = static_cast<int32_t>(std::max<size_t>(1, (size_t(1) << 20) / esize));
+    std::vector<unsigned char> chunk(static_cast<size_t>(per) * esize);
+    for (int32_t e0 = 0; ok && e0 < keys.count(); e0 += per) {
+        const int32_t n = std::min(per, keys.count() - e0);
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t e = e0 + i;
+            idxnode node;
+            node.next = list.next[static_cast<size_t>(e)];
+            node.prev = list.prev[static_cast<size_t>(e)];
+            node.recno = keys.recnos[static_cast<size_t>(e)];
+            std::memcpy(node.key, keys.key(e), keylen);
+            encode(node, chunk.data() + static_cast<size_t>(i) * esize, keylen);
+        }
+        ok = out.write(entryoffset(e0, keylen), chunk.data(), static_cast<size_t>(n) * esize);
+    }
+    ok = ok && out.seal(indexseal(list.header.data()));
+    if (!ok) *err = out.error();
+    return ok;
+}
+
+}  // namespace
+
+bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t keylen, int* err,
+                int32_t* keys, int32_t atleast) {
+    *err = 0;
+    tablekeys found;
+    if (!readkeys(tablepath, field, keylen, &found, err)) return false;
+    if (found.count() < atleast) {
+        if (keys != nullptr) *keys = found.count();
+        return false;
+    }
+    const builtlist list = linkkeys(found);
 
     const std::string target = followlinks(indexpath);
-    indexpath = target.c_str();
-    const std::string building = buildingname(indexpath);
-    datafile out;
-    bool ok = out.createnew(building.c_str()) && out.write(0, header.data(), header.size());
-    const size_t esize = keylen + static_cast<size_t>(kEntryLinks);
-    const size_t per = std::max<size_t>(1, (size_t(1) << 20) / esize);
-    std::vector<unsigned char> chunk(per * esize);
-    for (int32_t e0 = 0; ok && e0 < count; e0 += static_cast<int32_t>(per)) {
-        size_t n = std::min<size_t>(per, static_cast<size_t>(count - e0));
-        for (size_t i = 0; i < n; ++i) {
-            idxnode node;
-            int32_t e = e0 + static_cast<int32_t>(i);
-            node.next = next[static_cast<size_t>(e)];
-            node.prev = prev[static_cast<size_t>(e)];
-            node.recno = recnos[static_cast<size_t>(e)];
-            std::memcpy(node.key, key(e), keylen);
-            encode(node, chunk.data() + i * esize, keylen);
-        }
-        ok = out.write(entryoffset(e0, keylen), chunk.data(), n * esize);
-    }
-    ok = ok && out.seal(digest(header.data(), header.size()));
-    if (!ok) *err = out.error();
-    out.close();
-    if (ok && std::rename(building.c_str(), indexpath) != 0) {
+    const std::string building = buildingname(target.c_str());
+    bool ok = writeindex(building, found, list, err);
+    if (ok && std::rename(building.c_str(), target.c_str()) != 0) {
         *err = errno;
         ok = false;
     }
@@ -137,8 +162,8 @@ bool buildindex(const char* tablepath, int field, const char* indexpath, uint8_t
         std::remove(building.c_str());
         return false;
     }
-    syncfolder(indexpath);
-    if (keys != nullptr) *keys = count;
+    syncfolder(target.c_str());
+    if (keys != nullptr) *keys = found.count();
     return true;
 }
 

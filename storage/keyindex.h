@@ -26,6 +26,9 @@
 //
 // Last operation (lastop): 1 insert, 2 remove, 3 find, 4 step, 5 create, 6 reset.
 //
+// The file's format, what a consistent index is, the order of an update's writes and the
+// invariants that follow from it: storage/indexfile.h.
+//
 // An insertion or removal that fails on a write takes back every byte it wrote (the file
 // length included) before it returns, so the index is as it was; its status is still that of
 // the failing step. One that fails on a read (a damaged file) stops there and leaves the
@@ -41,12 +44,14 @@
 #include "storage/datafile.h"
 #include "storage/exactpath.h"
 #include "storage/idxnode.h"
+#include "storage/indexfile.h"
 #include "storage/keyindex_view.h"
 
 class keyindex {
   public:
     static constexpr int kHeaderSize = storage::kIndexHeader;  // bytes before the first entry
-    static constexpr int32_t kNone = -1;  // a link or directory slot that names no entry
+    // A link or directory slot that names no entry.
+    static constexpr int32_t kNone = storage::kNoEntry;
 
     // The status words above, by name.
     static constexpr int16_t kStatusOk = 0;
@@ -66,6 +71,14 @@ class keyindex {
     static constexpr int16_t kStatusNewNodeWrite = kStatusNodeWrite + 7;
     static constexpr int16_t kStatusShortHeader = 128;  // open
     static constexpr int16_t kStatusKeyLength = 129;    // open
+
+    // The last operations above, by name (lastop).
+    static constexpr int16_t kOpInsert = 1;  // insert (and replace, once it inserts)
+    static constexpr int16_t kOpRemove = 2;  // remove, replace
+    static constexpr int16_t kOpFind = 3;    // find
+    static constexpr int16_t kOpStep = 4;    // step
+    static constexpr int16_t kOpCreate = 5;  // create
+    static constexpr int16_t kOpReset = 6;   // reset
 
     keyindex();
     // Opens name (its first 75 characters) with keys of keylen bytes (1-255).
@@ -133,6 +146,9 @@ class keyindex {
     int32_t tail(int b) const;
     // The number of entries ever allocated in the file.
     int32_t slotcount() const;
+    // Whether node, an entry as the file holds it, is linked into the list (a removed entry
+    // keeps its slot, off the list).
+    bool linked(const idxnode& node) const;
 
     // Whether searches and insertions use the ordered view of the entries: after create,
     // reset, and an open of a consistent file, until an update fails and cannot be taken
@@ -147,25 +163,26 @@ class keyindex {
     size_t viewbytes() const { return view_.footprint(); }
 
   private:
+    // The steps of the operations. Those that read or write return whether they succeeded;
+    // those that end an operation return its status, which the public operation sets.
+    bool readentry(int32_t n, idxnode* out);
     // Entry, header and marker writes; within an update each is logged to be taken back.
-    void writenode(const idxnode& node);
-    void writeheader();
-    void setmarker(char c);
     bool put(int64_t at, const void* data, size_t n);
+    bool writenode(const idxnode& node);
+    bool writeheader();
+    bool setmarker(char c);
+    // An update (insertion or removal) is bracketed by begin and end; end takes back what
+    // it wrote when it failed on a write, and returns its status.
     void begin();
-    void end();
+    int16_t end(int16_t status);
     bool rollback();
-    // Ends the update under way when an operation returns, by whatever path.
-    struct updating {
-        keyindex& index;
-        ~updating() { index.end(); }
-    };
-    void endupdate();
-    idxnode newnode(const idxnode& entry);
-    void linkfirst(int lo, int32_t n, int hi);
+    int16_t endupdate();
+    int16_t addkey(const char* key, int32_t recno);
+    bool linkfirst(int lo, int32_t n, int hi);
+    int16_t placekey(const idxnode& entry, idxnode added, int b);
+    int16_t unlinkkey(idxnode x, const idxnode& node);
 
-    idxnode readfile(int32_t n);
-    void newfile();
+    bool newfile();
     void loadview();
     void dropview();
     void sethead(int b, int32_t n);
@@ -173,12 +190,13 @@ class keyindex {
     void setkeycount(int32_t n);
     void setslotcount(int32_t n);
     int32_t walklimit() const;
-    bool linked(const idxnode& node) const;
     bool contains(const idxnode& node, const char* key) const;
-    idxnode walk(idxnode node, const char* key, size_t len, int b, int16_t mode);
-    idxnode findviewed(const char* key, size_t len, int b, const idxnode& from, int16_t mode,
-                       int16_t cont);
-    uint64_t sealdigest() const;
+    int16_t findviewed(const char* key, size_t len, int b, const idxnode& from, int16_t mode,
+                       int16_t cont, idxnode* node);
+    int16_t findwalked(const char* key, size_t len, int b, const idxnode& from, int16_t mode,
+                       int16_t cont, idxnode* node);
+    int16_t walk(const char* key, size_t len, int b, int16_t mode, idxnode* node);
+    int16_t stepfrom(int16_t how, idxnode* node);
 
     struct undo {
         int64_t at;

@@ -1,219 +1,192 @@
 // Insertion and removal of keys: they keep the list, the bucket directory and the counts
-// consistent, and mark the file's activity byte while they work. Entries changed are
-// written one by one, then the header whole, then the marker back at ' ' (the order and why
-// it is safe are told beside the format, in keyindex.cpp).
+// consistent (C1 to C4 of storage/indexfile.h) and write in the order it numbers (W1 to W6),
+// each write logged so that a failure takes them all back (I3).
 #include <cstring>
 
 #include "storage/bytes.h"
 #include "storage/keyindex.h"
 
-void keyindex::linkfirst(int lo, int32_t n, int hi) {
-    idxnode node = readnode(n);
-    if (status_ != kStatusOk) {
-        status_ = kStatusLinkFailed;
-        return;
-    }
+using storage::bucketof;
+using storage::keycmp;
+using storage::wrapadd;
+
+// Links entry n, just appended, into its empty bucket, between the bucket lo below it (-1
+// for none) and hi above it (256 for none).
+bool keyindex::linkfirst(int lo, int32_t n, int hi) {
+    idxnode node;
+    if (!readentry(n, &node)) return false;
+    bool ok;
     if (lo == -1 && hi == 256) {
         node.next = kNone;
         node.prev = kNone;
-        writenode(node);
+        ok = writenode(node);
     } else if (lo == -1) {
-        idxnode h = readnode(head(hi));
-        if (status_ == kStatusOk) {
+        idxnode h;
+        ok = readentry(head(hi), &h);
+        if (ok) {
             node.prev = kNone;
             node.next = h.self;
             h.prev = n;
-            writenode(node);
-            if (status_ == kStatusOk) writenode(h);
+            ok = writenode(node) && writenode(h);
         }
     } else if (hi == 256) {
-        idxnode l = readnode(tail(lo));
-        if (status_ == kStatusOk) {
+        idxnode l;
+        ok = readentry(tail(lo), &l);
+        if (ok) {
             l.next = n;
             node.prev = l.self;
-            writenode(node);
-            if (status_ == kStatusOk) writenode(l);
+            ok = writenode(node) && writenode(l);
         }
     } else {
-        idxnode l = readnode(tail(lo));
-        idxnode h;
-        if (status_ == kStatusOk) h = readnode(head(hi));
-        if (status_ == kStatusOk) {
+        idxnode l, h;
+        ok = readentry(tail(lo), &l) && readentry(head(hi), &h);
+        if (ok) {
             node.prev = h.prev;
             node.next = l.next;
             l.next = n;
             h.prev = n;
-            writenode(h);
-            if (status_ == kStatusOk) writenode(node);
-            if (status_ == kStatusOk) writenode(l);
+            ok = writenode(h) && writenode(node) && writenode(l);
         }
     }
-    if (status_ != kStatusOk) {
-        status_ = kStatusLinkFailed;
-        return;
-    }
-    int b = static_cast<unsigned char>(node.key[0]);
+    if (!ok) return false;
+    const int b = bucketof(node.key);
     sethead(b, n);
     settail(b, n);
+    return true;
 }
 
-void keyindex::insert(const char* key, int32_t recno) {
-    lastop_ = 1;
-    status_ = kStatusOk;
-    idxnode entry;
-    entry.next = kNone;
-    entry.prev = kNone;
-    entry.recno = recno;
-    std::strncpy(entry.key, key, keylen_);
-    int b = static_cast<unsigned char>(key[0]);
-
-    begin();
-    updating update{*this};
-    setmarker('A');
-    if (status_ != kStatusOk) return;
-    idxnode added = newnode(entry);
-    if (status_ != kStatusOk) return;
-
-    int lo = bucketdown(b);
-    int hi = bucketup(b);
-    if (lo != hi) {
-        linkfirst(lo, added.self, hi);
-        if (status_ != kStatusOk) return;
-        setkeycount(storage::wrapadd(keycount(), 1));
-        endupdate();
-        if (status_ != kStatusOk) return;
-        if (viewed_) view_.link(added.self);
-        return;
-    }
-
-    // c: the first entry whose key is not below key, or the last entry of the list;
+// Links the new entry `added` (entry, at its slot) into bucket b, which holds entries: in
+// front of the first entry whose key is not below its key, so in front of every equal key,
+// or behind the last entry of the list.
+int16_t keyindex::placekey(const idxnode& entry, idxnode added, int b) {
+    // c: the first entry whose key is not below the key, or the last entry of the list;
     // p: the entry in front of it, if any.
     idxnode c, p;
     bool hasp;
     if (viewed_) {
-        int32_t at = view_.lowerbound(entry.key, keylen_);
-        c = readnode(at != kNone ? at : view_.last());
+        const int32_t at = view_.lowerbound(entry.key, keylen_);
+        if (!readentry(at != kNone ? at : view_.last(), &c)) return kStatusShortRead;
         hasp = c.prev != kNone;
-        if (hasp) p = readnode(c.prev);
+        if (hasp && !readentry(c.prev, &p)) return kStatusShortRead;
     } else {
-        c = readnode(head(b));
-        hasp = status_ == kStatusOk && c.prev != kNone;
-        if (hasp) p = readnode(c.prev);
-        for (int32_t limit = walklimit(); status_ == kStatusOk &&
-                                          storage::keycmp(c.key, keylen_, entry.key, keylen_) < 0 &&
-                                          c.next != kNone;) {
+        if (!readentry(head(b), &c)) return kStatusShortRead;
+        hasp = c.prev != kNone;
+        if (hasp && !readentry(c.prev, &p)) return kStatusShortRead;
+        for (int32_t limit = walklimit();
+             keycmp(c.key, keylen_, entry.key, keylen_) < 0 && c.next != kNone;) {
             p = c;
             hasp = true;
-            c = nextnode(c);
-            if (--limit < 0) status_ = kStatusShortRead;
+            if (!readentry(c.next, &c) || --limit < 0) return kStatusShortRead;
         }
     }
-    if (status_ != kStatusOk) {
-        status_ = kStatusShortRead;
-        return;
-    }
 
-    if (storage::keycmp(c.key, keylen_, entry.key, keylen_) < 0) {
+    if (keycmp(c.key, keylen_, entry.key, keylen_) < 0) {
         // The walk ran off the end of the list: the new entry goes last.
         added.next = kNone;
         added.prev = c.self;
         c.next = added.self;
         settail(b, added.self);
-        if (static_cast<unsigned char>(c.key[0]) != b) sethead(b, added.self);
-        setkeycount(storage::wrapadd(keycount(), 1));
-        writenode(added);
-        if (status_ == kStatusOk) writenode(c);
-    } else {
-        // In front of c, so in front of every entry with an equal key.
-        added.prev = c.prev;
-        added.next = c.self;
-        c.prev = added.self;
-        if (hasp) {
-            p.next = added.self;
-            if (static_cast<unsigned char>(p.key[0]) != b) sethead(b, added.self);
-        } else {
-            sethead(b, added.self);
-        }
-        if (static_cast<unsigned char>(c.key[0]) != b) settail(b, added.self);
-        setkeycount(storage::wrapadd(keycount(), 1));
-        if (hasp) writenode(p);
-        if (status_ == kStatusOk) writenode(c);
-        if (status_ == kStatusOk) writenode(added);
+        if (bucketof(c.key) != b) sethead(b, added.self);
+        setkeycount(wrapadd(keycount(), 1));
+        if (!writenode(added) || !writenode(c)) return kStatusNodeWrite;
+        return kStatusOk;
     }
-    if (status_ != kStatusOk) return;
-    endupdate();
-    if (status_ != kStatusOk) return;
+    added.prev = c.prev;
+    added.next = c.self;
+    c.prev = added.self;
+    if (hasp) {
+        p.next = added.self;
+        if (bucketof(p.key) != b) sethead(b, added.self);
+    } else {
+        sethead(b, added.self);
+    }
+    if (bucketof(c.key) != b) settail(b, added.self);
+    setkeycount(wrapadd(keycount(), 1));
+    if ((hasp && !writenode(p)) || !writenode(c) || !writenode(added)) return kStatusNodeWrite;
+    return kStatusOk;
+}
+
+// The insertion's steps, W1 to W6; its status.
+int16_t keyindex::addkey(const char* key, int32_t recno) {
+    idxnode entry;
+    entry.recno = recno;
+    storage::keyof(reinterpret_cast<const unsigned char*>(key), keylen_, keylen_, entry.key);
+    const int b = bucketof(key);
+
+    if (!setmarker('A')) return kStatusMarkerWrite;
+    // The new entry at the slot count, then the count that covers it (I1).
+    idxnode added = entry;
+    added.self = slotcount();
+    if (!writenode(added)) return kStatusNewNodeWrite;
+    setslotcount(wrapadd(slotcount(), 1));
+    if (!writeheader()) return kStatusHeaderWrite;
+
+    const int lo = bucketdown(b), hi = bucketup(b);
+    if (lo != hi) {
+        // Bucket b is empty.
+        if (!linkfirst(lo, added.self, hi)) return kStatusLinkFailed;
+        setkeycount(wrapadd(keycount(), 1));
+    } else if (int16_t st = placekey(entry, added, b); st != kStatusOk) {
+        return st;
+    }
+    if (int16_t st = endupdate(); st != kStatusOk) return st;
     if (viewed_) view_.link(added.self);
+    return kStatusOk;
+}
+
+void keyindex::insert(const char* key, int32_t recno) {
+    lastop_ = kOpInsert;
+    begin();
+    status_ = end(addkey(key, recno));
+}
+
+// The removal's steps of x, node's entry as the file holds it; its status.
+int16_t keyindex::unlinkkey(idxnode x, const idxnode& node) {
+    if (!setmarker('D')) return kStatusMarkerWrite;
+    if (keycount() == 0) return kStatusNoKeys;
+    const int b = bucketof(x.key);
+    const bool same = std::strncmp(x.key, node.key, keylen_) == 0 && x.recno == node.recno;
+    if (!same || !linked(x)) {
+        // The entry changed since node was read, or was removed already: nothing changes.
+        return setmarker(' ') ? kStatusStale : kStatusMarkerWrite;
+    }
+
+    idxnode nx, pv;
+    const bool hasn = x.next != kNone, hasp = x.prev != kNone;
+    if (!hasn && !hasp) {
+        sethead(b, kNone);
+        settail(b, kNone);
+    }
+    if (hasn) {
+        if (!readentry(x.next, &nx)) return kStatusShortRead;
+        nx.prev = x.prev;
+        if (!writenode(nx)) return kStatusNodeWrite;
+    }
+    if (hasp) {
+        if (!readentry(x.prev, &pv)) return kStatusShortRead;
+        pv.next = x.next;
+        if (!writenode(pv)) return kStatusNodeWrite;
+    }
+    if (tail(b) == x.self) settail(b, hasp && bucketof(pv.key) == b ? pv.self : kNone);
+    if (head(b) == x.self) sethead(b, hasn && bucketof(nx.key) == b ? nx.self : kNone);
+    x.next = kNone;
+    x.prev = kNone;
+    if (!writenode(x)) return kStatusNodeWrite;
+    setkeycount(wrapadd(keycount(), -1));
+    if (int16_t st = endupdate(); st != kStatusOk) return st;
+    if (viewed_) view_.unlink(x.self);
+    return kStatusOk;
 }
 
 void keyindex::remove(idxnode node) {
-    lastop_ = 2;
-    status_ = kStatusOk;
-    idxnode x = readnode(node.self);
-    if (status_ != kStatusOk) {
+    lastop_ = kOpRemove;
+    idxnode x;
+    if (!readentry(node.self, &x)) {
         status_ = kStatusShortRead;
         return;
     }
     begin();
-    updating update{*this};
-    setmarker('D');
-    if (status_ != kStatusOk) return;
-    if (keycount() == 0) {
-        status_ = kStatusNoKeys;
-        return;
-    }
-    int b = static_cast<unsigned char>(x.key[0]);
-    bool same = std::strncmp(x.key, node.key, keylen_) == 0 && x.recno == node.recno;
-    bool linked = x.next != kNone || x.prev != kNone || head(b) == x.self;
-    if (!same || !linked) {
-        // The entry changed since node was read, or was removed already: nothing changes.
-        setmarker(' ');
-        if (status_ == kStatusOk) status_ = kStatusStale;
-        return;
-    }
-
-    idxnode nx, pv;
-    bool hasn = x.next != kNone;
-    bool hasp = x.prev != kNone;
-    if (!hasn && !hasp) {
-        sethead(b, kNone);
-        settail(b, kNone);
-    } else {
-        if (hasn) {
-            nx = readnode(x.next);
-            if (status_ != kStatusOk) {
-                status_ = kStatusShortRead;
-                return;
-            }
-            nx.prev = x.prev;
-            writenode(nx);
-            if (status_ != kStatusOk) return;
-        }
-        if (hasp) {
-            pv = readnode(x.prev);
-            if (status_ != kStatusOk) {
-                status_ = kStatusShortRead;
-                return;
-            }
-            pv.next = x.next;
-            writenode(pv);
-            if (status_ != kStatusOk) return;
-        }
-    }
-    if (tail(b) == x.self) {
-        settail(b, hasp && static_cast<unsigned char>(pv.key[0]) == b ? pv.self : kNone);
-    }
-    if (head(b) == x.self) {
-        sethead(b, hasn && static_cast<unsigned char>(nx.key[0]) == b ? nx.self : kNone);
-    }
-    x.next = kNone;
-    x.prev = kNone;
-    writenode(x);
-    if (status_ != kStatusOk) return;
-    setkeycount(storage::wrapadd(keycount(), -1));
-    endupdate();
-    if (status_ != kStatusOk) return;
-    if (viewed_) view_.unlink(x.self);
+    status_ = end(unlinkkey(x, node));
 }
 
 void keyindex::replace(idxnode oldnode, idxnode newnode) {

@@ -3,16 +3,13 @@
 //
 // It holds only entry numbers, 32 bits each; a comparison reads the two keys from the index
 // file, mapped into memory, so the view costs about four bytes per key whatever the key
-// length. The order is the list's: by key (strncmp over the key length, unsigned bytes) and,
-// among equal keys, newest (highest entry number) first, which is where an insertion puts a
-// key in front of the equal ones.
+// length. The order is the list's (listbefore, storage/indexfile.h).
 //
-// The entries linked when the file was opened are one sorted array, built in one pass: the
-// entries are read in file order, their links followed from the first bucket's head, and
-// each is appended as the walk meets it; the same pass checks that the file is a consistent
-// index. Entries linked later go into an ordered B-tree (Abseil's btree_set); entries of the
-// array that are removed later are marked gone. A search looks in both and takes the first
-// in list order.
+// The entries linked when the file was opened are one sorted array: the list as the walk
+// from the first bucket's head meets it, taken when the same pass finds the file a
+// consistent index (storage/indexlist.h). Entries linked later go into an ordered B-tree
+// (Abseil's btree_set); entries of the array that are removed later are marked gone. A
+// search looks in both and takes the first in list order.
 #pragma once
 
 #include <absl/container/btree_set.h>
@@ -23,7 +20,7 @@
 #include <vector>
 
 #include "storage/datafile.h"
-#include "storage/idxnode.h"
+#include "storage/indexfile.h"
 
 namespace storage {
 
@@ -76,8 +73,7 @@ class entryview {
         using is_transparent = void;
         const entryview* v;
         bool operator()(int32_t a, int32_t b) const {
-            int c = keycmp(v->key(a), v->keylen_, v->key(b), v->keylen_);
-            return c < 0 || (c == 0 && a > b);
+            return listbefore(v->key(a), a, v->key(b), b, v->keylen_);
         }
         bool operator()(int32_t a, const probe& p) const {
             return v->compare(a, p.text, p.len) < 0;
@@ -128,7 +124,6 @@ class entryview {
     // The entries linked at load, in list order; those removed since are marked gone.
     std::vector<int32_t> base_;
     std::vector<uint64_t> gone_;
-    size_t basegone_ = 0;
     // The entries linked since the load.
     size_t treebytes_ = 0;
     using tree = absl::btree_set<int32_t, listorder, counted<int32_t>>;

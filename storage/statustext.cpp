@@ -49,7 +49,9 @@ const char* statustext(const dbtable& table, tablecall call) {
 }
 
 const char* indexstatustext(int16_t status, int16_t lastop) {
-    constexpr int16_t remove = 2, find = 3, step = 4, create = 5, reset = 6;
+    constexpr int16_t remove = keyindex::kOpRemove, find = keyindex::kOpFind,
+                      step = keyindex::kOpStep, create = keyindex::kOpCreate,
+                      reset = keyindex::kOpReset;
     switch (status) {
         case keyindex::kStatusOk:
             return "ok";

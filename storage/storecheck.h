@@ -11,8 +11,10 @@
 //
 // Every number read from a file is checked against the file before it is used: the table's
 // header length and record length against its descriptors, its count against the records
-// present; an index's counts, directory and links against its entries
-// (storage/indexshape.h), and each entry's record number against the table.
+// present; an index's counts, directory and links against its entries (the bounds of
+// storage/indexfile.h), and each entry's record number against the table. The rules checked
+// are the formats' own (storage/tablefile.h, storage/indexfile.h); an index's list is walked
+// and checked as its ordered view's load does it (storage/indexlist.h).
 //
 // The repair never guesses and never destroys: a table keeps every record a dBASE reader
 // would read (the count set to the records present, the end marker written, byte 14
@@ -98,11 +100,29 @@ std::vector<finding> checkall(const storedesc& store);
 // program changed it), also every index entry against its record, as checkall does.
 std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes);
 
+// What a repair did to one file of the store.
+struct repaired {
+    finding cause;                  // the first finding on the file: what made it repaired
+    std::vector<std::string> done;  // the table: what was done to it, in words
+    std::string movedto;            // an index moved aside first: the name it has now
+    std::string from;               // an index: the table it was rebuilt from
+    int64_t keys = 0;               // an index: the keys it holds now
+
+    // Whether the file is the table (repaired in place), not an index (rebuilt).
+    bool table() const { return cause.ontable(); }
+    // What was done, in one line: "TH.DBF: repaired: the end marker written", "Th.001:
+    // missing; rebuilt from TH.DBF (3 keys)".
+    std::string line() const;
+};
+
 // Repairs what the findings name: the table first, then every index with a finding rebuilt
-// from it. said gets one line per file repaired, naming the files where what was taken out
-// is kept. False when something could not be repaired (a finding that cannot be, a repair
-// that failed, an index that would hold fewer keys than the table's live records: why says
-// which and the reason).
+// from it. done gets one entry per file repaired, in that order; the kept file of what was
+// taken out is named in its line. False when something could not be repaired (a finding
+// that cannot be, a repair that failed, an index that would hold fewer keys than the table's
+// live records: why says which and the reason).
+bool repair(const storedesc& store, const std::vector<finding>& findings,
+            std::vector<repaired>* done, std::string* why);
+// The same, with the repairs' lines in said.
 bool repair(const storedesc& store, const std::vector<finding>& findings,
             std::vector<std::string>* said, std::string* why);
 

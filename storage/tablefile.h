@@ -1,6 +1,6 @@
-// The layout of a dBASE III table file, named once: the header's fields, the descriptors', and
-// reading both from a file. The table class and the store's check and repair read tables
-// through it. (The format itself is told beside the table class, in dbtable.cpp.)
+// The dBASE III table file, named once: its layout, the order of a guarded write's writes,
+// the seal, and reading the header and the descriptors from a file. The table class, the
+// typed values and the store's check and repair read tables through it.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,73 @@
 
 #include "storage/bytes.h"
 #include "storage/datafile.h"
+
+/*
+** Table file format (dBASE III, version byte 3). Numbers are little-endian.
+**
+** Header, 32 bytes at offset 0:
+**    0   1  version byte, 3 (83h: a table with memo fields, storage/memofile.h)
+**    1   3  date of the last change: year - 1900, month 1-12, day 1-31
+**    4   4  record count
+**    8   2  header length: 32 + 32 x number of fields + 1
+**   10   2  record length: 1 + sum of the field lengths
+**   12   2  reserved, 0
+**   14   1  transaction byte: 1 while a guarded write is under way, else 0
+**   15   1  encryption byte, 0
+**   16  12  reserved, 0
+**   28   1  index byte, 0 (a 1 is reported by the open as status 3)
+**   29   1  language byte: the code page of the text, as later dBASE versions read it;
+**           0 unless setlanguage() is called (the book store writes 01h, code page 437)
+**   30   2  reserved, 0
+**
+** Field descriptors, 32 bytes each from offset 32, in field order:
+**    0  11  name, ASCII, zero-filled (11 characters fill it with no terminator)
+**   11   1  type byte ('C' character, 'N' numeric, stored unchanged)
+**   12   4  0
+**   16   1  field length, unsigned
+**   17   1  decimal count
+**   18   2  0
+**   20   1  work-area byte
+**   21  11  0
+**
+** One byte 0x0D ends the descriptors; in the tables this program writes it is the last byte
+** of the header (offset header length - 1). Other programs' tables may keep more bytes in the
+** header after it (FoxPro's 263-byte backlink), so the descriptors are read up to the 0x0D,
+** however many there are, and never past the header length. A header length other than the
+** descriptors', or a record length other than their fields' (layoutfault), puts the records
+** elsewhere than the descriptors say: such a table's records are neither checked nor
+** repaired.
+**
+** Record n (from 0) starts at header length + n x record length: a flag byte, ' ' live or
+** '*' deleted, then the fields' bytes in descriptor order, each exactly its length, no
+** separators. One byte 0x1A follows the last record (or the 0x0D when there are none);
+** other programs may leave it out, so an append goes right after the last record the header
+** counts, whatever follows it, and writes the 0x1A behind the new record. A new table is
+** 34 bytes: the header, 0x0D, 0x1A.
+**
+** The order of a guarded write's writes (append, update, delete, recall), each a write of
+** its own:
+**   W1. byte 14 = 1, then the date;
+**   W2. the record's bytes: for an append the new record and 0x1A behind it, for an update
+**       its data, for a delete or a recall its flag byte;
+**   W3. for an append, the record count one higher;
+**   W4. byte 14 = 0, then the date.
+** Every write lands in the file in the order issued (storage/datafile.h). From these writes
+** follow the invariants every reader of the file relies on:
+**   T1. A counted record is whole: the count covers a new record only after its bytes and
+**       the 0x1A behind it are written (W2 before W3). A process killed at any instant
+**       leaves the table before the append, the table after it, or byte 14 at 1 with the
+**       count unchanged and the new record, whole or in part, behind the counted ones; a
+**       repair then keeps every whole record (storage/storecheck.h).
+**   T2. Byte 14 is 1 from before the first byte of record data to after the last (W1, W4):
+**       a table whose byte 14 is 0 holds no write half made.
+**   T3. A guarded write that fails puts back what it wrote (the record's bytes and the
+**       file's length, the count), so the next append lands where it belongs.
+**   T4. A clean close of a consistent table (byte 14 at 0, exactly the counted records and
+**       the 0x1A) seals it (storage/datafile.h) with the digest of its 32 header bytes
+**       (tableseal): an open of a sealed table may trust its count and flags without a
+**       scan. Any write breaks the seal first.
+*/
 
 namespace storage::dbf {
 
@@ -52,7 +119,7 @@ struct layout {
     // The record length, with the flag byte.
     uint16_t reclen() const { return get16(header + kRecordLength); }
     // The file offset of record recno.
-    int64_t recoffset(int32_t recno) const {
+    int64_t recoffset(int64_t recno) const {
         return static_cast<int64_t>(headerlen()) + static_cast<int64_t>(recno) * reclen();
     }
     // Offset of field f (from 1) within a record's data, after the flag byte.
@@ -72,6 +139,11 @@ struct layout {
         return 1 + static_cast<int64_t>(fieldoffset(int(fields.size()) + 1));
     }
 };
+
+// The digest a clean close seals a table with (T4): that of its 32 header bytes.
+inline uint64_t tableseal(const unsigned char* header) {
+    return digest(header, kHeaderSize);
+}
 
 // What keeps a table's records from being where its descriptors put them, in a few words
 // ("header length 385, its 10 field descriptors make 353"), or empty: a header length other
@@ -104,8 +176,7 @@ bool eachrecord(const datafile& file, const layout& t, int64_t from, int64_t rec
     std::vector<unsigned char> chunk(static_cast<size_t>(per) * reclen);
     for (int64_t r = std::max<int64_t>(from, 0); r < records; r += per) {
         const size_t n = static_cast<size_t>(std::min(per, records - r));
-        if (!file.read(t.recoffset(static_cast<int32_t>(r)), chunk.data(), n * reclen))
-            return false;
+        if (!file.read(t.recoffset(r), chunk.data(), n * reclen)) return false;
         for (size_t i = 0; i < n; ++i) each(r + static_cast<int64_t>(i), chunk.data() + i * reclen);
     }
     return true;

@@ -15,7 +15,7 @@
 
 #include "storage/datafile.h"
 #include "storage/dbtable.h"
-#include "storage/idxnode.h"
+#include "storage/indexfile.h"
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
 #include "tests/tomehold/crash_books.h"

@@ -1,8 +1,6 @@
-#include "storage/indexshape.h"
+#include "storage/indexfile.h"
 
 #include <cstdio>
-
-#include "storage/idxnode.h"
 
 namespace storage {
 
@@ -23,9 +21,9 @@ bool slotsfit(int32_t slots, int64_t size, size_t keylen) {
 
 int32_t listhead(const int32_t heads[256]) {
     for (int b = 0; b < 256; ++b) {
-        if (heads[b] != -1) return heads[b];
+        if (heads[b] != kNoEntry) return heads[b];
     }
-    return -1;
+    return kNoEntry;
 }
 
 std::vector<std::string> headerbytefaults(const unsigned char* h) {
