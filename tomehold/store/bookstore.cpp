@@ -51,22 +51,25 @@ void bookstore::close() {
     lock.release();
 }
 
-// The lock stays: the files are closed, sealed, before another program may open them.
+// The indexes last first, then the table. The lock stays: the files are closed, sealed,
+// before another program may open them.
 void bookstore::closefiles() {
-    titleindex.reset();
-    isbnindex.reset();
+    for (int i = kBookIndexes - 1; i >= 0; --i) indexes[i].reset();
     booktable.reset();
 }
 
-// Counts and record numbers are carried in 32 bits, as the files hold them.
+// The first index's key count, the ISBN's. Counts and record numbers are carried in 32 bits,
+// as the files hold them.
 int32_t bookstore::count() const {
     if (broken != nullptr) return lastcount;
-    return isbnindex ? isbnindex->keycount() : 0;
+    return indexes[0] ? indexes[0]->keycount() : 0;
 }
 
 bookstore::adding bookstore::add(bookrecord& rec) {
     adding r;
-    if (!booktable || !isbnindex || !titleindex) {
+    bool open = booktable != nullptr;
+    for (const auto& index : indexes) open = open && index != nullptr;
+    if (!open) {
         std::snprintf(r.text, sizeof r.text, "Book not stored: the store is not open");
         return r;
     }
@@ -76,16 +79,14 @@ bookstore::adding bookstore::add(bookrecord& rec) {
         if (f == bookfaultkind::emptykey) r.text[0] = '\0';
         return r;
     }
-    completefield(rec, kIsbnField);
-    completefield(rec, kTitleField);
-
-    fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
-    // The ISBN first: a book whose ISBN and title are both stored is told by its ISBN.
-    if (duplicate(*isbnindex, isbn.text, "ISBN", r) ||
-        duplicate(*titleindex, title.text, "TITLE", r))
-        return r;
-    for (int f = 0; f < kBookFields; ++f)
-        if (f != kIsbnField && f != kTitleField) completefield(rec, f);
+    // The keys first, then a book whose ISBN and title are both stored is told by its ISBN.
+    for (const bookindex& x : bookindexes) completefield(rec, x.field);
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (duplicate(*indexes[i], fieldkey(rec, bookindexes[i].field).text, bookindexes[i].which,
+                      r))
+            return r;
+    }
+    for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     if (write(rec, r)) r.stored = 1;
     return r;
 }
@@ -117,13 +118,8 @@ struct changing {
 
 }  // namespace
 
-// A book is stored only when the table and both indexes took it. The table first, synced:
-// from then on the book can always be found again, for every index is rebuilt from the table
-// when a crash damaged it. Then the ISBN index, then the title index. When a step fails the
-// ones before it are taken back (an index takes back its own failed insertion), so no index
-// entry names a record that is not there, no live record is missing from an index, and the
-// next add lands where it belongs. The text names the file that failed and the system's
-// reason, taken before anything is taken back.
+// The add's writes in the order bookstore.h numbers them (S1 to S4). The text names the
+// file that failed and the system's reason, taken before anything is taken back.
 bool bookstore::write(bookrecord& rec, adding& r) {
     if (broken != nullptr) {
         std::snprintf(r.text, sizeof r.text,
@@ -138,7 +134,6 @@ bool bookstore::write(bookrecord& rec, adding& r) {
     }
     changing during{lock};
     lastcount = count();
-    fieldkey isbn(rec, kIsbnField), title(rec, kTitleField);
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0 && booktable->getstatus() == dbtable::kStatusShort) {
         std::snprintf(r.text, sizeof r.text,
@@ -155,41 +150,45 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         takeback();
         return false;
     }
-    isbnindex->insert(isbn.text, recno);
-    if (int st = isbnindex->getstatus(); st != 0) {
-        notstored(r, kIsbnIndexName, st == keyindex::kStatusShortRead, isbnindex->syserror());
-        takeback();
-        return false;
-    }
-    titleindex->insert(title.text, recno);
-    if (int st = titleindex->getstatus(); st != 0) {
-        notstored(r, kTitleIndexName, st == keyindex::kStatusShortRead, titleindex->syserror());
-        idxnode n;
-        if (holds(*isbnindex, isbn.text, &n) && n.recno == recno) isbnindex->remove(n);
-        if (isbnindex->getstatus() != keyindex::kStatusOk) broken = kIsbnIndexName;
-        takeback();
-        return false;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        keyindex& index = *indexes[i];
+        index.insert(fieldkey(rec, bookindexes[i].field).text, recno);
+        if (int st = index.getstatus(); st != keyindex::kStatusOk) {
+            notstored(r, bookindexes[i].file, st == keyindex::kStatusShortRead, index.syserror());
+            // The indexes that took the book give it up again.
+            for (int j = i - 1; j >= 0; --j) {
+                idxnode n;
+                keyindex& took = *indexes[j];
+                if (holds(took, fieldkey(rec, bookindexes[j].field).text, &n) && n.recno == recno)
+                    took.remove(n);
+                if (took.getstatus() != keyindex::kStatusOk) broken = bookindexes[j].file;
+            }
+            takeback();
+            return false;
+        }
     }
     return true;
 }
 
 // After a failed step of an add: the appended record out of the table again, and an index
-// whose failed insertion could not be taken back rebuilt. What cannot be put back leaves
-// the store broken until a start-up repairs it.
+// whose failed insertion could not be taken back rebuilt, the last first. What cannot be put
+// back leaves the store broken until a start-up repairs it.
 void bookstore::takeback() {
     booktable->droplast();
     if (booktable->getstatus() != dbtable::kStatusOk) broken = kTableFile;
-    if (titleindex->marker() != ' ') rebuild(titleindex, kTitleIndexName, kTitleKeyLen);
-    if (isbnindex->marker() != ' ') rebuild(isbnindex, kIsbnIndexName, kIsbnKeyLen);
+    for (int i = kBookIndexes - 1; i >= 0; --i) {
+        if (indexes[i]->marker() != ' ') rebuild(i);
+    }
 }
 
 // An index a failed add left half written, rebuilt from the table at once; when that fails
 // too, the store takes no more books until a start-up has repaired it.
-void bookstore::rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen) {
-    index.reset();
+void bookstore::rebuild(int i) {
+    const bookindex& x = bookindexes[i];
+    indexes[i].reset();
     int err = 0;
-    int field = name == kIsbnIndexName ? kIsbnField + 1 : kTitleField + 1;
-    bool built = storage::buildindex(kTableFile, field, name, keylen, &err);
-    index = std::make_unique<keyindex>(name, keylen);
-    if (!built || index->getstatus() != keyindex::kStatusOk || !index->viewed()) broken = name;
+    bool built = storage::buildindex(kTableFile, x.field + 1, x.file, x.keylen, &err);
+    indexes[i] = std::make_unique<keyindex>(x.file, x.keylen);
+    if (!built || indexes[i]->getstatus() != keyindex::kStatusOk || !indexes[i]->viewed())
+        broken = x.file;
 }

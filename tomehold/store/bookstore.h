@@ -12,11 +12,19 @@
 //
 // A book the store reported stored is never lost. Start-up checks what a crash or a failed
 // write can have left (storage/storecheck.h) and repairs it, one line said for each file
-// repaired: the table keeps every whole record, an index is rebuilt from the table. An add
-// writes the table record first and syncs it, then the ISBN index, then the title index;
-// a TERM, HUP or INT that arrives meanwhile takes effect once the add is over; a write that
-// fails is taken back, so nothing is reported stored that is not, and the next add lands
-// where it belongs.
+// repaired: the table keeps every whole record, an index is rebuilt from the table. The
+// order of an add's writes, each file's own being its format's (storage/tablefile.h,
+// storage/indexfile.h):
+//   S1. the table record, appended and synced: from then on the book can always be found
+//       again, for every index is rebuilt from the table when a crash damaged it;
+//   S2. then each index of the description in turn (bookindexes: the ISBN's, then the
+//       title's);
+//   S3. a step that fails takes back the steps before it (an index takes back its own failed
+//       insertion), so no index entry names a record that is not there, no live record is
+//       missing from an index, and the next add lands where it belongs; what cannot be taken
+//       back leaves the store taking no books until a start-up has repaired it;
+//   S4. a book is reported stored only when every step took it.
+// A TERM, HUP or INT that arrives meanwhile takes effect once the add is over.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +46,23 @@ inline constexpr const char* kIsbnIndexName = "Th.001";
 inline constexpr const char* kTitleIndexName = "Th.002";
 inline constexpr uint8_t kIsbnKeyLen = 15;
 inline constexpr uint8_t kTitleKeyLen = 60;
+
+// One index of the store: its file, its key length, the book field it holds (bookfields[field])
+// and its name in the messages.
+struct bookindex {
+    const char* file;
+    uint8_t keylen;
+    int field;
+    const char* which;  // "ISBN": "Duplicate ISBN found", "Oops, and ISBN index error"
+};
+constexpr int kBookIndexes = 2;
+// The store's indexes, in the order an add looks a book up in them (a book whose ISBN and
+// title are both stored is told by its ISBN) and writes them. The store is this description:
+// its open, check, repair, add and take-back go through these in turn.
+inline constexpr bookindex bookindexes[kBookIndexes] = {
+    {kIsbnIndexName, kIsbnKeyLen, kIsbnField, "ISBN"},
+    {kTitleIndexName, kTitleKeyLen, kTitleField, "TITLE"},
+};
 
 class bookstore {
   public:
@@ -99,24 +124,24 @@ class bookstore {
 
   private:
     struct found {
-        storefile table, isbn, title;
+        storefile table;
+        storefile index[kBookIndexes];  // as bookindexes
     };
     bool lockstore(opening& r);
     bool openfiles(const found& files, opening& r);
     void closefiles();
     bool opentable(const storefile& file, opening& r);
-    bool openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen,
-                   const char* which, opening& r);
+    bool openindex(int i, opening& r);
     bool createtable(opening& r);
     bool checkandrepair(opening& r);
+    std::vector<keyindex*> opened() const;
     void removecreated(const found& files);
     bool write(bookrecord& rec, adding& r);
     void takeback();
-    void rebuild(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen);
+    void rebuild(int i);
 
-    std::unique_ptr<keyindex> titleindex;
-    std::unique_ptr<keyindex> isbnindex;
     std::unique_ptr<dbtable> booktable;
+    std::unique_ptr<keyindex> indexes[kBookIndexes];  // as bookindexes
     storage::writerlock lock;
     bool createdtable = false;  // this open made TH.DBF
     // An index an add could neither complete nor take back, nor rebuild: no more books until
@@ -125,5 +150,5 @@ class bookstore {
     int32_t lastcount = 0;  // the count before the add that found an index broken
 };
 
-// The store's files as the check and repair see them.
+// The store's files as the check and repair see them: the table, then bookindexes.
 storage::storedesc bookstoredesc();

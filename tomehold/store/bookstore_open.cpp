@@ -78,9 +78,7 @@ bool maketable(storage::writerlock& lock, int& err) {
 // Files a creation or a rebuild cut short by a crash left under their own names.
 void removeleftovers() {
     storage::removeunheld(kNewTableFile);
-    for (const storage::indexdesc& d : bookstoredesc().indexes) {
-        std::remove(storage::buildingname(d.path.c_str()).c_str());
-    }
+    for (const bookindex& x : bookindexes) std::remove(storage::buildingname(x.file).c_str());
 }
 
 // Whether an index that opened holds keys (whose books its table must then hold).
@@ -94,7 +92,9 @@ bookstore::opening bookstore::open() {
     close();
     opening r;
     if (!lockstore(r)) return r;
-    const found files{lookat(kTableFile), lookat(kIsbnIndexName), lookat(kTitleIndexName)};
+    found files;
+    files.table = lookat(kTableFile);
+    for (int i = 0; i < kBookIndexes; ++i) files.index[i] = lookat(bookindexes[i].file);
     r.ok = openfiles(files, r);
     lock.endchange();
     if (!r.ok) close();
@@ -134,30 +134,29 @@ bool bookstore::lockstore(opening& r) {
 }
 
 storage::storedesc bookstoredesc() {
-    return {kTableFile,
-            {{kIsbnIndexName, kIsbnKeyLen, kIsbnField + 1},
-             {kTitleIndexName, kTitleKeyLen, kTitleField + 1}}};
+    storage::storedesc desc{kTableFile, {}};
+    for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
+    return desc;
 }
 
 // The steps of the open, in order; the first that fails ends it, its text in r.
 bool bookstore::openfiles(const found& files, opening& r) {
-    if (!usable(kTableFile, files.table, r) || !usable(kIsbnIndexName, files.isbn, r) ||
-        !usable(kTitleIndexName, files.title, r))
-        return false;
+    if (!usable(kTableFile, files.table, r)) return false;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (!usable(bookindexes[i].file, files.index[i], r)) return false;
+    }
     if (files.table.present && !opentable(files.table, r)) return false;
-    if (files.isbn.present && !openindex(isbnindex, kIsbnIndexName, kIsbnKeyLen, "ISBN", r))
-        return false;
-    if (files.title.present && !openindex(titleindex, kTitleIndexName, kTitleKeyLen, "TITLE", r))
-        return false;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (files.index[i].present && !openindex(i, r)) return false;
+    }
     if (!files.table.present) {
         // The books of these indexes would be lost with a new table.
-        for (const auto* index : {&isbnindex, &titleindex}) {
-            if (!holdsbooks(*index)) continue;
+        for (int i = 0; i < kBookIndexes; ++i) {
+            if (!holdsbooks(indexes[i])) continue;
             std::snprintf(r.text, sizeof r.text,
                           "tomehold: TH.DBF is missing, but %s holds %ld books: put TH.DBF back "
                           "(from a backup), or move the index files away to start anew\n",
-                          index == &isbnindex ? kIsbnIndexName : kTitleIndexName,
-                          long((*index)->keycount()));
+                          bookindexes[i].file, long(indexes[i]->keycount()));
             return false;
         }
         if (!createtable(r)) return false;
@@ -185,8 +184,7 @@ bool bookstore::createtable(opening& r) {
 // other finding is repaired and said, and the files are opened and checked again.
 bool bookstore::checkandrepair(opening& r) {
     const storage::storedesc desc = bookstoredesc();
-    std::vector<storage::finding> found =
-        storage::checkopened(desc, {isbnindex.get(), titleindex.get()});
+    std::vector<storage::finding> found = storage::checkopened(desc, opened());
     if (found.empty()) return true;
     for (const storage::finding& f : found) {
         if (f.repairable()) continue;
@@ -196,33 +194,41 @@ bool bookstore::checkandrepair(opening& r) {
     }
     const bool emptystore = booktable && booktable->reccount() == 0;
     closefiles();
-    std::vector<std::string> said;
+    std::vector<storage::repaired> done;
     std::string why;
-    if (!storage::repair(desc, found, &said, &why)) {
+    if (!storage::repair(desc, found, &done, &why)) {
         std::snprintf(r.text, sizeof r.text, "tomehold: %s\n", why.c_str());
         return false;
     }
-    for (size_t i = 0; i < said.size(); ++i) {
-        bool created = emptystore && said[i].find(": missing;") != std::string::npos;
-        if (!created) r.repaired.push_back("tomehold: " + said[i]);
+    for (const storage::repaired& d : done) {
+        const bool created = emptystore && d.cause.what == storage::finding::kind::index_missing;
+        if (!created) r.repaired.push_back("tomehold: " + d.line());
     }
-    storefile table = lookat(kTableFile);
-    if (!opentable(table, r) || !openindex(isbnindex, kIsbnIndexName, kIsbnKeyLen, "ISBN", r) ||
-        !openindex(titleindex, kTitleIndexName, kTitleKeyLen, "TITLE", r))
-        return false;
-    found = storage::checkopened(desc, {isbnindex.get(), titleindex.get()});
+    if (!opentable(lookat(kTableFile), r)) return false;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (!openindex(i, r)) return false;
+    }
+    found = storage::checkopened(desc, opened());
     if (found.empty()) return true;
     std::snprintf(r.text, sizeof r.text, "tomehold: %s (still, after a repair)\n",
                   found.front().line().c_str());
     return false;
 }
 
+// The indexes as the checks take them, in the description's order; a missing one null.
+std::vector<keyindex*> bookstore::opened() const {
+    std::vector<keyindex*> out;
+    for (const auto& index : indexes) out.push_back(index.get());
+    return out;
+}
+
 // A refused start leaves the directory as it found it: the files that were missing and are
 // there now were made by this start.
 void bookstore::removecreated(const found& files) {
     if (!files.table.present && createdtable) removemade(kTableFile);
-    if (!files.isbn.present) removemade(kIsbnIndexName);
-    if (!files.title.present) removemade(kTitleIndexName);
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (!files.index[i].present) removemade(bookindexes[i].file);
+    }
     createdtable = false;
 }
 
@@ -244,9 +250,10 @@ bool bookstore::opentable(const storefile& file, opening& r) {
 
 // An existing index that cannot be read as one (a header cut short, status 128; another
 // key length, 129) ends the start with its status, and a line on the way back.
-bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen,
-                          const char* which, opening& r) {
-    index = std::make_unique<keyindex>(name, keylen);
+bool bookstore::openindex(int i, opening& r) {
+    const char* name = bookindexes[i].file;
+    std::unique_ptr<keyindex>& index = indexes[i];
+    index = std::make_unique<keyindex>(name, bookindexes[i].keylen);
     switch (index->getstatus()) {
         case keyindex::kStatusOk:
             return true;
@@ -257,7 +264,7 @@ bool bookstore::openindex(std::unique_ptr<keyindex>& index, const char* name, ui
             std::snprintf(r.text, sizeof r.text,
                           "Oops, and %s index error %d\ntomehold: %s cannot be read as an index; "
                           "`thcheck --repair` builds it again from %s\n",
-                          which, index->getstatus(), name, kTableFile);
+                          bookindexes[i].which, index->getstatus(), name, kTableFile);
             return false;
     }
 }

@@ -4,28 +4,29 @@
 #include <cstring>
 #include <memory>
 
+#include "storage/bytes.h"
+#include "storage/tablefile.h"
 #include "tomehold/store/bookrecord.h"
 
 namespace {
 
-constexpr int kRecordLen = 1 + kBookRecordLen;
+using namespace storage::dbf;
 
-int get16(const unsigned char* p) {
-    return p[0] | p[1] << 8;
-}
+constexpr int kRecordLen = 1 + kBookRecordLen;
 
 }  // namespace
 
 void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) {
     why[0] = '\0';
-    const int hlen = get16(file.head + 8), rlen = get16(file.head + 10);
+    const int hlen = storage::get16(file.head + kHeaderLength);
+    const int rlen = storage::get16(file.head + kRecordLength);
     if (file.size == 0) {
         std::snprintf(why, n, "the file is empty");
-    } else if (file.head[0] != 3) {
-        std::snprintf(why, n, "version byte %02Xh, expected 03h", file.head[0]);
-    } else if (file.size < storefile::kHeadLen) {
+    } else if (file.head[kVersion] != 3) {
+        std::snprintf(why, n, "version byte %02Xh, expected 03h", file.head[kVersion]);
+    } else if (file.size < kHeaderSize) {
         std::snprintf(why, n, "the header is cut short (%ld bytes)", file.size);
-    } else if (hlen < 33) {
+    } else if (hlen < kHeaderSize + 1) {
         std::snprintf(why, n, "header length %d", hlen);
     } else if (file.size < hlen) {
         std::snprintf(why, n, "the file is shorter than its header (%ld bytes, header %d)",
@@ -48,6 +49,6 @@ void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) 
         }
         // Records are where the header length puts them: with another length than the
         // descriptors' they would be read and written at the wrong bytes.
-        std::snprintf(why, n, "%s", storage::dbf::layoutfault(table.layout()).c_str());
+        std::snprintf(why, n, "%s", layoutfault(table.layout()).c_str());
     }
 }

@@ -6,11 +6,12 @@
 #include <cstddef>
 
 #include "storage/datafile.h"
+#include "storage/tablefile.h"
 
 struct storefile {
     // `error` of something that is not a plain file
     static constexpr int kNotRegular = storage::kNotRegularFile;
-    static constexpr int kHeadLen = 32;
+    static constexpr int kHeadLen = storage::dbf::kHeaderSize;  // a table's header
 
     bool present = false;  // a file of that name exists (a dangling link does not)
     // 0 when it opened for reading and writing (or reading, see lookat); else the system's

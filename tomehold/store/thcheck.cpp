@@ -37,22 +37,29 @@ int usage() {
     return kUnusable;
 }
 
+// The store as the check and the repair see it: its table, then its indexes.
+const storage::storedesc& store() {
+    static const storage::storedesc desc = bookstoredesc();
+    return desc;
+}
+
 // The findings of every rule, the book table's layout first: a table that is not a book
 // table is not checked further.
 std::vector<storage::finding> checkstore(bool* unusable) {
     *unusable = false;
-    storefile file = lookat(kTableFile, false);
+    const char* tablefile = store().table.c_str();
+    storefile file = lookat(tablefile, false);
     if (file.present && file.error == 0) {
-        dbtable table(kTableName, 0, 8192, true);
+        dbtable table(storage::exactpath, tablefile, 0, 8192, true);
         char why[100];
         booktablefault(file, table, why, sizeof why);
         if (why[0] != '\0') {
             *unusable = true;
-            return {{storage::finding::kind::table_header, kTableFile, -1,
+            return {{storage::finding::kind::table_header, tablefile, -1,
                      std::string("not a book table: ") + why}};
         }
     }
-    std::vector<storage::finding> found = storage::checkall(bookstoredesc());
+    std::vector<storage::finding> found = storage::checkall(store());
     for (const storage::finding& f : found) {
         if (!f.repairable() || f.what == storage::finding::kind::table_missing) *unusable = true;
     }
@@ -68,7 +75,7 @@ int report(const std::vector<storage::finding>& found, bool unusable) {
 // The check alone, a reader: it waits for the change under way, if any, to end.
 int checkonly() {
     storage::readerlock lock;
-    if (lock.take(kTableFile, kLockWaitMs) == storage::lockresult::busy) {
+    if (lock.take(store().table.c_str(), kLockWaitMs) == storage::lockresult::busy) {
         std::fprintf(stderr,
                      "thcheck: another %s has been changing the books in this folder for %d "
                      "seconds; try again\n",
@@ -90,7 +97,7 @@ bool unholdable(int err) {
 // The check, then the repair of what it found: a writer, holding the store throughout.
 int checkandrepair() {
     storage::writerlock lock;
-    switch (lock.take(kTableFile, kThcheckProgram)) {
+    switch (lock.take(store().table.c_str(), kThcheckProgram)) {
         case storage::lockresult::busy:
             std::fprintf(stderr, "%s\n", heldtext("thcheck", lock.holder()).c_str());
             return kUnusable;
@@ -99,10 +106,12 @@ int checkandrepair() {
                 // Not held, so not repaired: another user's tomehold may have the books open.
                 int status = checkonly();
                 if (status != kDamaged) return status;
-                std::printf("not repaired: %s: %s\n", kTableFile, storage::errortext(lock.error()));
+                std::printf("not repaired: %s: %s\n", store().table.c_str(),
+                            storage::errortext(lock.error()));
                 return kUnusable;
             }
-            std::fprintf(stderr, "thcheck: %s: %s\n", kTableFile, storage::errortext(lock.error()));
+            std::fprintf(stderr, "thcheck: %s: %s\n", store().table.c_str(),
+                         storage::errortext(lock.error()));
             return kUnusable;
         default:
             break;
@@ -117,10 +126,10 @@ int checkandrepair() {
     std::vector<storage::finding> found = checkstore(&unusable);
     if (found.empty() || unusable) return report(found, unusable);
 
-    std::vector<std::string> said;
+    std::vector<storage::repaired> done;
     std::string why;
-    bool repaired = storage::repair(bookstoredesc(), found, &said, &why);
-    for (const std::string& line : said) std::printf("repaired: %s\n", line.c_str());
+    bool repaired = storage::repair(store(), found, &done, &why);
+    for (const storage::repaired& d : done) std::printf("repaired: %s\n", d.line().c_str());
     if (!repaired) {
         std::printf("not repaired: %s\n", why.c_str());
         return kUnusable;
