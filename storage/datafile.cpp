@@ -122,22 +122,37 @@ bool datafile::attach(int fd, const char* path, bool writable) {
     return true;
 }
 
+// The file is mapped twice over the same pages: for reading only, the mapping bytes() hands
+// out, so that no pointer a reader holds can change the file; and, when the file is open for
+// writing, for write() alone.
 void datafile::map() {
-    size_t len = maplength(size_);
-    void* p = mmap(nullptr, len, PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, fd_, 0);
+    const size_t len = maplength(size_);
+    void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;
     // Reads through the mapping land anywhere (a key here and there, a header): each maps
     // the one page it touches, not its neighbours too, so the program holds little of a
     // large file in memory.
     madvise(p, len, MADV_RANDOM);
-    map_ = static_cast<unsigned char*>(p);
+    view_ = static_cast<const unsigned char*>(p);
     maplen_ = len;
+    if (!writable_) return;
+    p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return;
+    madvise(p, len, MADV_RANDOM);
+    wmap_ = static_cast<unsigned char*>(p);
+}
+
+// No mapping: every later read is a pread and every write a pwrite.
+void datafile::unmap() {
+    if (view_ != nullptr) munmap(const_cast<unsigned char*>(view_), maplen_);
+    if (wmap_ != nullptr) munmap(wmap_, maplen_);
+    view_ = nullptr;
+    wmap_ = nullptr;
+    maplen_ = 0;
 }
 
 void datafile::close() {
-    if (map_ != nullptr) munmap(map_, maplen_);
-    map_ = nullptr;
-    maplen_ = 0;
+    unmap();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     writable_ = false;
@@ -188,8 +203,8 @@ bool datafile::write(int64_t at, const void* data, size_t n) {
     if (n == 0) return true;
     if (g_hook != nullptr && !g_hook->onwrite(path_, at, data, n)) return fail();
     if (!unseal()) return false;
-    if (map_ != nullptr && !synced_ && at + static_cast<int64_t>(n) <= size_) {
-        std::memcpy(map_ + at, data, n);
+    if (wmap_ != nullptr && !synced_ && at + static_cast<int64_t>(n) <= size_) {
+        std::memcpy(wmap_ + at, data, n);
         // The next write is issued after this one, never merged into or moved before it.
         std::atomic_signal_fence(std::memory_order_seq_cst);
         return true;
@@ -210,20 +225,23 @@ bool datafile::write(int64_t at, const void* data, size_t n) {
     return true;
 }
 
-// The file is now length bytes long; the mapping is moved to a longer one when it must.
+// The file is now length bytes long; the mappings are moved to longer ones when they must.
+// Where one cannot be, reads go through pread, or writes through pwrite.
 bool datafile::grow(int64_t length) {
     size_ = length;
-    if (map_ == nullptr || static_cast<size_t>(length) <= maplen_) return true;
-    size_t len = maplength(length);
-    void* p = mremap(map_, maplen_, len, MREMAP_MAYMOVE);
+    if (view_ == nullptr || static_cast<size_t>(length) <= maplen_) return true;
+    const size_t len = maplength(length);
+    void* p = mremap(const_cast<unsigned char*>(view_), maplen_, len, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) {
-        // Without a mapping every later write is a pwrite and every read a pread.
-        munmap(map_, maplen_);
-        map_ = nullptr;
-        maplen_ = 0;
+        unmap();
         return true;
     }
-    map_ = static_cast<unsigned char*>(p);
+    view_ = static_cast<const unsigned char*>(p);
+    if (wmap_ != nullptr) {
+        void* w = mremap(wmap_, maplen_, len, MREMAP_MAYMOVE);
+        if (w == MAP_FAILED) munmap(wmap_, maplen_);
+        wmap_ = w == MAP_FAILED ? nullptr : static_cast<unsigned char*>(w);
+    }
     maplen_ = len;
     return true;
 }
@@ -251,8 +269,8 @@ bool datafile::sync() {
 }
 
 const unsigned char* datafile::bytes(int64_t at, size_t n) const {
-    if (map_ == nullptr || at < 0 || at + static_cast<int64_t>(n) > size_) return nullptr;
-    return map_ + at;
+    if (view_ == nullptr || at < 0 || at + static_cast<int64_t>(n) > size_) return nullptr;
+    return view_ + at;
 }
 
 bool datafile::sealed(uint64_t d) const {

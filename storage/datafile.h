@@ -2,13 +2,18 @@
 // table and the index files meet the system, so that writes happen in the order the code
 // issues them and tests can watch or fail every one of them (iohook).
 //
-// Writes within the file's length go straight into a shared mapping of the file, so they
-// cost no system call and are in the system's cache the moment they are made: a process
-// killed at any instant leaves exactly the writes made before that instant, in order. A
-// write that makes the file longer is a pwrite. Once a file has been synced, its writes are
-// pwrites too: a store into a page the disk has just taken waits on the file system's write
-// fault (hundreds of microseconds, measured), a write call does not. Without a mapping (a
-// file system that has none) every write is a pwrite; the behaviour is the same.
+// The one write path. Every write lands in the file's pages in the system's cache the moment
+// it is made, in the order the code issues them, so a process killed at any instant leaves
+// exactly the writes made before that instant. A write within the file's length is copied
+// into a shared writable mapping of the file that only write() holds (it costs no system
+// call: a book's add makes some twenty writes, and through pwrite each costs a call, three
+// times the whole add's time when nothing is synced, measured by bench/storage's BM_Book); a
+// write that makes the file longer is a pwrite, and so is every write once the file has
+// been synced, for a store into a page the disk has just taken waits on the file system's
+// write fault (hundreds of microseconds, measured), a write call does not. Without a
+// mapping (a file system that has none) every write is a pwrite; the bytes are the same.
+// Reads go through a second mapping, for reading only (bytes()), or pread: no pointer a
+// reader holds can change the file.
 //
 // The seal. The files' formats have no byte that says "closed cleanly", so a clean close
 // says it in the file's modification time: its nanoseconds are set to a digest of the
@@ -116,6 +121,7 @@ class datafile {
   private:
     bool attach(int fd, const char* path, bool writable);
     void map();
+    void unmap();
     bool grow(int64_t length);
     bool unseal();
     bool fail() const;
@@ -125,11 +131,12 @@ class datafile {
     std::string path_;
     int64_t size_ = 0;
     mutable int err_ = 0;
-    unsigned char* map_ = nullptr;
-    size_t maplen_ = 0;
-    long mtime_nsec_ = -1;  // the modification time's nanoseconds at open
-    bool unsealed_ = true;  // no seal to break before the next write
-    bool synced_ = false;   // synced since it was opened: writes go through pwrite
+    const unsigned char* view_ = nullptr;  // the mapping for reading
+    unsigned char* wmap_ = nullptr;        // the mapping for writing, never handed out
+    size_t maplen_ = 0;                    // the length of each
+    long mtime_nsec_ = -1;                 // the modification time's nanoseconds at open
+    bool unsealed_ = true;                 // no seal to break before the next write
+    bool synced_ = false;                  // synced since it was opened: writes go through pwrite
 };
 
 }  // namespace storage

@@ -54,6 +54,26 @@ TEST_F(DataFile, WritesAreInTheFileAtOnce) {
     EXPECT_EQ(readall("f")[5], '!');
 }
 
+// The bytes a reader is handed are mapped for reading only, before and after the file grows:
+// a stray store through them faults instead of reaching the file. Writes still land.
+TEST_F(DataFile, TheBytesHandedOutCannotChangeTheFile) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    storage::datafile f;
+    ASSERT_TRUE(f.create("f"));
+    ASSERT_TRUE(f.write(0, "abcdef", 6));
+    for (size_t grown : {size_t(0), size_t(3) << 20}) {
+        std::vector<unsigned char> more(grown, 'z');
+        ASSERT_TRUE(f.write(6, more.data(), more.size()));
+        auto* p = const_cast<unsigned char*>(f.bytes(0, 6));
+        ASSERT_NE(p, nullptr);
+        EXPECT_DEATH(p[1] = 'X', "") << grown;
+        ASSERT_TRUE(f.write(2, "Y", 1)) << grown;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.bytes(0, 6)), 6), "abYdef");
+        EXPECT_EQ(readall("f")[1], 'b') << grown;
+        ASSERT_TRUE(f.write(2, "c", 1));
+    }
+}
+
 TEST_F(DataFile, OpensForReadingOnlyAndRefusesWrites) {
     storagetest::writeall("f", of("abc"));
     storage::datafile f;
