@@ -81,6 +81,23 @@ void oScreen::linecursor() {
     cursor_shape(6, 7);
 }
 
+cursorstate oScreen::savecursor() {
+    regs.h.ah = 0x03;
+    regs.h.bh = 0;
+    pc::interrupt(0x10, regs);
+    return {regs.h.dl + 1, regs.h.dh + 1, regs.h.ch, regs.h.cl};
+}
+
+// The cell first, then the shape: a cursor shown again appears where it belongs.
+void oScreen::restorecursor(const cursorstate& c) {
+    regs.h.ah = 0x02;
+    regs.h.bh = 0;
+    regs.h.dl = uint8_t(c.x - 1);
+    regs.h.dh = uint8_t(c.y - 1);
+    pc::interrupt(0x10, regs);
+    cursor_shape(c.start, c.end);
+}
+
 void oScreen::movexy(int x, int y) {
     regs.h.ah = 0x02;
     regs.h.bh = 0;

@@ -5,7 +5,6 @@
 
 #include "korva/event_handler.h"
 #include "korva/texts.h"
-#include "korva/video.h"
 
 namespace {
 
@@ -20,29 +19,6 @@ const char* const aboutlines[] = {
     "A book-inventory keeper for the PC",
     "Written with the KORVA window library",
     "Copyright (c) the Tomehold authors",
-};
-
-// The text cursor as the video service holds it: its cell and its shape (start and end scan
-// lines; bit 5 of the start hides it).
-struct textcursor {
-    pc::regblock saved;
-    static textcursor now() {
-        regs.h.ah = 0x03;
-        regs.h.bh = 0;
-        pc::interrupt(0x10, regs);
-        return {regs};
-    }
-    void restore() const {
-        regs.h.ah = 0x02;
-        regs.h.bh = 0;
-        regs.h.dh = saved.h.dh;
-        regs.h.dl = saved.h.dl;
-        pc::interrupt(0x10, regs);
-        regs.h.ah = 0x01;
-        regs.h.ch = saved.h.ch;
-        regs.h.cl = saved.h.cl;
-        pc::interrupt(0x10, regs);
-    }
 };
 
 // The most rows a window centred on a screen of `rows` rows may have to stay, with the
@@ -81,14 +57,14 @@ void dialog::centred(int y, int fg, int bk, const char* s) {
 }
 
 int dialog::run() {
-    textcursor under = textcursor::now();
+    const cursorstate under = savecursor();
     cursoroff();
     snaptocenter();
     setlastcmd(command::none);
     setpushed(0);
     while (getlastcmd() != command::finished && getpushed() == 0) handle_events();
     closewin();
-    under.restore();
+    restorecursor(under);
     return getpushed();
 }
 

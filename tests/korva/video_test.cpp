@@ -115,6 +115,39 @@ TEST(Video, CursorPositionAndShapes) {
     EXPECT_EQ(sLen, 25) << "cursor operations change no global";
 }
 
+// What savecursor found comes back, cell and shape, however the cursor was moved and shaped
+// meanwhile; a hidden cursor comes back hidden, at its cell.
+TEST(Video, ASavedCursorIsPutBackWhereAndAsItWas) {
+    pc::scripted_host h;
+    boot(h);
+    oScreen s;
+    struct {
+        int x, y;
+        void (oScreen::*shape)();
+        pc::cursor_shape shown;
+    } cases[] = {
+        {1, 1, &oScreen::linecursor, pc::cursor_shape::line},
+        {80, 25, &oScreen::blockcursor, pc::cursor_shape::block},
+        {17, 3, &oScreen::cursoroff, pc::cursor_shape::hidden},
+    };
+    for (const auto& c : cases) {
+        s.movexy(c.x, c.y);
+        (s.*c.shape)();
+        const uint8_t start = pc::video().cursor_start, end = pc::video().cursor_end;
+        const cursorstate saved = s.savecursor();
+        EXPECT_EQ(saved.x, c.x);
+        EXPECT_EQ(saved.y, c.y);
+        s.movexy(40, 12);
+        c.shape == &oScreen::blockcursor ? s.cursoroff() : s.blockcursor();
+        s.restorecursor(saved);
+        EXPECT_EQ(pc::video().cursor_x, c.x - 1) << c.x;
+        EXPECT_EQ(pc::video().cursor_y, c.y - 1) << c.x;
+        EXPECT_EQ(pc::video().cursor_start, start) << c.x;
+        EXPECT_EQ(pc::video().cursor_end, end) << c.x;
+        EXPECT_EQ(pc::current_frame().cursor.shape, c.shown) << c.x;
+    }
+}
+
 TEST(Video, FrameTablesAndModeTable) {
     const uint8_t single[] = {0xC4, 0xB3, 0xDA, 0xBF, 0xC0, 0xD9};
     const uint8_t dbl[] = {0xCD, 0xBA, 0xC9, 0xBB, 0xC8, 0xBC};
