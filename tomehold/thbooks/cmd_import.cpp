@@ -44,7 +44,9 @@ class stopsignals {
         struct sigaction sa = {};
         sa.sa_handler = onstop;
         sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
+        // No SA_RESTART: a read of a pipe that waits for more rows ends, and the import
+        // with it.
+        sa.sa_flags = 0;
         for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &before_[i]);
     }
     ~stopsignals() {
@@ -167,7 +169,7 @@ int importer::run() {
     }
     bar_.clear();
     store_.close();
-    if (reader_.error() != 0) {
+    if (reader_.error() != 0 && !(g_stop != 0 && reader_.error() == EINTR)) {
         std::printf("%s\n", summary().c_str());
         return unusable("thbooks: " + name_ + ": " + std::strerror(reader_.error()));
     }
