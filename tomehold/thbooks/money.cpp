@@ -47,24 +47,30 @@ bool readmoney(std::string_view s, int64_t* cents) {
     return true;
 }
 
-std::string moneytext(int64_t cents) {
+namespace {
+
+// value / 10^decimals with its decimals; without them when they are zero and dropzero.
+std::string decimal(int64_t value, int decimals, bool dropzero) {
+    const bool minus = value < 0;
+    const unsigned long long a = minus ? 0ull - static_cast<unsigned long long>(value)
+                                       : static_cast<unsigned long long>(value);
+    const unsigned long long scale = decimals == 1 ? 10 : 100;
     char buf[32];
-    const bool minus = cents < 0;
-    const unsigned long long a = minus ? 0ull - static_cast<unsigned long long>(cents)
-                                       : static_cast<unsigned long long>(cents);
-    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", minus ? "-" : "", a / 100, a % 100);
+    if (dropzero && a % scale == 0) {
+        std::snprintf(buf, sizeof buf, "%s%llu", minus ? "-" : "", a / scale);
+    } else {
+        std::snprintf(buf, sizeof buf, "%s%llu.%0*llu", minus ? "-" : "", a / scale, decimals,
+                      a % scale);
+    }
     return buf;
 }
 
+}  // namespace
+
+std::string moneytext(int64_t cents) {
+    return decimal(cents, 2, false);
+}
+
 std::string tenthstext(int64_t tenths) {
-    char buf[32];
-    const bool minus = tenths < 0;
-    const unsigned long long a = minus ? 0ull - static_cast<unsigned long long>(tenths)
-                                       : static_cast<unsigned long long>(tenths);
-    if (a % 10 == 0) {
-        std::snprintf(buf, sizeof buf, "%s%llu", minus ? "-" : "", a / 10);
-    } else {
-        std::snprintf(buf, sizeof buf, "%s%llu.%llu", minus ? "-" : "", a / 10, a % 10);
-    }
-    return buf;
+    return decimal(tenths, 1, true);
 }

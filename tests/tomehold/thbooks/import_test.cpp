@@ -17,9 +17,8 @@
 
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
 #include "tests/tomehold/thbooks/thbooks_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -31,14 +30,6 @@ using thbooks_test::records;
 using thbooks_test::thbooks;
 
 class Import : public test_support::temp_workdir {};
-
-// A book of code page 437 bytes as they are, field by field.
-bookrecord rawbook(const std::vector<std::string>& bytes) {
-    bookrecord r;
-    for (size_t f = 0; f < bytes.size(); ++f)
-        std::memcpy(r.bytes + bookfields[f].offset, bytes[f].data(), bytes[f].size());
-    return r;
-}
 
 // Books whose bytes a CSV could lose: a title and texts filling their fields, leading spaces,
 // counts as typed, commas, quotes, every control byte's glyph, the non-breaking space FFh
@@ -59,7 +50,7 @@ TEST_F(Import, AnExportImportedIntoAnEmptyFolderGivesTheSameFilesByteForByte) {
         bookstore s;
         ASSERT_TRUE(s.open().ok);
         for (const auto& b : books) {
-            bookrecord r = rawbook(b);
+            bookrecord r = store_fixture::bookbytes(b);
             ASSERT_EQ(s.add(r).stored, 1) << b[0];
         }
     }
@@ -178,21 +169,10 @@ TEST_F(Import, ASpreadsheetsFileImportsAndASecondRunStoresNothingTwice) {
     EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1"), "");
 }
 
-// Runs thbooks with its output in a file; its process id.
-pid_t spawnthbooks(const std::vector<std::string>& args, const char* out) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> all = {THBOOKS_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
+// thbooks with these arguments, its output in a file; its process id.
+pid_t spawnthbooks(std::vector<std::string> args, const char* out) {
+    args.insert(args.begin(), THBOOKS_PATH);
+    return store_programs::spawn(args, out);
 }
 
 // The books the table counts, as its header says.

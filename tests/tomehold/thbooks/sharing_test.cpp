@@ -20,40 +20,20 @@
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_books.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
 #include "tests/tomehold/thbooks/thbooks_support.h"
-
-extern char** environ;
 
 namespace {
 
 using store_fixture::readfile;
 using store_fixture::writefile;
+using store_programs::readerwaiting;
+using store_programs::spawn;
+using store_programs::waitstatus;
 using thbooks_test::ran;
 using thbooks_test::thbooks;
 
 class Beside : public test_support::temp_workdir {};
-
-pid_t spawn(const std::vector<std::string>& args, const char* out) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> all = args;
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    std::fflush(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-int waitstatus(pid_t pid) {
-    int st = 0;
-    EXPECT_EQ(waitpid(pid, &st, 0), pid);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 // The book adder of the crash tests, holding the store, once its first book is in.
 pid_t startadder(int run) {
@@ -131,19 +111,6 @@ struct midadd : storage::iohook {
     }
     bool ontruncate(const std::string&, int64_t) override { return true; }
     bool onsync(const std::string&) override { return true; }
-
-    // Whether a reader waits for the change to end: it holds the turn byte meanwhile.
-    static bool readerwaiting() {
-        int fd = ::open(kTableFile, O_RDONLY | O_CLOEXEC);
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = storage::kTurnByte;
-        fl.l_len = 1;
-        bool waiting = fd >= 0 && fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK;
-        if (fd >= 0) ::close(fd);
-        return waiting;
-    }
 };
 
 TEST_F(Beside, AReaderDuringAnAddWaitsForItAndSeesTheStoreWhole) {

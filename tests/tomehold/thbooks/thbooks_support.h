@@ -43,14 +43,9 @@ inline ran thbooks(const std::string& args) {
 // A book of UTF-8 texts, field by field (the fields not given are empty), as code page 437
 // bytes in a record, the way the Add Books form hands one to the store.
 inline bookrecord bookof(const std::vector<std::string>& texts) {
-    bookrecord r;
-    for (size_t f = 0; f < texts.size() && f < size_t(kBookFields); ++f) {
-        std::string b = pc::utf8_to_cp437(texts[f]);
-        EXPECT_LE(b.size(), size_t(bookfields[f].width)) << texts[f];
-        std::memcpy(r.bytes + bookfields[f].offset, b.data(),
-                    std::min(b.size(), size_t(bookfields[f].width)));
-    }
-    return r;
+    std::vector<std::string> bytes;
+    for (const std::string& t : texts) bytes.push_back(pc::utf8_to_cp437(t));
+    return store_fixture::bookbytes(bytes);
 }
 
 // The store in the current folder with these books, added one by one by the book store.
