@@ -90,6 +90,21 @@ bookstore::adding bookstore::add(bookrecord& rec) {
     return r;
 }
 
+int32_t bookstore::find(int f, const bookrecord& rec) {
+    keyindex* index = f == kIsbnField ? isbnindex.get() : titleindex.get();
+    if (!index || !booktable || (f != kIsbnField && f != kTitleField)) return -1;
+    bookrecord key = rec;
+    completefield(key, f);
+    idxnode n;
+    return holds(*index, fieldkey(key, f).text, &n) ? n.recno : -1;
+}
+
+bool bookstore::read(int32_t recno, bookrecord& rec) {
+    if (!booktable || recno < 0 || recno >= booktable->reccount()) return false;
+    booktable->readrec(recno, rec.bytes);
+    return booktable->getstatus() == dbtable::kStatusOk;
+}
+
 namespace {
 
 // The signals that end the program; during an add they wait until it is over.
