@@ -1,7 +1,7 @@
 # The Debian packages, made by `cpack -G DEB` in a build folder, split as Debian splits a
 # library from its programs (the components of packaging/install.cmake), both under /usr:
 #
-#   tomehold       the programs: tomehold, thcheck, the five demonstrations, their man pages,
+#   tomehold       the programs: tomehold, thcheck, thbooks, the five demonstrations, their man pages,
 #                  the user guide; its dependencies are the shared libraries the programs
 #                  link, as dpkg-shlibdeps computes them
 #   libkorva-dev   the library for programs of one's own: headers, static libraries, the
@@ -28,7 +28,9 @@ set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
 tomehold keeps a bookshop's inventory in a dBASE III table with an index on the
 ISBN and one on the title, which refuse a book entered twice. It runs
 full-screen in a terminal, with menus, a data-entry form and dialogs driven by
-the keyboard and the mouse; thcheck checks and repairs its files.
+the keyboard and the mouse; thcheck checks and repairs its files, and thbooks
+finds, lists, reports, exports and imports the books from the command line,
+beside a running tomehold.
 .
 The package also holds five demonstration programs of the KORVA library that
 tomehold is built on; libkorva-dev has the library itself.")

@@ -2,7 +2,7 @@
 # Debian packages (packaging/deb.cmake) each part goes:
 #
 #   tomehold (component programs):
-#   bin/                        tomehold, thcheck and the five demonstration programs
+#   bin/                        tomehold, thcheck, thbooks and the five demonstration programs
 #   share/man/man1/             their man pages, compressed; the demonstrations share formdemo.1
 #   share/doc/tomehold/         the user guide, the pictures, copyright, changelog
 #
@@ -30,12 +30,12 @@ set(KORVA_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/tomehold)
 set(KORVA_DEV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libkorva-dev)
 
 # The programs.
-install(TARGETS tomehold thcheck formdemo dialogdemo buttondemo manybuttons menudemo
+install(TARGETS tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # The man pages, compressed as Debian's man pages are (gzip -9n: no name, no time, the same
 # bytes from every build); each demonstration's name is a link to the shared page.
-set(man_pages tomehold thcheck formdemo)
+set(man_pages tomehold thcheck thbooks formdemo)
 set(man_out ${PROJECT_BINARY_DIR}/man)
 file(MAKE_DIRECTORY ${man_out})
 set(man_files)

@@ -79,11 +79,6 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-namespace {
-
-// The next character of a UTF-8 text at `at`, which moves past it; -1 (and one byte) for a
-// byte that does not begin a well-formed character: a stray continuation byte, a sequence
-// cut short, an overlong form, a surrogate, or a value past U+10FFFF.
 int32_t next_utf8(std::string_view s, size_t& at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char b = byte(at);
@@ -112,8 +107,6 @@ int32_t next_utf8(std::string_view s, size_t& at) {
     at += static_cast<size_t>(n) + 1;
     return c;
 }
-
-}  // namespace
 
 std::string utf8_to_cp437(std::string_view utf8, char replacement, size_t* missing) {
     std::string out;

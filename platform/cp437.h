@@ -22,6 +22,11 @@ void append_utf8(std::string& out, char32_t c);
 //
 //   addfield(2, 2, 20, 1, 1, pc::utf8_to_cp437("Größe: ").c_str(), "");
 
+// The next character of UTF-8 text at `at` (below its size), which moves past it; -1, moving
+// one byte, for a byte that does not begin a well-formed character: a stray continuation
+// byte, a sequence cut short, an overlong form, a surrogate, or a value past U+10FFFF.
+int32_t next_utf8(std::string_view utf8, size_t& at);
+
 // The byte that stands for a character code page 437 lacks ('?').
 constexpr char cp437_replacement = '?';
 

@@ -28,13 +28,14 @@ using storage::put32;
 
 keyindex::keyindex() : view_(0) {}
 
-keyindex::keyindex(const char* name, uint8_t keylen)
-    : keyindex(storage::exactpath, std::string(name, strnlen(name, kNameKept)).c_str(), keylen) {}
+keyindex::keyindex(const char* name, uint8_t keylen, bool readingonly)
+    : keyindex(storage::exactpath, std::string(name, strnlen(name, kNameKept)).c_str(), keylen,
+               readingonly) {}
 
-keyindex::keyindex(storage::exactpath_t, const char* path, uint8_t keylen)
+keyindex::keyindex(storage::exactpath_t, const char* path, uint8_t keylen, bool readingonly)
     : keylen_(keylen), name_(path), view_(keylen) {
     status_ = kStatusOk;
-    if (!file_.open(name_.c_str(), true)) {
+    if (!file_.open(name_.c_str(), !readingonly)) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;

@@ -81,10 +81,14 @@ class keyindex {
     static constexpr int16_t kOpReset = 6;   // reset
 
     keyindex();
-    // Opens name (its first 75 characters) with keys of keylen bytes (1-255).
-    keyindex(const char* name, uint8_t keylen);
-    // Opens the file at path exactly as given (any length), with keys of keylen bytes.
-    keyindex(storage::exactpath_t, const char* path, uint8_t keylen);
+    // Opens name (its first 75 characters) with keys of keylen bytes (1-255). readingonly
+    // opens the file for reading only (status 1 when it cannot be read): the object then
+    // writes nothing, an insertion or removal failing at its first write, and leaves no seal
+    // at close (a reader's look beside the program that writes the file).
+    keyindex(const char* name, uint8_t keylen, bool readingonly = false);
+    // Opens the file at path exactly as given (any length), with keys of keylen bytes;
+    // readingonly as above.
+    keyindex(storage::exactpath_t, const char* path, uint8_t keylen, bool readingonly = false);
     ~keyindex();
     keyindex(const keyindex&) = delete;
     keyindex& operator=(const keyindex&) = delete;

@@ -51,7 +51,8 @@ done
 has() {
     grep -q " $2\( \|$\)" <<<"$(dpkg-deb -c "$1")"
 }
-for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/bin/menudemo ./usr/share/man/man1/thcheck.1.gz \
+for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/bin/thbooks ./usr/bin/menudemo \
+    ./usr/share/man/man1/thcheck.1.gz ./usr/share/man/man1/thbooks.1.gz \
     ./usr/share/man/man1/tomehold.1.gz ./usr/share/man/man1/menudemo.1.gz \
     ./usr/share/doc/tomehold/copyright ./usr/share/doc/tomehold/changelog.gz \
     ./usr/share/doc/tomehold/user-guide.md; do

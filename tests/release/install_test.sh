@@ -7,7 +7,7 @@
 #                                 or /usr/bin/python3 with dbf
 set -euo pipefail
 build="$1"
-for tool in pkg-config man nm; do
+for tool in pkg-config man nm readelf; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (Debian's pkgconf, man-db and binutils)"
         exit 77
@@ -26,7 +26,7 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-programs=(tomehold thcheck formdemo dialogdemo buttondemo manybuttons menudemo)
+programs=(tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo)
 docs=share/doc/libkorva-dev
 for f in include/korva/korva/oio.h include/korva/platform/host.h \
     include/korva/platform/scripted/scripted_host.h include/korva/platform/cp437.h \
@@ -82,6 +82,15 @@ ctest --test-dir "$work/dbf2csv/build" --output-on-failure
 # A program of tables alone links the stand-in for its texts, and no host.
 if nm -C "$work/dbf2csv/build/dbf2csv" | grep -q 'make_default_host\|scripted_host\|terminal_host'; then
     fail "dbf2csv links a host: $(nm -C "$work/dbf2csv/build/dbf2csv" | grep 'host' | head -3)"
+fi
+
+# thbooks reads and writes the store on the command line: the stand-in's texts, no host, no
+# curses.
+if nm -C "$prefix/bin/thbooks" | grep -q 'make_default_host\|scripted_host\|terminal_host'; then
+    fail "thbooks links a host: $(nm -C "$prefix/bin/thbooks" | grep 'host' | head -3)"
+fi
+if readelf -d "$prefix/bin/thbooks" | grep -q 'NEEDED.*curses'; then
+    fail "thbooks needs curses: $(readelf -d "$prefix/bin/thbooks" | grep NEEDED)"
 fi
 
 # The same with pkg-config, as docs/programming.md gives it.

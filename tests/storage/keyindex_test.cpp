@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -501,6 +502,40 @@ TEST_F(KeyIndex, CompletedUpdatesClearAMarkerFoundAtOpen) {
     EXPECT_EQ(g[1], ' ');
     EXPECT_EQ(le32(g, 8), 3u);
     EXPECT_EQ(list(g), "A1 B1 C1 ");
+}
+
+// A reader's open: the file is read as it is, and nothing of it changes, neither a byte nor
+// its time, not even the seal a clean close left (a writing open finds it still sealed).
+TEST_F(KeyIndex, OpenedForReadingOnlyFindsAndChangesNothing) {
+    example().reset();
+    const bytes before = readall("ix");
+    struct stat was;
+    ASSERT_EQ(stat("ix", &was), 0);
+    {
+        keyindex k("ix", 2, true);
+        ASSERT_EQ(k.getstatus(), 0);
+        EXPECT_TRUE(k.viewed());
+        EXPECT_TRUE(k.sealed());
+        EXPECT_EQ(k.find("B0", idxnode{}, 0, 0).recno, 2);
+        EXPECT_EQ(key(k.step(idxnode{}, 0)), "A1");
+        k.insert("C1", 3);
+        EXPECT_NE(k.getstatus(), 0);
+        k.remove(k.find("B1", idxnode{}, 0, 0));
+        EXPECT_NE(k.getstatus(), 0);
+        EXPECT_EQ(k.find("B1", idxnode{}, 0, 0).recno, 0) << "the refused updates change no view";
+        EXPECT_EQ(k.keycount(), 3);
+    }
+    EXPECT_EQ(readall("ix"), before);
+    struct stat now;
+    ASSERT_EQ(stat("ix", &now), 0);
+    EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+    keyindex writer("ix", 2);
+    EXPECT_EQ(writer.sealed(), was.st_mtim.tv_nsec != 0) << "sealed where the file system can";
+
+    keyindex missing("none", 2, true);
+    EXPECT_EQ(missing.getstatus(), 1);
+    EXPECT_FALSE(storagetest::exists("none")) << "a reader creates nothing";
 }
 
 }  // namespace

@@ -199,6 +199,90 @@ TEST(BookFault, SaysTheFirstFaultInFieldOrderWithTheFieldsName) {
     }
 }
 
+// A count read as the number its field holds, in tenths, as a report adds them up.
+TEST(ReadCount, GivesTheNumberInTenthsOrSaysItIsBlankOrNotANumber) {
+    struct {
+        const char* text;
+        countkind kind;
+        int32_t tenths;
+    } cases[] = {
+        {"", countkind::blank, 0},          {"     ", countkind::blank, 0},
+        {"12", countkind::number, 120},     {" 12", countkind::number, 120},
+        {"-3", countkind::number, -30},     {"2.5", countkind::number, 25},
+        {"+5", countkind::number, 50},      {".5", countkind::number, 5},
+        {"5.", countkind::number, 50},      {"-99.9", countkind::number, -999},
+        {"999.9", countkind::number, 9999}, {"-0.5", countkind::number, -5},
+        {"1000", countkind::notnumber, 0},  {"1.25", countkind::notnumber, 0},
+        {"ten", countkind::notnumber, 0},   {"-", countkind::notnumber, 0},
+    };
+    for (auto& c : cases) {
+        int32_t tenths = 77;
+        EXPECT_EQ(readcount(c.text, 5, &tenths), c.kind) << "'" << c.text << "'";
+        EXPECT_EQ(tenths, c.tenths) << "'" << c.text << "'";
+    }
+    // A zero byte ends the text, as it ends an empty field of an older table.
+    int32_t tenths = 0;
+    EXPECT_EQ(readcount("12\0"
+                        "99",
+                        5, &tenths),
+              countkind::number);
+    EXPECT_EQ(tenths, 120);
+}
+
+// A stored book found by its ISBN or title as add completes them, and read back.
+TEST_F(StoreAlone, FindsAStoredBookByItsKeysAndReadsIt) {
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    for (int i = 0; i < 3; ++i) {
+        bookrecord b =
+            book(("978-" + std::to_string(i)).c_str(), ("Title " + std::to_string(i)).c_str());
+        ASSERT_EQ(s.add(b).stored, 1);
+    }
+    struct {
+        const char *isbn, *title;
+        int32_t byisbn, bytitle;
+    } cases[] = {
+        {"978-1", "Title 2", 1, 2},     {"978-1   ", "Title 2  ", 1, 2}, {"978-", "Title", -1, -1},
+        {"978-10", "Title 22", -1, -1}, {"978-0", "title 0", 0, -1},
+    };
+    for (auto& c : cases) {
+        bookrecord probe = book(c.isbn, c.title);
+        EXPECT_EQ(s.find(kIsbnField, probe), c.byisbn) << c.isbn;
+        EXPECT_EQ(s.find(kTitleField, probe), c.bytitle) << c.title;
+        EXPECT_EQ(std::string(probe.bytes, 15), pad(c.isbn, 15, '\0'))
+            << "the probe is not changed";
+    }
+    bookrecord r;
+    ASSERT_TRUE(s.read(2, r));
+    EXPECT_EQ(std::string(r.bytes + 15, 60), pad("Title 2", 60));
+    EXPECT_FALSE(s.read(3, r));
+    EXPECT_FALSE(s.read(-1, r));
+    s.close();
+    EXPECT_EQ(s.find(kIsbnField, book("978-1", "x")), -1) << "a closed store finds nothing";
+}
+
+// Another program that writes the store takes it with its own number: its texts begin with
+// its name, and a program refused meanwhile is told which program holds the store.
+TEST_F(StoreAlone, AStoreTakenByAnotherProgramNamesItInEitherDirection) {
+    const std::string pid = std::to_string(getpid());
+    bookstore thbooks;
+    ASSERT_TRUE(thbooks.open(kThbooksProgram).ok);
+    bookstore tomehold;
+    EXPECT_EQ(
+        std::string(tomehold.open().text),
+        "tomehold: the books in this folder are open in another thbooks (process " + pid + ")\n");
+    thbooks.close();
+    ASSERT_TRUE(tomehold.open().ok);
+    EXPECT_EQ(
+        std::string(thbooks.open(kThbooksProgram).text),
+        "thbooks: the books in this folder are open in another tomehold (process " + pid + ")\n");
+    tomehold.close();
+    writefile("Th.001", "too short for an index");
+    EXPECT_EQ(std::string(thbooks.open(kThbooksProgram).text),
+              "Oops, and ISBN index error 128\nthbooks: Th.001 cannot be read as an index; "
+              "`thcheck --repair` builds it again from TH.DBF\n");
+}
+
 // Two stores on one folder, on an empty one and on one of books: the second is refused with
 // the line that names the first, changes nothing and stores nothing, while the first goes on
 // taking books; once the first is closed, the second opens and finds them all.

@@ -32,8 +32,11 @@ namespace {
 class Sharing : public test_support::temp_workdir {};
 
 using store_programs::addbooks;
+using store_programs::readerwaiting;
 using store_programs::result;
+using store_programs::spawn;
 using store_programs::thcheck;
+using store_programs::waitstatus;
 
 std::set<std::string> folder() {
     std::set<std::string> names;
@@ -44,41 +47,6 @@ std::set<std::string> folder() {
 }
 
 const std::set<std::string> kStoreFiles = {"TH.DBF", "Th.001", "Th.002"};
-
-// Runs a program with its output in a file; returns its process id.
-pid_t spawn(const std::vector<std::string>& argv, const char* out) {
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    std::fflush(nullptr);
-    EXPECT_EQ(posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-int waitstatus(pid_t pid) {
-    int st = 0;
-    EXPECT_EQ(waitpid(pid, &st, 0), pid);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-// Whether a reader waits for the store's change to end: it holds the turn byte meanwhile.
-bool readerwaiting() {
-    int fd = ::open(kTableFile, O_RDONLY | O_CLOEXEC);
-    struct flock fl = {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = storage::kTurnByte;
-    fl.l_len = 1;
-    bool waiting = fd >= 0 && fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK;
-    if (fd >= 0) ::close(fd);
-    return waiting;
-}
 
 // In the middle of an add: the table holds the new book, the ISBN index not yet. A check
 // of the files as they are finds them apart; thcheck, started there, waits until the add is

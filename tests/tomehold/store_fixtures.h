@@ -9,7 +9,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "storage/dbtable.h"
+#include "tomehold/store/bookrecord.h"
 
 namespace store_fixture {
 
@@ -40,6 +43,15 @@ inline std::vector<field> oldbooklayout() {
     f[8] = {"SOURCE", 'N', 60, 1};
     f[9] = {"COMMENT", 'N', 60, 1};
     return f;
+}
+
+// A book's record whose fields hold these bytes, field by field (those not given empty).
+inline bookrecord bookbytes(const std::vector<std::string>& fields) {
+    bookrecord r;
+    for (size_t f = 0; f < fields.size() && f < size_t(kBookFields); ++f)
+        std::memcpy(r.bytes + bookfields[f].offset, fields[f].data(),
+                    std::min(fields[f].size(), size_t(bookfields[f].width)));
+    return r;
 }
 
 // TH.DBF with these fields and records (each the record's data, without the flag byte).

@@ -20,10 +20,7 @@ class StoreRead : public test_support::temp_workdir {};
 using test_support::command_output;
 
 bookrecord book(const std::vector<std::string>& texts) {
-    bookrecord r;
-    for (size_t f = 0; f < texts.size(); ++f)
-        std::memcpy(r.bytes + bookfields[f].offset, texts[f].data(), texts[f].size());
-    return r;
+    return store_fixture::bookbytes(texts);
 }
 
 TEST_F(StoreRead, EveryFieldOfEveryBookReadsBackEmptyOnesIncluded) {

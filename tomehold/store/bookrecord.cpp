@@ -31,32 +31,38 @@ bool onlyspaces(const char* p, int n) {
     return true;
 }
 
-// A count's text as its N(5,1) field holds it: nothing but spaces, or a number from -99.9
-// to 999.9 with one decimal at most, spaces before and after it.
-bool countfits(const char* p, int n) {
-    int i = 0, end = n;
+}  // namespace
+
+countkind readcount(const char* p, int n, int32_t* tenths) {
+    if (tenths != nullptr) *tenths = 0;
+    int i = 0, end = int(strnlen(p, size_t(n)));
     while (i < end && p[i] == ' ') ++i;
     while (end > i && p[end - 1] == ' ') --end;
-    if (i == end) return true;
+    if (i == end) return countkind::blank;
     const bool minus = p[i] == '-';
     if (p[i] == '-' || p[i] == '+') ++i;
-    int whole = 0, digits = 0, decimals = 0;
+    int whole = 0, digits = 0, decimals = 0, tenth = 0;
     bool point = false;
     for (; i < end; ++i) {
         const char c = p[i];
         if (c == '.' && !point) {
             point = true;
         } else if (c < '0' || c > '9') {
-            return false;
+            return countkind::notnumber;
         } else if (point) {
-            if (++decimals > 1) return false;
+            if (++decimals > 1) return countkind::notnumber;
+            tenth = c - '0';
         } else {
             whole = std::min(whole * 10 + (c - '0'), 10000);
             ++digits;
         }
     }
-    return digits + decimals > 0 && whole <= (minus ? 99 : 999);
+    if (digits + decimals == 0 || whole > (minus ? 99 : 999)) return countkind::notnumber;
+    if (tenths != nullptr) *tenths = (minus ? -1 : 1) * (whole * 10 + tenth);
+    return countkind::number;
 }
+
+namespace {
 
 // The fault, with the field's name and what is wrong with it in `why`.
 bookfaultkind fault(bookfaultkind kind, int f, const char* what, char* why, size_t n) {
@@ -73,7 +79,8 @@ bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n) {
             return fault(bookfaultkind::emptykey, f, "is empty", why, n);
     for (int f = 0; f < kBookFields; ++f) {
         if (bookfields[f].type != 'N') continue;
-        if (!countfits(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f)))
+        if (readcount(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f), nullptr) ==
+            countkind::notnumber)
             return fault(bookfaultkind::count, f,
                          "must be a number from -99.9 to 999.9, one decimal at most", why, n);
     }

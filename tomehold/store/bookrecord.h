@@ -54,6 +54,17 @@ int fieldtextlen(const bookrecord& rec, int f);
 // Completes field f in place as it is stored: the text, then spaces to the field's width.
 void completefield(bookrecord& rec, int f);
 
+// What a count's text holds, as its N(5,1) field reads it.
+enum class countkind : uint8_t {
+    blank,      // nothing but spaces (or nothing)
+    number,     // a number from -99.9 to 999.9 with one decimal at most
+    notnumber,  // anything else
+};
+// Reads a count's text, n bytes unless a zero byte ends it first: an optional sign, digits
+// and a point, with spaces before and after it, as dBASE right-aligns a number. The value of
+// a number goes to tenths (when not null) in tenths: "12" 120, " -2.5" -25; 0 otherwise.
+countkind readcount(const char* p, int n, int32_t* tenths);
+
 // What keeps a book's typed fields from being stored, as bookfault finds it.
 enum class bookfaultkind : uint8_t {
     none,

@@ -91,6 +91,24 @@ bookstore::adding bookstore::add(bookrecord& rec) {
     return r;
 }
 
+// The index of the description that holds field f, if any.
+int32_t bookstore::find(int f, const bookrecord& rec) {
+    keyindex* index = nullptr;
+    for (int i = 0; i < kBookIndexes; ++i)
+        if (bookindexes[i].field == f) index = indexes[i].get();
+    if (!index || !booktable) return -1;
+    bookrecord key = rec;
+    completefield(key, f);
+    idxnode n;
+    return holds(*index, fieldkey(key, f).text, &n) ? n.recno : -1;
+}
+
+bool bookstore::read(int32_t recno, bookrecord& rec) {
+    if (!booktable || recno < 0 || recno >= booktable->reccount()) return false;
+    booktable->readrec(recno, rec.bytes);
+    return booktable->getstatus() == dbtable::kStatusOk;
+}
+
 namespace {
 
 // The signals that end the program; during an add they wait until it is over.

@@ -38,6 +38,7 @@
 #include "storage/storelock.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/storefile.h"
+#include "tomehold/store/storeprograms.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";
@@ -102,7 +103,8 @@ class bookstore {
     bookstore(const bookstore&) = delete;
     bookstore& operator=(const bookstore&) = delete;
 
-    // Takes the store's lock, opens the three files, creating those that are missing, then
+    // Takes the store's lock for program (storeprograms.h), whose name begins the texts of
+    // the outcome; opens the three files, creating those that are missing, then
     // checks them and repairs what a crash left (an index missing beside a table of books is
     // built from it). A store another program holds, or one it cannot use, is refused before
     // any of its files is created or written (a store without a table is held through the
@@ -111,7 +113,7 @@ class bookstore {
     // an index that cannot be read as one, indexes of books whose table is missing, damage
     // that cannot be repaired. When creating a missing file fails, the files this open
     // created are removed again. On failure nothing is left open.
-    opening open();
+    opening open(int program = kTomeholdProgram);
     // Closes the title index, then the ISBN index, then the table, and gives up the lock.
     void close();
 
@@ -122,7 +124,16 @@ class bookstore {
     // an index is damaged (see broken) the count it had before.
     int32_t count() const;
 
+    // The record number of the stored book whose ISBN (f kIsbnField) or title (f
+    // kTitleField) is the text of field f in rec, completed as add completes it; -1 when
+    // there is none, or the store is not open.
+    int32_t find(int f, const bookrecord& rec);
+    // The stored record recno into rec; false when there is no such record, it is flagged
+    // deleted, or it could not be read.
+    bool read(int32_t recno, bookrecord& rec);
+
   private:
+    const char* self() const { return programname(program_); }
     struct found {
         storefile table;
         storefile index[kBookIndexes];  // as bookindexes
@@ -143,6 +154,7 @@ class bookstore {
     std::unique_ptr<dbtable> booktable;
     std::unique_ptr<keyindex> indexes[kBookIndexes];  // as bookindexes
     storage::writerlock lock;
+    int program_ = kTomeholdProgram;
     bool createdtable = false;  // this open made TH.DBF
     // An index an add could neither complete nor take back, nor rebuild: no more books until
     // a start-up has repaired it.

@@ -21,15 +21,15 @@ namespace {
 constexpr int16_t kTableFlush = 0;
 constexpr int16_t kTableBuffer = 8192;
 
-// "tomehold: Th.001: Permission denied": a file and the system's reason.
-void sysfailure(bookstore::opening& r, const char* file, const char* why) {
-    std::snprintf(r.text, sizeof r.text, "tomehold: %s: %s\n", file, why);
+// "tomehold: Th.001: Permission denied": the program, a file and the system's reason.
+void sysfailure(bookstore::opening& r, const char* self, const char* file, const char* why) {
+    std::snprintf(r.text, sizeof r.text, "%s: %s: %s\n", self, file, why);
 }
 
 // A file that exists but cannot be opened for reading and writing ends the start.
-bool usable(const char* name, const storefile& f, bookstore::opening& r) {
+bool usable(const char* self, const char* name, const storefile& f, bookstore::opening& r) {
     if (f.present && f.error != 0) {
-        sysfailure(r, name, reason(f));
+        sysfailure(r, self, name, reason(f));
         return false;
     }
     return true;
@@ -88,8 +88,9 @@ bool holdsbooks(const std::unique_ptr<keyindex>& index) {
 
 }  // namespace
 
-bookstore::opening bookstore::open() {
+bookstore::opening bookstore::open(int program) {
     close();
+    program_ = program;
     opening r;
     if (!lockstore(r)) return r;
     found files;
@@ -108,9 +109,9 @@ bool bookstore::lockstore(opening& r) {
     using storage::lockresult;
     lockresult l = lockresult::busy;
     for (int tries = 0; tries < 3; ++tries) {
-        l = lock.take(kTableFile, kTomeholdProgram);
+        l = lock.take(kTableFile, program_);
         if (l != lockresult::missing) break;
-        l = lock.takenew(kNewTableFile, kTomeholdProgram);
+        l = lock.takenew(kNewTableFile, program_);
         struct stat st;
         if (l != lockresult::ok || stat(kTableFile, &st) != 0) break;
         // Another program made the table meanwhile: its lock is the one to ask for.
@@ -118,17 +119,17 @@ bool bookstore::lockstore(opening& r) {
         l = lockresult::busy;
     }
     if (l == lockresult::busy) {
-        std::snprintf(r.text, sizeof r.text, "%s\n", heldtext("tomehold", lock.holder()).c_str());
+        std::snprintf(r.text, sizeof r.text, "%s\n", heldtext(self(), lock.holder()).c_str());
         return false;
     }
     if (l != lockresult::ok) {
-        sysfailure(r, kTableFile, storage::errortext(lock.error()));
+        sysfailure(r, self(), kTableFile, storage::errortext(lock.error()));
         return false;
     }
     if (lock.beginchange(kLockWaitMs)) return true;
     std::snprintf(r.text, sizeof r.text,
-                  "tomehold: the books in this folder are being read by another program; try "
-                  "again\n");
+                  "%s: the books in this folder are being read by another program; try again\n",
+                  self());
     lock.release();
     return false;
 }
@@ -141,9 +142,9 @@ storage::storedesc bookstoredesc() {
 
 // The steps of the open, in order; the first that fails ends it, its text in r.
 bool bookstore::openfiles(const found& files, opening& r) {
-    if (!usable(kTableFile, files.table, r)) return false;
+    if (!usable(self(), kTableFile, files.table, r)) return false;
     for (int i = 0; i < kBookIndexes; ++i) {
-        if (!usable(bookindexes[i].file, files.index[i], r)) return false;
+        if (!usable(self(), bookindexes[i].file, files.index[i], r)) return false;
     }
     if (files.table.present && !opentable(files.table, r)) return false;
     for (int i = 0; i < kBookIndexes; ++i) {
@@ -154,9 +155,9 @@ bool bookstore::openfiles(const found& files, opening& r) {
         for (int i = 0; i < kBookIndexes; ++i) {
             if (!holdsbooks(indexes[i])) continue;
             std::snprintf(r.text, sizeof r.text,
-                          "tomehold: TH.DBF is missing, but %s holds %ld books: put TH.DBF back "
+                          "%s: TH.DBF is missing, but %s holds %ld books: put TH.DBF back "
                           "(from a backup), or move the index files away to start anew\n",
-                          bookindexes[i].file, long(indexes[i]->keycount()));
+                          self(), bookindexes[i].file, long(indexes[i]->keycount()));
             return false;
         }
         if (!createtable(r)) return false;
@@ -171,7 +172,7 @@ bool bookstore::openfiles(const found& files, opening& r) {
 bool bookstore::createtable(opening& r) {
     int err = 0;
     if (!maketable(lock, err)) {
-        sysfailure(r, kTableFile, syswords(err));
+        sysfailure(r, self(), kTableFile, syswords(err));
         return false;
     }
     createdtable = true;
@@ -188,7 +189,7 @@ bool bookstore::checkandrepair(opening& r) {
     if (found.empty()) return true;
     for (const storage::finding& f : found) {
         if (f.repairable()) continue;
-        std::snprintf(r.text, sizeof r.text, "tomehold: %s (cannot be repaired)\n",
+        std::snprintf(r.text, sizeof r.text, "%s: %s (cannot be repaired)\n", self(),
                       f.line().c_str());
         return false;
     }
@@ -197,12 +198,12 @@ bool bookstore::checkandrepair(opening& r) {
     std::vector<storage::repaired> done;
     std::string why;
     if (!storage::repair(desc, found, &done, &why)) {
-        std::snprintf(r.text, sizeof r.text, "tomehold: %s\n", why.c_str());
+        std::snprintf(r.text, sizeof r.text, "%s: %s\n", self(), why.c_str());
         return false;
     }
     for (const storage::repaired& d : done) {
         const bool created = emptystore && d.cause.what == storage::finding::kind::index_missing;
-        if (!created) r.repaired.push_back("tomehold: " + d.line());
+        if (!created) r.repaired.push_back(std::string(self()) + ": " + d.line());
     }
     if (!opentable(lookat(kTableFile), r)) return false;
     for (int i = 0; i < kBookIndexes; ++i) {
@@ -210,7 +211,7 @@ bool bookstore::checkandrepair(opening& r) {
     }
     found = storage::checkopened(desc, opened());
     if (found.empty()) return true;
-    std::snprintf(r.text, sizeof r.text, "tomehold: %s (still, after a repair)\n",
+    std::snprintf(r.text, sizeof r.text, "%s: %s (still, after a repair)\n", self(),
                   found.front().line().c_str());
     return false;
 }
@@ -238,13 +239,14 @@ bool bookstore::opentable(const storefile& file, opening& r) {
     booktable = std::make_unique<dbtable>(kTableName, kTableFlush, kTableBuffer);
     if (booktable->getstatus() == dbtable::kStatusNoFile ||
         booktable->getstatus() == dbtable::kStatusIo) {
-        sysfailure(r, kTableFile, syswords(booktable->syserror()));
+        sysfailure(r, self(), kTableFile, syswords(booktable->syserror()));
         return false;
     }
     char why[100];
     booktablefault(file, *booktable, why, sizeof why);
     if (why[0] == '\0') return true;
-    std::snprintf(r.text, sizeof r.text, "tomehold: %s is not a book table: %s\n", kTableFile, why);
+    std::snprintf(r.text, sizeof r.text, "%s: %s is not a book table: %s\n", self(), kTableFile,
+                  why);
     return false;
 }
 
@@ -258,13 +260,13 @@ bool bookstore::openindex(int i, opening& r) {
         case keyindex::kStatusOk:
             return true;
         case keyindex::kStatusNoFile:  // it was there a moment ago: not to be created over
-            sysfailure(r, name, syswords(index->syserror()));
+            sysfailure(r, self(), name, syswords(index->syserror()));
             return false;
         default:
             std::snprintf(r.text, sizeof r.text,
-                          "Oops, and %s index error %d\ntomehold: %s cannot be read as an index; "
+                          "Oops, and %s index error %d\n%s: %s cannot be read as an index; "
                           "`thcheck --repair` builds it again from %s\n",
-                          bookindexes[i].which, index->getstatus(), name, kTableFile);
+                          bookindexes[i].which, index->getstatus(), self(), name, kTableFile);
             return false;
     }
 }

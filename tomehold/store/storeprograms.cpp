@@ -6,6 +6,8 @@ const char* programname(int program) {
             return "tomehold";
         case kThcheckProgram:
             return "thcheck";
+        case kThbooksProgram:
+            return "thbooks";
         default:
             return "program";
     }

@@ -8,8 +8,10 @@
 
 inline constexpr int kTomeholdProgram = 0;
 inline constexpr int kThcheckProgram = 1;
+inline constexpr int kThbooksProgram = 2;
 
-// The program's name for its number: "tomehold", "thcheck"; "program" when not known.
+// The program's name for its number: "tomehold", "thcheck", "thbooks"; "program" when not
+// known.
 const char* programname(int program);
 
 // "tomehold (process 1234)", or "program" when the lock did not tell which.

@@ -1,0 +1,406 @@
+// thbooks as a user runs it, on a small shop's store made by the book store code: each
+// command's output and exit status, the reports against answers worked out by hand, the
+// output for programs read back by python3's csv and json modules, and the stores it cannot
+// read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/thbooks/thbooks_support.h"
+
+namespace {
+
+using thbooks_test::makestore;
+using thbooks_test::ran;
+using thbooks_test::thbooks;
+
+// ISBN, TITLE, AUTHOR, PUBLISHER, PRICE, ONHAND, ONORDER, REORDER, SOURCE, COMMENT.
+const std::vector<std::vector<std::string>> kShop = {
+    {"0-201-63361-2", "Design Patterns", "Gamma, Helm", "Addison-Wesley", "$49.95", "5", "2", "3",
+     "Main", ""},
+    {"0-13-110362-8", "The C Programming Language", "Kernighan", "Prentice Hall", "39.50", " 1", "",
+     "4", "", "classic \"K&R\""},
+    {"3-86680-192-0", "Größe und Grenzen", "Müller", "Verlag", "12,00", "2", "0", "2", "", ""},
+    {"0-596-00712-4", "Head First Java", "Sierra", "O'Reilly", "free", "3", "", "", "", ""},
+    {"0-07-000000-1", "Tea at Three", "ÉMILE Zola", "", "7.5", "", "1", "2", "", "on order"},
+    {"1-55-000000-9", "Notes on Σ", "Östlund", "", "1.99", "2.5", "", "3", "", ""},
+};
+
+class Commands : public test_support::temp_workdir {
+  protected:
+    void SetUp() override {
+        temp_workdir::SetUp();
+        makestore(kShop);
+    }
+};
+
+const char* const kListed =
+    "ISBN           Title                       Author        Price  On hand  On order\n"
+    "0-201-63361-2  Design Patterns             Gamma, Helm  $49.95        5         2\n"
+    "0-13-110362-8  The C Programming Language  Kernighan     39.50        1\n"
+    "3-86680-192-0  Größe und Grenzen           Müller        12,00        2         0\n"
+    "0-596-00712-4  Head First Java             Sierra         free        3\n"
+    "0-07-000000-1  Tea at Three                ÉMILE Zola      7.5                  1\n"
+    "1-55-000000-9  Notes on Σ                  Östlund        1.99      2.5\n";
+
+TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
+    struct {
+        const char* args;
+        ran want;
+    } cases[] = {
+        {"list", {0, kListed, ""}},
+        {"list --by isbn",
+         {0,
+          "ISBN           Title                       Author        Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three                ÉMILE Zola      7.5                  1\n"
+          "0-13-110362-8  The C Programming Language  Kernighan     39.50        1\n"
+          "0-201-63361-2  Design Patterns             Gamma, Helm  $49.95        5         2\n"
+          "0-596-00712-4  Head First Java             Sierra         free        3\n"
+          "1-55-000000-9  Notes on Σ                  Östlund        1.99      2.5\n"
+          "3-86680-192-0  Größe und Grenzen           Müller        12,00        2         0\n",
+          ""}},
+        {"list --by title --from T",
+         {0,
+          "ISBN           Title                       Author      Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three                ÉMILE Zola    7.5                  1\n"
+          "0-13-110362-8  The C Programming Language  Kernighan   39.50        1\n",
+          ""}},
+        {"list --by title --from Hz",
+         {0,
+          "ISBN           Title                       Author      Price  On hand  On order\n"
+          "1-55-000000-9  Notes on Σ                  Östlund      1.99      2.5\n"
+          "0-07-000000-1  Tea at Three                ÉMILE Zola    7.5                  1\n"
+          "0-13-110362-8  The C Programming Language  Kernighan   39.50        1\n",
+          ""}},
+        {"list --by isbn --from 9", {0, "", ""}},
+        {"find 0-13-110362-8",
+         {0,
+          "ISBN           Title                       Author     Price  On hand  On order\n"
+          "0-13-110362-8  The C Programming Language  Kernighan  39.50        1\n",
+          ""}},
+        {"find T",
+         {0,
+          "ISBN           Title                       Author      Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three                ÉMILE Zola    7.5                  1\n"
+          "0-13-110362-8  The C Programming Language  Kernighan   39.50        1\n",
+          ""}},
+        {"find Gr",
+         {0,
+          "ISBN           Title              Author  Price  On hand  On order\n"
+          "3-86680-192-0  Größe und Grenzen  Müller  12,00        2         0\n",
+          ""}},
+        {"find the", {1, "", "thbooks: no book found for \"the\"\n"}},
+        {"find 0-13", {1, "", "thbooks: no book found for \"0-13\"\n"}},
+        {"find --any the",
+         {0,
+          "ISBN           Title                       Author     Price  On hand  On order\n"
+          "0-13-110362-8  The C Programming Language  Kernighan  39.50        1\n",
+          ""}},
+        {"find --any T",
+         {0,
+          "ISBN           Title                       Author        Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three                ÉMILE Zola      7.5                  1\n"
+          "0-13-110362-8  The C Programming Language  Kernighan     39.50        1\n"
+          "0-201-63361-2  Design Patterns             Gamma, Helm  $49.95        5         2\n"
+          "0-596-00712-4  Head First Java             Sierra         free        3\n"
+          "1-55-000000-9  Notes on Σ                  Östlund        1.99      2.5\n",
+          ""}},
+        {"find --any émile",
+         {0,
+          "ISBN           Title         Author      Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          ""}},
+        {"find --any emile", {1, "", "thbooks: no book found for \"emile\"\n"}},
+        {"find --any σ",
+         {0,
+          "ISBN           Title       Author   Price  On hand  On order\n"
+          "1-55-000000-9  Notes on Σ  Östlund   1.99      2.5\n",
+          ""}},
+        {"find --any 'k&r'",
+         {0,
+          "ISBN           Title                       Author     Price  On hand  On order\n"
+          "0-13-110362-8  The C Programming Language  Kernighan  39.50        1\n",
+          ""}},
+        {"find Tea at Three",
+         {0,
+          "ISBN           Title         Author      Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          ""}},
+        {"find --any 10€",
+         {2, "", "thbooks: the text holds “€” (U+20AC), which code page 437 does not have\n"}},
+        {"find ''", {2, "", "thbooks: find needs a text to find\n"}},
+        {"show 0-13-110362-8",
+         {0,
+          "ISBN           : 0-13-110362-8\n"
+          "Title          : The C Programming Language\n"
+          "Author         : Kernighan\n"
+          "Publisher      : Prentice Hall\n"
+          "Price          : 39.50\n"
+          "Books on Hand  :  1\n"
+          "Books on Order :\n"
+          "Reorder Point  : 4\n"
+          "Source         :\n"
+          "Comment        : classic \"K&R\"\n",
+          ""}},
+        {"show 0-13-110362-8' '", {0, "", ""}},
+        {"show 0-13", {1, "", "thbooks: no book with the ISBN 0-13\n"}},
+        {"--csv show 3-86680-192-0",
+         {0,
+          "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+          "3-86680-192-0,Größe und Grenzen,Müller,Verlag,\"12,00\",2,0,2,,\r\n",
+          ""}},
+        {"--json show 3-86680-192-0",
+         {0,
+          "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und Grenzen\",\"AUTHOR\":\"Müller\","
+          "\"PUBLISHER\":\"Verlag\",\"PRICE\":\"12,00\",\"ONHAND\":2,\"ONORDER\":0,\"REORDER\":2,"
+          "\"SOURCE\":\"\",\"COMMENT\":\"\"}\n",
+          ""}},
+        {"frob", {2, "", ""}},
+    };
+    for (auto& c : cases) {
+        ran r = thbooks(c.args);
+        if (std::string(c.args) == "show 0-13-110362-8' '") {
+            // An ISBN with trailing spaces is the same ISBN, as the store pads its keys.
+            EXPECT_EQ(r, thbooks("show 0-13-110362-8"));
+            continue;
+        }
+        if (std::string(c.args) == "frob") {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err.substr(0, 45), "thbooks: unknown command frob\nusage: thbooks ");
+            EXPECT_EQ(r.out, "");
+            continue;
+        }
+        EXPECT_EQ(r, c.want) << c.args;
+    }
+}
+
+// The answers, worked out by hand from kShop: Design Patterns has 5 + 2 over its point of 3;
+// The C Programming Language 1 + 0 (blank) of 4, 3 to order; Größe und Grenzen 2 + 0 at its
+// point of 2, 0 to order; Head First Java has no point; Tea at Three 0 (blank) + 1 of 2;
+// Notes on Σ 2.5 of 3.
+TEST_F(Commands, TheReorderReportListsTheBooksAtOrBelowTheirPointByTitle) {
+    EXPECT_EQ(thbooks("report reorder"), (ran{0,
+                                              "ISBN           Title                       On hand  "
+                                              "On order  Reorder point  To order\n"
+                                              "3-86680-192-0  Größe und Grenzen                 2  "
+                                              "       0              2         0\n"
+                                              "1-55-000000-9  Notes on Σ                      2.5  "
+                                              "                      3       0.5\n"
+                                              "0-07-000000-1  Tea at Three                         "
+                                              "       1              2         1\n"
+                                              "0-13-110362-8  The C Programming Language        1  "
+                                              "                      4         3\n",
+                                              ""}));
+    EXPECT_EQ(thbooks("--csv report reorder").out,
+              "ISBN,TITLE,ONHAND,ONORDER,REORDER,TOORDER\r\n"
+              "3-86680-192-0,Größe und Grenzen,2,0,2,0\r\n"
+              "1-55-000000-9,Notes on Σ,2.5,,3,0.5\r\n"
+              "0-07-000000-1,Tea at Three,,1,2,1\r\n"
+              "0-13-110362-8,The C Programming Language,1,,4,3\r\n");
+    EXPECT_EQ(thbooks("--json report reorder").out,
+              "[\n"
+              "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und "
+              "Grenzen\",\"ONHAND\":2,\"ONORDER\":0,\"REORDER\":2,\"TOORDER\":0},\n"
+              "{\"ISBN\":\"1-55-000000-9\",\"TITLE\":\"Notes on "
+              "Σ\",\"ONHAND\":2.5,\"ONORDER\":null,\"REORDER\":3,\"TOORDER\":0.5},\n"
+              "{\"ISBN\":\"0-07-000000-1\",\"TITLE\":\"Tea at "
+              "Three\",\"ONHAND\":null,\"ONORDER\":1,\"REORDER\":2,\"TOORDER\":1},\n"
+              "{\"ISBN\":\"0-13-110362-8\",\"TITLE\":\"The C Programming "
+              "Language\",\"ONHAND\":1,\"ONORDER\":null,\"REORDER\":4,\"TOORDER\":3}\n"
+              "]\n");
+}
+
+// By hand: 5 x 49.95 = 249.75, 1 x 39.50, 2 x 12,00 = 24.00, 2.5 x 1.99 = 4.975 (4.98);
+// Head First Java's "free" apart; Tea at Three has no copies. Totals: 4 books, 10.5 copies,
+// 318.225, said 318.23.
+TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
+    EXPECT_EQ(thbooks("report inventory"),
+              (ran{0,
+                   "ISBN           Title                       On hand   Price   Value\n"
+                   "0-201-63361-2  Design Patterns                   5  $49.95  249.75\n"
+                   "3-86680-192-0  Größe und Grenzen                 2   12,00   24.00\n"
+                   "1-55-000000-9  Notes on Σ                      2.5    1.99    4.98\n"
+                   "0-13-110362-8  The C Programming Language        1   39.50   39.50\n"
+                   "\n"
+                   "Total: 4 books, 10.5 copies, value 318.23\n"
+                   "\n"
+                   "Prices that cannot be read as money, not counted in the totals:\n"
+                   "ISBN           Title            On hand  Price\n"
+                   "0-596-00712-4  Head First Java        3  free\n",
+                   ""}));
+    EXPECT_EQ(thbooks("--csv report inventory").out,
+              "ISBN,TITLE,ONHAND,PRICE,VALUE\r\n"
+              "0-201-63361-2,Design Patterns,5,$49.95,249.75\r\n"
+              "3-86680-192-0,Größe und Grenzen,2,\"12,00\",24.00\r\n"
+              "0-596-00712-4,Head First Java,3,free,\r\n"
+              "1-55-000000-9,Notes on Σ,2.5,1.99,4.98\r\n"
+              "0-13-110362-8,The C Programming Language,1,39.50,39.50\r\n");
+    EXPECT_EQ(thbooks("--json report inventory").out,
+              "{\"books\":[\n"
+              "{\"ISBN\":\"0-201-63361-2\",\"TITLE\":\"Design "
+              "Patterns\",\"ONHAND\":5,\"PRICE\":49.95,\"VALUE\":249.75},\n"
+              "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und "
+              "Grenzen\",\"ONHAND\":2,\"PRICE\":12.00,\"VALUE\":24.00},\n"
+              "{\"ISBN\":\"1-55-000000-9\",\"TITLE\":\"Notes on "
+              "Σ\",\"ONHAND\":2.5,\"PRICE\":1.99,\"VALUE\":4.98},\n"
+              "{\"ISBN\":\"0-13-110362-8\",\"TITLE\":\"The C Programming "
+              "Language\",\"ONHAND\":1,\"PRICE\":39.50,\"VALUE\":39.50}],\n"
+              "\"unpriced\":[\n"
+              "{\"ISBN\":\"0-596-00712-4\",\"TITLE\":\"Head First "
+              "Java\",\"ONHAND\":3,\"PRICE\":\"free\"}],\n"
+              "\"total\":{\"books\":4,\"copies\":10.5,\"value\":318.23}}\n");
+}
+
+// A count another program wrote that is not a number keeps its book out of a report, said.
+TEST_F(Commands, AReportLeavesOutABookWhoseCountIsNotANumberAndSaysSo) {
+    std::string t = store_fixture::readfile("TH.DBF");
+    const size_t onhand = 353 + 338 * 3 + 1 + 202;  // Head First Java's ONHAND
+    t.replace(onhand, 5, "lots ");
+    store_fixture::writefile("TH.DBF", t);
+    ran r = thbooks("report inventory");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "thbooks: 0-596-00712-4: Books on Hand is not a number (\"lots\"); left out\n");
+    EXPECT_EQ(r.out.find("Head First"), std::string::npos);
+    r = thbooks("report reorder");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "thbooks: 0-596-00712-4: Books on Hand is not a number (\"lots\"); left out\n");
+    EXPECT_NE(thbooks("--json list").out.find("\"ONHAND\":\"lots\""), std::string::npos)
+        << "a listing gives the count as its text";
+}
+
+// What programs get is read back by Python's own readers: the CSV by its csv module, field
+// by field, the JSON by json.tool and json, counts as numbers.
+TEST_F(Commands, CsvAndJsonAreReadBackByPython) {
+    if (system("/usr/bin/python3 -c 'import csv, json' 2>/dev/null") != 0)
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ASSERT_EQ(thbooks("export books.csv").status, 0);
+    ASSERT_EQ(thbooks("--json list > books.json").status, 0);
+    int status = 0;
+    std::string got = test_support::command_output(
+        "/usr/bin/python3 -c '"
+        "import csv, json, sys\n"
+        "rows = list(csv.reader(open(\"books.csv\", encoding=\"utf-8\", newline=\"\")))\n"
+        "print(len(rows), rows[0][0], rows[0][9])\n"
+        "print(\"|\".join(rows[2]))\n"
+        "print(\"|\".join(rows[3]))\n"
+        "books = json.load(open(\"books.json\", encoding=\"utf-8\"))\n"
+        "print(len(books), books[5][\"TITLE\"], repr(books[5][\"ONHAND\"]), "
+        "repr(books[4][\"ONHAND\"]), repr(books[1][\"ONHAND\"]))\n"
+        "'",
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(got,
+              "7 ISBN COMMENT\n"
+              "0-13-110362-8|The C Programming Language|Kernighan|Prentice Hall|39.50| 1||4||"
+              "classic \"K&R\"\n"
+              "3-86680-192-0|Größe und Grenzen|Müller|Verlag|12,00|2|0|2||\n"
+              "6 Notes on Σ 2.5 None 1\n");
+    EXPECT_EQ(test_support::command_output(
+                  "/usr/bin/python3 -m json.tool books.json >/dev/null; echo $?"),
+              "0\n");
+    for (const char* report : {"report reorder", "report inventory", "show 0-201-63361-2"}) {
+        ASSERT_EQ(thbooks(std::string("--json ") + report + " > out.json").status, 0) << report;
+        EXPECT_EQ(test_support::command_output(
+                      "/usr/bin/python3 -m json.tool out.json >/dev/null; echo $?"),
+                  "0\n")
+            << report;
+    }
+}
+
+// -C works as if started in the folder; a file named is taken there too.
+TEST_F(Commands, ADirectoryGivenIsWhereTheStoreAndTheFilesAre) {
+    std::filesystem::create_directory("other");
+    const ran here = thbooks("list --csv");
+    EXPECT_EQ(chdir("other"), 0);
+    EXPECT_EQ(thbooks("-C .. list --csv"), here);
+    EXPECT_EQ(thbooks("-C .. export out.csv").status, 0);
+    EXPECT_EQ(chdir(".."), 0);
+    EXPECT_EQ(store_fixture::readfile("out.csv"), here.out);
+    EXPECT_EQ(thbooks("-C nowhere list"),
+              (ran{2, "", "thbooks: nowhere: No such file or directory\n"}));
+}
+
+class Stores : public test_support::temp_workdir {};
+
+// A folder without books, a table that is not a book table, an index that is damaged: said
+// in one line with status 2, and nothing is made or changed. What does not need the index
+// still reads the table.
+TEST_F(Stores, AStoreThatCannotBeReadIsSaidAndLeftAsItIs) {
+    for (const char* args : {"list", "find x", "show 1", "report reorder", "export"})
+        EXPECT_EQ(
+            thbooks(args),
+            (ran{2, "", "thbooks: no books in this folder (TH.DBF: No such file or directory)\n"}))
+            << args;
+    EXPECT_TRUE(store_fixture::picture().empty()) << "nothing is made";
+
+    store_fixture::othertable();
+    auto before = store_fixture::picture();
+    EXPECT_EQ(
+        thbooks("list"),
+        (ran{2, "", "thbooks: TH.DBF is not a book table: record length 24, expected 338\n"}));
+    EXPECT_EQ(store_fixture::picture(), before);
+
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        std::filesystem::remove(e.path());
+    makestore(kShop);
+    std::string ix = store_fixture::readfile("Th.002");
+    ix.resize(3000);
+    store_fixture::writefile("Th.002", ix);
+    before = store_fixture::picture();
+    const std::string damaged =
+        "thbooks: Th.002: its entries are not a whole index; tomehold builds it again from "
+        "TH.DBF when it starts, as `thcheck --repair` does\n";
+    EXPECT_EQ(thbooks("find Design"), (ran{2, "", damaged}));
+    EXPECT_EQ(thbooks("list --by title"), (ran{2, "", damaged}));
+    EXPECT_EQ(thbooks("list --by isbn").status, 0);
+    EXPECT_EQ(thbooks("show 0-201-63361-2").status, 0);
+    EXPECT_EQ(thbooks("list").out, kListed);
+    EXPECT_EQ(store_fixture::picture(), before) << "readers change nothing";
+    std::filesystem::remove("Th.001");
+    EXPECT_EQ(thbooks("show 0-201-63361-2"),
+              (ran{2, "",
+                   "thbooks: Th.001: No such file or directory; tomehold builds it again from "
+                   "TH.DBF when it starts, as `thcheck --repair` does\n"}));
+}
+
+// A record marked deleted, as dBASE marks it, is no book: no command shows it.
+TEST_F(Commands, ARecordMarkedDeletedIsSkipped) {
+    std::string t = store_fixture::readfile("TH.DBF");
+    t[353 + 338 * 0] = '*';  // Design Patterns
+    store_fixture::writefile("TH.DBF", t);
+    for (const char* args : {"list", "list --by title", "find --any Design", "show 0-201-63361-2",
+                             "report inventory", "export"}) {
+        ran r = thbooks(args);
+        EXPECT_EQ(r.out.find("Design"), std::string::npos) << args;
+    }
+}
+
+// An export into a file is put in place whole: one that cannot be written leaves the name
+// as it was.
+TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
+    store_fixture::writefile("old.csv", "the last export\n");
+    EXPECT_EQ(thbooks("export old.csv"), (ran{0, "", ""}));
+    EXPECT_EQ(store_fixture::readfile("old.csv"), thbooks("export").out);
+    EXPECT_EQ(thbooks("export no/such/folder.csv").status, 2);
+    if (std::filesystem::exists("/dev/full")) {
+        ran r = thbooks("export > /dev/full");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "thbooks: standard output: No space left on device\n");
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "Th.001", "Th.002", "old.csv"}))
+        << "no temporary file left";
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// thbooks import as a user runs it: an export taken into an empty folder gives the same
+// files, byte for byte; each row a shop's file can get wrong is refused with its line and
+// the reason, the rest stored; a file that names no book fields stores nothing; a second
+// run stores nothing twice and says so; an import stopped or killed loses no book it
+// stored, and the same import again stores the rest.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tests/tomehold/store_programs.h"
+#include "tests/tomehold/thbooks/thbooks_support.h"
+
+namespace {
+
+using store_fixture::readfile;
+using store_fixture::writefile;
+using thbooks_test::makestore;
+using thbooks_test::ran;
+using thbooks_test::records;
+using thbooks_test::thbooks;
+
+class Import : public test_support::temp_workdir {};
+
+// Books whose bytes a CSV could lose: a title and texts filling their fields, leading spaces,
+// counts as typed, commas, quotes, every control byte's glyph, the non-breaking space FFh
+// at the end of a text, empty fields, the PC's letters and frames.
+TEST_F(Import, AnExportImportedIntoAnEmptyFolderGivesTheSameFilesByteForByte) {
+    std::string controls;
+    for (int b = 1; b < 32; ++b) controls += char(b);
+    controls += "\x7F\xFF";
+    const std::vector<std::vector<std::string>> books = {
+        {"978-3-16-148410", std::string(60, 'T'), "  Ann Leading", "Smith, \"Sons\" & Co", "$1,5",
+         " 5", "2.5", "-3", controls, "ends in a hard space\xFF"},
+        {"1", "T"},
+        {"  2", "\x82t\x82 \xE1 \xC9\xCD\xBB", std::string(60, 'a'), std::string(60, 'p'),
+         "1234567", "999.9", "-99.9", "  0", std::string(60, 's'), std::string(60, 'c')},
+        {"3", "\"quoted\"", "", "", "", "", "", "", "", "a,b\r\nc"},
+    };
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (const auto& b : books) {
+            bookrecord r = store_fixture::bookbytes(b);
+            ASSERT_EQ(s.add(r).stored, 1) << b[0];
+        }
+    }
+    ASSERT_EQ(thbooks("export books.csv"), (ran{0, "", ""}));
+    std::filesystem::create_directory("copy");
+    ASSERT_EQ(chdir("copy"), 0);
+    EXPECT_EQ(thbooks("import ../books.csv"), (ran{0, "../books.csv: 4 books stored\n", ""}));
+    EXPECT_EQ(records(), records("../TH.DBF"));
+    EXPECT_EQ(readfile("Th.001"), readfile("../Th.001"));
+    EXPECT_EQ(readfile("Th.002"), readfile("../Th.002"));
+    EXPECT_EQ(thbooks("export"), thbooks("-C .. export")) << "and exported the same again";
+}
+
+TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
+    makestore({{"222", "Stored already"}});
+    const std::string title61(61, 'x'), title60(60, 'y');
+    writefile("books.csv",
+              "title , ISBN,OnHand,COMMENT\n"  // 1
+              "Good one,111,3,fine\n"          // 2
+                  + title61 +
+                  ",112,,\n"                // 3
+                  ",113,,\n"                // 4
+                  "Spaces,   ,,\n"          // 5
+                  "Count,114,ten,\n"        // 6
+                  "Euro,115,,10 €\n"        // 7
+                  "Tab,116,,a\tb\n"         // 8
+                  "Bad bytes,117,,\xFF\n"   // 9
+                  "Short,118\n"             // 10
+                  "Good one,119,,\n"        // 11
+                  "Other,111,,\n"           // 12
+                  "\"Two\nlines\",120,,\n"  // 13, 14
+                  "\"Quote\"x,121,,\n"      // 15
+                  ",,,\n"                   // 16: blank
+                  "Stored already,222,,\n"  // 17
+                  + title60 +
+                  ",123,999.9,  \n"                 // 18
+                  "Long ISBN,1234567890123456,,\n"  // 19
+                  "Stored already,224,,\n"          // 20
+                  "Someone,222,,\n");               // 21
+    ran r = thbooks("import books.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "books.csv: 2 books stored, 1 in the store already, 15 refused\n");
+    EXPECT_EQ(r.err,
+              "books.csv:3: Title is too long: 61 characters, at most 60 fit\n"
+              "books.csv:4: Title is empty\n"
+              "books.csv:5: ISBN is empty\n"
+              "books.csv:6: Books on Hand must be a number from -99.9 to 999.9, one decimal at "
+              "most\n"
+              "books.csv:7: Comment holds “€” (U+20AC), which code page 437 does not have\n"
+              "books.csv:8: Comment holds a control character (U+0009)\n"
+              "books.csv:9: Comment is not UTF-8 text\n"
+              "books.csv:10: has 2 fields, the header 4\n"
+              "books.csv:11: Duplicate TITLE Good one (line 2)\n"
+              "books.csv:12: Duplicate ISBN 111 (line 2)\n"
+              "books.csv:13: Title holds a control character (U+000A)\n"
+              "books.csv:15: text after a closing quote\n"
+              "books.csv:19: ISBN is too long: 16 characters, at most 15 fit\n"
+              "books.csv:20: Duplicate TITLE Stored already\n"
+              "books.csv:21: Duplicate ISBN 222\n");
+    EXPECT_EQ(thbooks("list --by isbn --csv").out,
+              "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+              "111,Good one,,,,3,,,,fine\r\n"
+              "123," +
+                  title60 +
+                  ",,,,999.9,,,,\r\n"
+                  "222,Stored already,,,,,,,,\r\n");
+}
+
+// The header names no book fields as export writes them: nothing is stored, and in a folder
+// without books nothing is made.
+TEST_F(Import, AFileWhoseHeaderIsNotABookHeaderStoresNothing) {
+    const std::string columns =
+        " (the columns are ISBN, TITLE, AUTHOR, PUBLISHER, PRICE, ONHAND, ONORDER, REORDER, "
+        "SOURCE, COMMENT); nothing imported\n";
+    struct {
+        const char* file;
+        std::string err;
+    } cases[] = {
+        {"ISBN,TITLE,Price (EUR)\n1,T,5\n",
+         "books.csv:1: unknown column \"Price (EUR)\"" + columns},
+        {"TITLE,AUTHOR\nT,A\n", "books.csv:1: no ISBN column" + columns},
+        {"ISBN,AUTHOR\n1,A\n", "books.csv:1: no TITLE column" + columns},
+        {"ISBN,TITLE,isbn\n1,T,2\n",
+         "books.csv:1: the column ISBN is there twice; nothing imported\n"},
+        {"\"ISBN,TITLE\n",
+         "books.csv:1: the header row: a quoted field is not closed before the end of the file; "
+         "nothing imported\n"},
+        {"", "thbooks: books.csv: the file is empty: no header row\n"},
+    };
+    for (auto& c : cases) {
+        writefile("books.csv", c.file);
+        EXPECT_EQ(thbooks("import books.csv"), (ran{2, "", c.err})) << c.file;
+        EXPECT_EQ(store_fixture::picture().size(), 1u) << "only books.csv: " << c.file;
+    }
+    EXPECT_EQ(thbooks("import none.csv"),
+              (ran{2, "", "thbooks: none.csv: No such file or directory\n"}));
+}
+
+// A spreadsheet's file: a byte order mark, CR LF, names in small letters, blank rows at the
+// end; read from standard input as well. Again, the same file stores nothing twice.
+TEST_F(Import, ASpreadsheetsFileImportsAndASecondRunStoresNothingTwice) {
+    writefile("sheet.csv",
+              "\xEF\xBB\xBFisbn,title,price\r\n"
+              "0-1,First,1.00\r\n"
+              "0-2,\"Second, with a comma\",2.00\r\n"
+              ",,\r\n"
+              ",,\r\n");
+    EXPECT_EQ(thbooks("import sheet.csv"), (ran{0, "sheet.csv: 2 books stored\n", ""}));
+    EXPECT_EQ(thbooks("import sheet.csv"),
+              (ran{0, "sheet.csv: 0 books stored, 2 in the store already\n", ""}));
+    EXPECT_EQ(thbooks("import - < sheet.csv"),
+              (ran{0, "standard input: 0 books stored, 2 in the store already\n", ""}));
+    EXPECT_EQ(thbooks("show 0-2 --csv").out,
+              "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+              "0-2,\"Second, with a comma\",,,2.00,,,,,\r\n");
+    EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1"), "");
+}
+
+// thbooks with these arguments, its output in a file; its process id.
+pid_t spawnthbooks(std::vector<std::string> args, const char* out) {
+    args.insert(args.begin(), THBOOKS_PATH);
+    return store_programs::spawn(args, out);
+}
+
+// The books the table counts, as its header says.
+int32_t tablecount() {
+    std::string t = readfile("TH.DBF");
+    if (t.size() < 8) return 0;
+    return int32_t(uint8_t(t[4]) | uint8_t(t[5]) << 8 | uint8_t(t[6]) << 16 | uint8_t(t[7]) << 24);
+}
+
+std::string manybooks(int n) {
+    std::string csv = "ISBN,TITLE\n";
+    for (int i = 0; i < n; ++i)
+        csv += "K" + std::to_string(i) + ",Book " + std::to_string(i) + "\n";
+    return csv;
+}
+
+// An interrupt while the import waits for rows ends it with the count said, as the signal
+// ends a program; every book it counted is stored, and the same import again stores the
+// rest.
+TEST_F(Import, AnInterruptedImportSaysWhatItStoredAndTheSameImportCompletesIt) {
+    ASSERT_EQ(mkfifo("rows", 0600), 0);
+    pid_t pid = spawnthbooks({"import", "rows"}, "import.out");
+    int fifo = ::open("rows", O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    const std::string first = "ISBN,TITLE\nK1,Book 1\nK2,Book 2\nK3,Book 3\n";
+    ASSERT_EQ(write(fifo, first.data(), first.size()), ssize_t(first.size()));
+    while (tablecount() < 3) sched_yield();
+    // The third book is stored; the import waits for the next row.
+    while (thbooks("list --csv").out.size() < 80) sched_yield();
+    kill(pid, SIGINT);
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    ::close(fifo);
+    EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGINT) << st;
+    EXPECT_EQ(readfile("import.out"),
+              "rows: 3 books stored; stopped at line 4: the same import again stores the rest\n");
+    writefile("all.csv", manybooks(6));
+    EXPECT_EQ(thbooks("import all.csv"),
+              (ran{0, "all.csv: 3 books stored, 3 in the store already\n", ""}));
+}
+
+// Killed at any moment, an import leaves every book it stored whole; the same import again
+// (whose open repairs what the kill left, as tomehold's start does) stores exactly the rest.
+TEST_F(Import, AKilledImportLosesNoBookAndTheSameImportStoresTheRest) {
+    const int n = 3000;
+    writefile("many.csv", manybooks(n));
+    for (int kills : {50, 900}) {
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().filename() != "many.csv") std::filesystem::remove(e.path());
+        pid_t pid = spawnthbooks({"import", "many.csv"}, "import.out");
+        while (tablecount() < kills) sched_yield();
+        kill(pid, SIGKILL);
+        int st = 0;
+        ASSERT_EQ(waitpid(pid, &st, 0), pid);
+        const int32_t before = tablecount();
+        ran r = thbooks("import many.csv");
+        EXPECT_EQ(r.status, 0) << r;
+        int stored = -1, already = 0;
+        ASSERT_GE(std::sscanf(r.out.c_str(), "many.csv: %d books stored, %d in the store already",
+                              &stored, &already),
+                  1)
+            << r;
+        EXPECT_EQ(stored + already, n) << r;
+        EXPECT_GE(already, before - 1) << "every whole record the kill left is a stored book";
+        EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1"), "");
+        EXPECT_EQ(thbooks("list --by isbn --csv").out.size(), thbooks("export").out.size());
+        EXPECT_EQ(tablecount(), n);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// thbooks's parts on their own: the CSV reader, prices read as money, letters in either case,
+// texts to and from code page 437, the columns fitted to a width, the command line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tomehold/thbooks/booktext.h"
+#include "tomehold/thbooks/casefold.h"
+#include "tomehold/thbooks/commandline.h"
+#include "tomehold/thbooks/commands.h"
+#include "tomehold/thbooks/csvread.h"
+#include "tomehold/thbooks/money.h"
+#include "tomehold/thbooks/outfile.h"
+#include "tomehold/thbooks/texttable.h"
+
+namespace {
+
+// The records of a CSV text: each as its line, its fields joined by '|', and its fault.
+std::vector<std::string> readcsv(const std::string& text) {
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    std::vector<std::string> out;
+    if (text.empty()) f = std::tmpfile();
+    csvreader reader(f);
+    csvrecord r;
+    while (reader.next(r)) {
+        std::string s = std::to_string(r.line) + ":";
+        for (size_t i = 0; i < r.fields.size(); ++i) s += (i ? "|" : "") + r.fields[i].text;
+        if (r.fault) s += std::string(" !") + r.fault;
+        out.push_back(s);
+    }
+    std::fclose(f);
+    return out;
+}
+
+TEST(CsvRead, RecordsWithTheLinesTheyBeginOn) {
+    struct {
+        std::string text;
+        std::vector<std::string> records;
+    } cases[] = {
+        {"", {}},
+        {"a,b\n1,2\n", {"1:a|b", "2:1|2"}},
+        {"a,b\r\n1,2", {"1:a|b", "2:1|2"}},
+        {"\xEF\xBB\xBF"
+         "ISBN,TITLE\n",
+         {"1:ISBN|TITLE"}},
+        {"\xEF\xBBx\n", {"1:\xEF\xBBx"}},
+        {"\"a,b\",\"say \"\"hi\"\"\"\n", {"1:a,b|say \"hi\""}},
+        {"\"two\nlines\",x\nnext\n", {"1:two\nlines|x", "3:next"}},
+        {"\"one\r\ntwo\"\r\nz\r\n", {"1:one\r\ntwo", "3:z"}},
+        {",,\n\n", {"1:||", "2:"}},
+        {"\"\",\"\"\n", {"1:|"}},
+        {"ab\"c,d\n", {"1:ab\"c|d"}},
+        {" \"q\"\n", {"1: \"q\""}},
+        {"\"ab\"c,d\nok\n", {"1:abc|d !text after a closing quote", "2:ok"}},
+        {"x\n\"open,\nno end",
+         {"1:x", "2:open,\nno end !a quoted field is not closed before the end of the file"}},
+        {"a\rb\n", {"1:a\rb"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(readcsv(c.text), c.records) << c.text;
+}
+
+TEST(CsvRead, AHostileRecordIsHeldToBoundsButCountedWhole) {
+    std::string text = std::string(100000, 'x') + "," + std::string(1000, ',') + "\nnext\n";
+    std::FILE* f = fmemopen(text.data(), text.size(), "rb");
+    csvreader reader(f);
+    csvrecord r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.count, 1002u);
+    EXPECT_EQ(r.fields.size(), csvreader::kFieldsKept);
+    EXPECT_EQ(r.fields[0].length, 100000u);
+    EXPECT_EQ(r.fields[0].text.size(), csvreader::kFieldKept);
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.line, 2);
+    EXPECT_EQ(r.fields[0].text, "next");
+    EXPECT_FALSE(reader.next(r));
+    EXPECT_EQ(reader.offset(), int64_t(text.size()));
+    std::fclose(f);
+}
+
+TEST(Money, APriceIsReadAsAnAmountOnlyWhenItIsOne) {
+    struct {
+        const char* price;  // UTF-8
+        bool money;
+        int64_t cents;
+    } cases[] = {
+        {"12", true, 1200},      {"12.5", true, 1250},     {"12,50", true, 1250},
+        {".99", true, 99},       {"12.", true, 1200},      {"$12.50", true, 1250},
+        {"12.50 £", true, 1250}, {" ¥ 300 ", true, 30000}, {"0", true, 0},
+        {"", false, 0},          {"  ", false, 0},         {"free", false, 0},
+        {"12.345", false, 0},    {"1,234.50", false, 0},   {"-5", false, 0},
+        {"$$5", false, 0},       {"$5$", false, 0},        {"5 EUR", false, 0},
+        {"$", false, 0},         {".", false, 0},          {"1 2", false, 0},
+    };
+    for (auto& c : cases) {
+        int64_t cents = -1;
+        EXPECT_EQ(readmoney(pc::utf8_to_cp437(c.price), &cents), c.money) << c.price;
+        if (c.money) {
+            EXPECT_EQ(cents, c.cents) << c.price;
+        }
+    }
+    EXPECT_EQ(moneytext(1250), "12.50");
+    EXPECT_EQ(moneytext(-5), "-0.05");
+    EXPECT_EQ(tenthstext(120), "12");
+    EXPECT_EQ(tenthstext(-25), "-2.5");
+    EXPECT_EQ(tenthstext(5), "0.5");
+}
+
+TEST(CaseFold, LettersOfTheCodePageMatchInEitherCase) {
+    struct {
+        const char *text, *needle;  // UTF-8
+        bool holds;
+    } cases[] = {
+        {"Design Patterns", "PATTERN", true},
+        {"ÉMILE Zola", "émile", true},
+        {"über", "ÜBER", true},
+        {"Ça va", "çA", true},
+        {"Æsop", "æs", true},
+        {"Ñandú", "ñ", true},
+        {"Notes on Σ", "σ", true},
+        {"Φ and φ", "ΦΦ", false},
+        {"ÉMILE", "emile", false},
+        {"straße", "STRASSE", false},
+        {"à la", "À", false},
+        {"abc", "", true},
+        {"ab", "abc", false},
+    };
+    for (auto& c : cases) {
+        const std::string text = pc::utf8_to_cp437(c.text);
+        const std::string needle = foldcase(pc::utf8_to_cp437(c.needle));
+        EXPECT_EQ(holdsfolded(text, needle), c.holds) << c.text << " / " << c.needle;
+    }
+}
+
+TEST(BookText, EveryByteGoesOutAsItsCharacterAndComesBackTheSame) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, char(b));
+        const std::string out = toutf8(byte);
+        for (unsigned char c : out) EXPECT_FALSE(c < 0x20 || c == 0x7F) << "byte " << b;
+        textin back = fromutf8(out);
+        EXPECT_EQ(back.fault, textfault::none) << b;
+        EXPECT_EQ(back.bytes, byte) << b;
+    }
+    EXPECT_EQ(toutf8("\x0A\x7F"), "\u25D9\u2302");
+}
+
+TEST(BookText, ATextTheCodePageCannotHoldIsRefusedWithTheReason) {
+    struct {
+        std::string utf8;
+        textfault fault;
+        const char* words;
+    } cases[] = {
+        {"Größe", textfault::none, ""},
+        {"tab\there", textfault::control, "holds a control character (U+0009)"},
+        {"line\nbreak", textfault::control, "holds a control character (U+000A)"},
+        {"\xC2\x85", textfault::control, "holds a control character (U+0085)"},
+        {"10 €", textfault::notcp437,
+         "holds \u201C€\u201D (U+20AC), which code page 437 does not have"},
+        {"bad \xFF byte", textfault::notutf8, "is not UTF-8 text"},
+        {"cut \xE2\x82", textfault::notutf8, "is not UTF-8 text"},
+    };
+    for (auto& c : cases) {
+        textin t = fromutf8(c.utf8);
+        EXPECT_EQ(t.fault, c.fault) << c.utf8;
+        EXPECT_EQ(faultwords(t), c.words) << c.utf8;
+        if (c.fault != textfault::none) {
+            EXPECT_EQ(t.bytes, "");
+        }
+    }
+}
+
+class Table : public test_support::temp_workdir {
+  protected:
+    // The table's lines, written into a file.
+    std::string lines(const std::vector<std::vector<std::string>>& rows, int width) {
+        outfile out;
+        std::string why;
+        EXPECT_TRUE(out.create("table.txt", &why)) << why;
+        {
+            texttable t({{"ISBN", 15},
+                         {"Title", 60, false, true},
+                         {"Author", 60, false, true},
+                         {"On hand", 5, true}},
+                        out, width);
+            for (const auto& r : rows) t.add(r);
+            t.finish();
+        }
+        EXPECT_TRUE(out.finish(&why)) << why;
+        return store_fixture::readfile("table.txt");
+    }
+};
+
+TEST_F(Table, ColumnsAreAsWideAsTheirCellsAndShrinkToAWidthWidestFirst) {
+    const std::vector<std::vector<std::string>> rows = {
+        {"0-201-63361-2", "Design Patterns: Elements of Reusable Software", "Gamma", "5"},
+        {"3-8", pc::utf8_to_cp437("Größe"), "Kernighan and Ritchie", "12.5"},
+        {"1", "T", "", ""},
+    };
+    EXPECT_EQ(lines(rows, 0),
+              "ISBN           Title                                           Author               "
+              "  On hand\n"
+              "0-201-63361-2  Design Patterns: Elements of Reusable Software  Gamma                "
+              "        5\n"
+              "3-8            Größe                                           Kernighan and "
+              "Ritchie     12.5\n"
+              "1              T\n");
+    EXPECT_EQ(lines(rows, 60),
+              "ISBN           Title              Author             On hand\n"
+              "0-201-63361-2  Design Patterns:…  Gamma                    5\n"
+              "3-8            Größe              Kernighan and Ri…     12.5\n"
+              "1              T\n");
+    // Narrower than the columns that do not shrink: they stay whole, the others at their least.
+    EXPECT_EQ(lines(rows, 20).substr(0, 43), "ISBN           Title     Author    On hand\n");
+    EXPECT_EQ(lines({}, 0), "") << "no rows, no headings";
+}
+
+TEST_F(Table, ALongTableIsWrittenAsItComesAtTheWidestCellsItCanHave) {
+    std::vector<std::vector<std::string>> rows(texttable::kHeldRows + 1, {"1", "T", "A", "2"});
+    const std::string all = lines(rows, 0);
+    const std::string head = std::string("ISBN") + std::string(13, ' ') + "Title" +
+                             std::string(57, ' ') + "Author" + std::string(56, ' ') + "On hand\n";
+    EXPECT_EQ(all.substr(0, head.size()), head);
+    const std::string row = "1" + std::string(16, ' ') + "T" + std::string(61, ' ') + "A" +
+                            std::string(61 + 6, ' ') + "2\n";
+    EXPECT_EQ(all.substr(head.size(), row.size()), row);
+    EXPECT_EQ(all.size(), head.size() + rows.size() * row.size());
+}
+
+TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
+    struct {
+        std::vector<const char*> argv;
+        const char* words;  // the command found, or the reason it is refused
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"list"}, "list", {}},
+        {{"--csv", "list", "--by", "title", "--from", "The"}, "list", {}},
+        {{"list", "--by=isbn", "--from=0-2"}, "list", {}},
+        {{"find", "--any", "Moby", "Dick"}, "find", {"Moby", "Dick"}},
+        {{"find", "--", "-5"}, "find", {"-5"}},
+        {{"-C", "shop", "report", "reorder", "--json"}, "report reorder", {}},
+        {{"report", "inventory"}, "report inventory", {}},
+        {{"export"}, "export", {}},
+        {{"export", "books.csv"}, "export", {"books.csv"}},
+        {{"import", "books.csv"}, "import", {"books.csv"}},
+        {{}, "no command given", {}},
+        {{"frob"}, "unknown command frob", {}},
+        {{"report"}, "report takes reorder or inventory", {}},
+        {{"report", "sales"}, "report takes reorder or inventory", {}},
+        {{"list", "--any"}, "list takes no --any", {}},
+        {{"import", "--csv", "b.csv"}, "import takes no --csv or --json", {}},
+        {{"show", "--by", "title", "1"}, "show takes no --by", {}},
+        {{"list", "--from", "X"}, "--from needs --by isbn or --by title", {}},
+        {{"list", "--by", "author"}, "--by takes isbn or title", {}},
+        {{"--csv", "--json", "list"}, "--csv and --json exclude each other", {}},
+        {{"list", "--frob"}, "unknown option --frob", {}},
+        {{"-C"}, "-C needs a folder", {}},
+        {{"show"}, "usage: thbooks show ISBN", {}},
+        {{"show", "1", "2"}, "usage: thbooks show ISBN", {}},
+        {{"find"}, "usage: thbooks find [--any] TEXT", {}},
+        {{"import"}, "usage: thbooks import FILE", {}},
+        {{"list", "extra"}, "usage: thbooks list [--by isbn|title] [--from TEXT]", {}},
+    };
+    for (auto& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("thbooks")};
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        invocation inv;
+        std::string why;
+        const bool ok = parsecommandline(int(argv.size() - 1), argv.data(), &inv, &why);
+        EXPECT_EQ(ok ? std::string(inv.cmd->words) : why, c.words);
+        if (ok) {
+            EXPECT_EQ(inv.args, c.args) << c.words;
+        }
+    }
+    std::vector<char*> argv = {const_cast<char*>("thbooks"), const_cast<char*>("-C"),
+                               const_cast<char*>("shop"),    const_cast<char*>("--json"),
+                               const_cast<char*>("list"),    const_cast<char*>("--by"),
+                               const_cast<char*>("title"),   nullptr};
+    invocation inv;
+    std::string why;
+    ASSERT_TRUE(parsecommandline(7, argv.data(), &inv, &why));
+    EXPECT_EQ(inv.dir, "shop");
+    EXPECT_EQ(inv.format, outformat::json);
+    EXPECT_EQ(inv.by, "title");
+}
+
+}  // namespace

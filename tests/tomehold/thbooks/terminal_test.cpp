@@ -1,0 +1,69 @@
+// thbooks on a terminal: its columns fit the terminal's width, and an import shows its
+// progress bar on standard error, which a refused row's line and the summary replace.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/harness/pty_session.h"
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tomehold/store/bookstore.h"
+
+namespace {
+
+class OnATerminal : public test_support::temp_workdir {};
+
+// The width of a row of the screen: its characters up to the last one that is not a space.
+int used(const std::string& row) {
+    int n = 0, last = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) continue;
+        ++n;
+        if (row[i] != ' ') last = n;
+    }
+    return last;
+}
+
+TEST_F(OnATerminal, ListingsFitTheTerminalsWidthCuttingLongTitles) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        const char* titles[] = {"A Title Long Enough To Be Cut At Forty-Eight Columns Wide",
+                                "Short"};
+        for (int i = 0; i < 2; ++i) {
+            bookrecord r;
+            std::string isbn = "0-00-00000" + std::to_string(i);
+            std::memcpy(r.bytes, isbn.data(), isbn.size());
+            std::memcpy(r.bytes + 15, titles[i], std::strlen(titles[i]));
+            std::memcpy(r.bytes + 75, "An Author Of Some Length", 24);
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+    }
+    for (int cols : {48, 64, 132}) {
+        e2e::pty_session s(THBOOKS_PATH, {"list"}, {.rows = 10, .cols = cols});
+        e2e::exit_status st = s.wait_exit();
+        EXPECT_TRUE(st.exited && st.code == 0) << s.screen_text();
+        ASSERT_TRUE(s.contains("Short")) << s.screen_text();
+        for (int y = 1; y <= 3; ++y) EXPECT_LE(used(s.row_text(y)), cols) << s.screen_text();
+        EXPECT_EQ(s.contains("\u2026"), cols < 132) << cols << "\n" << s.screen_text();
+        EXPECT_EQ(s.contains("Cut At Forty-Eight Columns Wide"), cols == 132) << s.screen_text();
+    }
+}
+
+TEST_F(OnATerminal, AnImportShowsItsProgressThenTheRefusalsAndTheSummary) {
+    std::string csv = "ISBN,TITLE\n1,One\n2,\n";
+    for (int i = 3; i < 300; ++i) csv += std::to_string(i) + ",Book " + std::to_string(i) + "\n";
+    store_fixture::writefile("books.csv", csv);
+    e2e::pty_session s(THBOOKS_PATH, {"import", "books.csv"}, {.rows = 10, .cols = 80});
+    e2e::exit_status st = s.wait_exit(60000);
+    EXPECT_TRUE(st.exited && st.code == 1) << s.screen_text();
+    const std::string& out = s.output();
+    EXPECT_NE(out.find("%  "), std::string::npos) << "a bar was drawn";
+    EXPECT_NE(out.find("] "), std::string::npos);
+    EXPECT_EQ(s.row_text(1).substr(0, 27), "books.csv:3: Title is empty") << s.screen_text();
+    EXPECT_EQ(s.row_text(2).substr(0, 47), "books.csv: 298 books stored, 1 refused         ")
+        << s.screen_text();
+    EXPECT_EQ(s.screen_text().find('%'), std::string::npos) << "the bar is gone";
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// booktext: a book's fields as UTF-8 text, for people and programs, and UTF-8 text back into
+// a field's code page 437 bytes.
+//
+// A stored field's text is its bytes up to the first zero byte (older tables stored an empty
+// field as zero bytes) without its trailing spaces: a field is padded with spaces to its
+// width, so trailing spaces are never part of what was typed, and a text put back is padded
+// to the same bytes. Leading spaces stay: a count typed " 5" is stored so, and comes back so.
+//
+// Out, each byte is the character code page 437 shows for it, the control bytes 01h-1Fh and
+// 7Fh as their glyphs (U+263A, U+25D9, U+2302, ...): a stored byte never reaches a terminal
+// or a file as a control, and the glyph comes back in as the same byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "tomehold/store/bookrecord.h"
+
+// Field f's text (0-based field number) as the code page 437 bytes stored, in rec.
+std::string_view fieldbytes(const bookrecord& rec, int f);
+// Code page 437 bytes as UTF-8, controls as their glyphs.
+std::string toutf8(std::string_view cp437);
+// Field f's text as UTF-8.
+std::string fieldtext(const bookrecord& rec, int f);
+// Count field f read as a number, in tenths (bookrecord.h's readcount).
+countkind countof(const bookrecord& rec, int f, int32_t* tenths);
+
+// Why a UTF-8 text has no code page 437 form.
+enum class textfault : uint8_t {
+    none,
+    notutf8,   // a byte that is not part of a well-formed UTF-8 character
+    control,   // a control character (U+0000-U+001F, U+007F-U+009F): a tab, a line break
+    notcp437,  // a character code page 437 does not have
+};
+
+struct textin {
+    textfault fault = textfault::none;
+    char32_t ch = 0;    // the character at fault (its first byte for notutf8)
+    std::string bytes;  // the code page 437 bytes, when there is no fault
+};
+
+// UTF-8 text as code page 437 bytes; the first fault stops it.
+textin fromutf8(std::string_view utf8);
+// The text without its trailing spaces, as a field gives it back.
+void trimpadding(std::string& cp437);
+// What is wrong, as the end of a sentence that begins with the field's name: "is not UTF-8
+// text", "holds a control character (U+0009)", "holds “€” (U+20AC), which code page 437 does
+// not have".
+std::string faultwords(const textin& t);

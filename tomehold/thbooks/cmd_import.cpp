@@ -1,0 +1,207 @@
+// thbooks import FILE: books from a CSV file (importrow.h), each row through the checks Add
+// Books makes, then against the store and the rows before it: a row whose ISBN is stored
+// already is the same book when every field is the same (it was stored before, by an
+// earlier import of the file: it is not stored twice, and not refused), else it is refused
+// as a duplicate, as is one whose title is stored. Each refusal is said on standard error
+// with its line ("books.csv:17: Duplicate ISBN 0-201-63361-2"); at the end, one line says
+// how many books were stored, how many were in the store already and how many refused.
+//
+// thbooks is the store's writer meanwhile (writersession.h): while a tomehold has the
+// books open, import is refused with one line naming it. Each book is stored durably before
+// the next row is read, so a book counted as stored is stored, an import killed at any
+// moment loses none, and the same import run again stores the rest. TERM, HUP and INT end
+// it after the book being stored, with the count said.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tomehold/thbooks/booktext.h"
+#include "tomehold/thbooks/cmdsupport.h"
+#include "tomehold/thbooks/commands.h"
+#include "tomehold/thbooks/csvread.h"
+#include "tomehold/thbooks/importrow.h"
+#include "tomehold/thbooks/progress.h"
+#include "tomehold/thbooks/writersession.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onstop(int sig) {
+    g_stop = sig;
+}
+
+// The end signals, taken while the import runs: it stops between books.
+class stopsignals {
+  public:
+    stopsignals() {
+        struct sigaction sa = {};
+        sa.sa_handler = onstop;
+        sigemptyset(&sa.sa_mask);
+        // No SA_RESTART: a read of a pipe that waits for more rows ends, and the import
+        // with it.
+        sa.sa_flags = 0;
+        for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &before_[i]);
+    }
+    ~stopsignals() {
+        for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &before_[i], nullptr);
+    }
+    stopsignals(const stopsignals&) = delete;
+    stopsignals& operator=(const stopsignals&) = delete;
+
+  private:
+    static constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+    struct sigaction before_[3];
+};
+
+bool samebook(const bookrecord& a, const bookrecord& b) {
+    for (int f = 0; f < kBookFields; ++f)
+        if (fieldbytes(a, f) != fieldbytes(b, f)) return false;
+    return true;
+}
+
+std::string plural(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+class importer {
+  public:
+    importer(const std::string& name, std::FILE* f, int64_t size)
+        : name_(name), reader_(f), bar_(stderr, size) {}
+
+    int run();
+
+  private:
+    void say(long line, const std::string& what);
+    void refuse(long line, const std::string& what);
+    void one(const csvrecord& r);
+    std::string summary() const;
+
+    std::string name_;
+    csvreader reader_;
+    progressbar bar_;
+    importcolumns columns_;
+    writersession store_;
+    // The keys of the books this run stored, and their lines.
+    std::map<std::string, long> isbns_, titles_;
+    int64_t stored_ = 0, already_ = 0, refused_ = 0;
+    bool failed_ = false;
+};
+
+void importer::say(long line, const std::string& what) {
+    bar_.clear();
+    std::fprintf(stderr, "%s:%ld: %s\n", name_.c_str(), line, what.c_str());
+}
+
+void importer::refuse(long line, const std::string& what) {
+    say(line, what);
+    ++refused_;
+}
+
+// A duplicate in words, with the line of this file that stored the other book.
+std::string duplicate(const char* which, const bookrecord& rec, int f,
+                      const std::map<std::string, long>& here) {
+    std::string key(fieldbytes(rec, f));
+    std::string s = std::string("Duplicate ") + which + " " + toutf8(key);
+    if (auto it = here.find(key); it != here.end())
+        s += " (line " + std::to_string(it->second) + ")";
+    return s;
+}
+
+void importer::one(const csvrecord& r) {
+    if (importcolumns::blank(r)) return;
+    bookrecord rec;
+    std::string why;
+    if (!columns_.record(r, rec, &why)) return refuse(r.line, why);
+    if (int32_t at = store_.findisbn(rec); at >= 0) {
+        bookrecord have;
+        if (store_.read(at, have) && samebook(have, rec)) {
+            ++already_;
+            return;
+        }
+        return refuse(r.line, duplicate("ISBN", rec, kIsbnField, isbns_));
+    }
+    if (store_.findtitle(rec) >= 0)
+        return refuse(r.line, duplicate("TITLE", rec, kTitleField, titles_));
+    if (!store_.add(rec, &why)) {
+        say(r.line, why);
+        failed_ = true;
+        return;
+    }
+    ++stored_;
+    isbns_.emplace(fieldbytes(rec, kIsbnField), r.line);
+    titles_.emplace(fieldbytes(rec, kTitleField), r.line);
+}
+
+std::string importer::summary() const {
+    std::string s = name_ + ": " + plural(stored_, "book stored", "books stored");
+    if (already_ > 0) s += ", " + std::to_string(already_) + " in the store already";
+    if (refused_ > 0) s += ", " + std::to_string(refused_) + " refused";
+    return s;
+}
+
+int importer::run() {
+    csvrecord r;
+    if (!reader_.next(r)) {
+        if (reader_.error() != 0)
+            return unusable("thbooks: " + name_ + ": " + std::strerror(reader_.error()));
+        return unusable("thbooks: " + name_ + ": the file is empty: no header row");
+    }
+    std::string why;
+    if (!columns_.header(r, &why))
+        return unusable(name_ + ":" + std::to_string(r.line) + ": " + why + "; nothing imported");
+    const bool opened = store_.open();
+    for (const std::string& line : store_.repaired()) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!opened) return unusable(store_.error());
+
+    stopsignals stops;
+    long line = r.line;
+    while (!failed_ && g_stop == 0 && reader_.next(r)) {
+        line = r.line;
+        one(r);
+        bar_.update(reader_.offset(), stored_);
+    }
+    bar_.clear();
+    store_.close();
+    if (reader_.error() != 0 && !(g_stop != 0 && reader_.error() == EINTR)) {
+        std::printf("%s\n", summary().c_str());
+        return unusable("thbooks: " + name_ + ": " + std::strerror(reader_.error()));
+    }
+    if (failed_ || g_stop != 0) {
+        std::printf("%s; stopped at line %ld: the same import again stores the rest\n",
+                    summary().c_str(), line);
+        std::fflush(stdout);
+        if (g_stop != 0) {
+            // Ended as the signal ends a program, once the count is said.
+            const int sig = g_stop;
+            std::signal(sig, SIG_DFL);
+            std::raise(sig);
+        }
+        return kExitUnusable;
+    }
+    std::printf("%s\n", summary().c_str());
+    return refused_ > 0 ? kExitRefused : kExitDone;
+}
+
+}  // namespace
+
+int importbooks(const invocation& inv) {
+    const std::string& name = inv.args[0];
+    std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return unusable("thbooks: " + name + ": " + std::strerror(errno));
+    struct stat st;
+    const int64_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    int status;
+    {
+        importer im(name == "-" ? "standard input" : name, f, size);
+        status = im.run();
+    }
+    if (f != stdin) std::fclose(f);
+    return status;
+}

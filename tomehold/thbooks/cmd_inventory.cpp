@@ -1,0 +1,171 @@
+// thbooks report inventory: the stock and its value. Every book with copies on hand (a
+// count other than blank or 0) is listed in title order with its copies, its price and its
+// value (price x copies), then the totals: books, copies and value. A book whose price
+// cannot be read as money (money.h) is listed apart and counted in none of the totals, not
+// as 0. A book whose count of copies on hand is not a number is left out and said.
+#include <algorithm>
+#include <cstdio>
+#include <tuple>
+
+#include "tomehold/store/bookstore.h"
+#include "tomehold/thbooks/booktext.h"
+#include "tomehold/thbooks/cmdsupport.h"
+#include "tomehold/thbooks/commands.h"
+#include "tomehold/thbooks/csvwrite.h"
+#include "tomehold/thbooks/jsonwrite.h"
+#include "tomehold/thbooks/money.h"
+#include "tomehold/thbooks/storereader.h"
+#include "tomehold/thbooks/texttable.h"
+
+namespace {
+
+constexpr int kPrice = 4, kOnHand = 5;
+
+struct stockrow {
+    std::string isbn, title, price;  // code page 437
+    int32_t onhand = 0;              // tenths
+    bool priced = false;
+    int64_t cents = 0;
+    int64_t value = 0;  // thousandths: cents x tenths
+};
+
+// Thousandths of the money unit to cents, half away from zero.
+int64_t tocents(int64_t thousandths) {
+    return thousandths >= 0 ? (thousandths + 5) / 10 : -((-thousandths + 5) / 10);
+}
+
+struct totals {
+    int64_t books = 0, copies = 0, value = 0;  // copies in tenths, value in thousandths
+};
+
+void table(outfile& out, const std::vector<stockrow>& rows, const totals& t) {
+    {
+        texttable tab({{"ISBN", kIsbnKeyLen},
+                       {"Title", kTitleKeyLen, false, true},
+                       {"On hand", 5, true},
+                       {"Price", 7, true},
+                       {"Value", 12, true}},
+                      out, out.width());
+        for (const stockrow& r : rows)
+            if (r.priced)
+                tab.add(
+                    {r.isbn, r.title, tenthstext(r.onhand), r.price, moneytext(tocents(r.value))});
+        tab.finish();
+    }
+    out.write("\nTotal: " + std::to_string(t.books) + (t.books == 1 ? " book, " : " books, ") +
+              tenthstext(t.copies) + (t.copies == 10 ? " copy, " : " copies, ") + "value " +
+              moneytext(tocents(t.value)) + "\n");
+    if (std::none_of(rows.begin(), rows.end(), [](const stockrow& r) { return !r.priced; })) return;
+    out.write("\nPrices that cannot be read as money, not counted in the totals:\n");
+    texttable apart({{"ISBN", kIsbnKeyLen},
+                     {"Title", kTitleKeyLen, false, true},
+                     {"On hand", 5, true},
+                     {"Price", 7}},
+                    out, out.width());
+    for (const stockrow& r : rows)
+        if (!r.priced) apart.add({r.isbn, r.title, tenthstext(r.onhand), r.price});
+    apart.finish();
+}
+
+void csv(outfile& out, const std::vector<stockrow>& rows) {
+    std::string& b = out.buffer();
+    csvrow(b, {"ISBN", "TITLE", "ONHAND", "PRICE", "VALUE"});
+    for (const stockrow& r : rows) {
+        csvrow(b, {toutf8(r.isbn), toutf8(r.title), tenthstext(r.onhand), toutf8(r.price),
+                   r.priced ? moneytext(tocents(r.value)) : std::string()});
+        out.flush();
+    }
+}
+
+void jsonrow(std::string& b, const stockrow& r) {
+    bool first = true;
+    b += '{';
+    jsonname(b, first, "ISBN");
+    jsonstring(b, toutf8(r.isbn));
+    jsonname(b, first, "TITLE");
+    jsonstring(b, toutf8(r.title));
+    jsonname(b, first, "ONHAND");
+    b += tenthstext(r.onhand);
+    jsonname(b, first, "PRICE");
+    if (r.priced) {
+        b += moneytext(r.cents);
+        jsonname(b, first, "VALUE");
+        b += moneytext(tocents(r.value));
+    } else {
+        jsonstring(b, toutf8(r.price));
+    }
+    b += '}';
+}
+
+// {"books": [...], "unpriced": [...], "total": {"books": n, "copies": n, "value": n}}
+void json(outfile& out, const std::vector<stockrow>& rows, const totals& t) {
+    std::string& b = out.buffer();
+    for (bool priced : {true, false}) {
+        b += priced ? "{\"books\":[" : "],\n\"unpriced\":[";
+        bool first = true;
+        for (const stockrow& r : rows) {
+            if (r.priced != priced) continue;
+            b += first ? "\n" : ",\n";
+            first = false;
+            jsonrow(b, r);
+            out.flush();
+        }
+    }
+    b += "],\n\"total\":{\"books\":" + std::to_string(t.books) +
+         ",\"copies\":" + tenthstext(t.copies) + ",\"value\":" + moneytext(tocents(t.value)) +
+         "}}\n";
+}
+
+}  // namespace
+
+int inventoryreport(const invocation& inv) {
+    storereader reader;
+    if (!reader.open(storereader::none)) return unusable(reader.error());
+    reader.endfirst();
+    std::vector<stockrow> rows;
+    totals t;
+    int leftout = 0;
+    const bool ok = reader.each([&](int32_t, const bookrecord& rec) {
+        stockrow r;
+        countkind k = countof(rec, kOnHand, &r.onhand);
+        if (k == countkind::notnumber) {
+            std::fprintf(stderr, "thbooks: %s: %s is not a number (\"%s\"); left out\n",
+                         fieldtext(rec, kIsbnField).c_str(), bookfields[kOnHand].label,
+                         fieldtext(rec, kOnHand).c_str());
+            ++leftout;
+            return true;
+        }
+        if (k == countkind::blank || r.onhand == 0) return true;
+        r.isbn = fieldbytes(rec, kIsbnField);
+        r.title = fieldbytes(rec, kTitleField);
+        r.price = fieldbytes(rec, kPrice);
+        r.price.erase(0, r.price.find_first_not_of(' '));
+        r.priced = readmoney(r.price, &r.cents);
+        if (r.priced) {
+            r.value = r.cents * r.onhand;
+            ++t.books;
+            t.copies += r.onhand;
+            t.value += r.value;
+        }
+        rows.push_back(std::move(r));
+        return true;
+    });
+    std::sort(rows.begin(), rows.end(), [](const stockrow& a, const stockrow& b) {
+        return std::tie(a.title, a.isbn) < std::tie(b.title, b.isbn);
+    });
+    outfile out;
+    if (ok) {
+        switch (inv.format) {
+            case outformat::table:
+                table(out, rows, t);
+                break;
+            case outformat::csv:
+                csv(out, rows);
+                break;
+            case outformat::json:
+                json(out, rows, t);
+                break;
+        }
+    }
+    return endoutput(out, ok, reader.error(), leftout > 0 ? kExitRefused : kExitDone);
+}

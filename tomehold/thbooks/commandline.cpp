@@ -1,0 +1,138 @@
+#include "tomehold/thbooks/commandline.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "tomehold/thbooks/commands.h"
+
+namespace {
+
+// An option's value: "--by title" or "--by=title"; false when it has none.
+bool value(int argc, char** argv, int& i, std::string_view name, std::string* out) {
+    std::string_view a = argv[i];
+    if (a.size() > name.size() && a.substr(0, name.size()) == name && a[name.size()] == '=') {
+        *out = std::string(a.substr(name.size() + 1));
+        return true;
+    }
+    if (i + 1 >= argc) return false;
+    *out = argv[++i];
+    return true;
+}
+
+bool named(std::string_view arg, std::string_view name) {
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                           arg[name.size()] == '=');
+}
+
+// The command whose words begin the positional arguments; the words are taken off.
+const command* lookup(std::vector<std::string>& words) {
+    for (size_t c = 0; c < kCommands; ++c) {
+        std::string_view name = kCommandTable[c].words;
+        size_t used = 0;
+        std::string joined;
+        while (used < words.size() && joined.size() < name.size()) {
+            joined += (used > 0 ? " " : "") + words[used];
+            ++used;
+        }
+        if (joined != name) continue;
+        words.erase(words.begin(), words.begin() + long(used));
+        return &kCommandTable[c];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) {
+    std::vector<std::string> words;
+    unsigned given = 0;
+    bool csv = false, json = false, options = true;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (!options || a.empty() || a[0] != '-' || a == "-") {
+            words.emplace_back(a);
+        } else if (a == "--") {
+            options = false;
+        } else if (a == "-h" || a == "--help") {
+            inv->help = true;
+            return true;
+        } else if (a == "-C") {
+            if (i + 1 >= argc) {
+                *why = "-C needs a folder";
+                return false;
+            }
+            inv->dir = argv[++i];
+        } else if (a == "--csv") {
+            csv = true;
+            given |= takesformat;
+        } else if (a == "--json") {
+            json = true;
+            given |= takesformat;
+        } else if (a == "--any") {
+            inv->any = true;
+            given |= takesany;
+        } else if (named(a, "--by")) {
+            if (!value(argc, argv, i, "--by", &inv->by) ||
+                (inv->by != "isbn" && inv->by != "title")) {
+                *why = "--by takes isbn or title";
+                return false;
+            }
+            given |= takesby;
+        } else if (named(a, "--from")) {
+            if (!value(argc, argv, i, "--from", &inv->from)) {
+                *why = "--from needs a text";
+                return false;
+            }
+            inv->hasfrom = true;
+            given |= takesfrom;
+        } else {
+            *why = "unknown option " + std::string(a);
+            return false;
+        }
+    }
+    if (csv && json) {
+        *why = "--csv and --json exclude each other";
+        return false;
+    }
+    inv->format = csv ? outformat::csv : json ? outformat::json : outformat::table;
+    if (words.empty()) {
+        *why = "no command given";
+        return false;
+    }
+    const std::string first = words.front();
+    inv->cmd = lookup(words);
+    if (inv->cmd == nullptr) {
+        *why = first == "report" ? "report takes reorder or inventory" : "unknown command " + first;
+        return false;
+    }
+    const command& c = *inv->cmd;
+    if ((given & ~c.options) != 0) {
+        *why = std::string(c.words) + " takes no " +
+               ((given & ~c.options & takesformat) ? "--csv or --json"
+                : (given & ~c.options & takesany)  ? "--any"
+                : (given & ~c.options & takesby)   ? "--by"
+                                                   : "--from");
+        return false;
+    }
+    if (inv->hasfrom && inv->by.empty()) {
+        *why = "--from needs --by isbn or --by title";
+        return false;
+    }
+    const int n = int(words.size());
+    if (n < c.minargs || (c.maxargs >= 0 && n > c.maxargs)) {
+        *why = std::string("usage: thbooks ") + c.words + (c.synopsis[0] ? " " : "") + c.synopsis;
+        return false;
+    }
+    inv->args = std::move(words);
+    return true;
+}
+
+std::string usagetext() {
+    std::string s = "usage: thbooks [-C DIR] [--csv | --json] COMMAND\n";
+    for (size_t c = 0; c < kCommands; ++c) {
+        s += std::string("       thbooks ") + kCommandTable[c].words;
+        if (kCommandTable[c].synopsis[0] != '\0') s += std::string(" ") + kCommandTable[c].synopsis;
+        s += '\n';
+    }
+    return s;
+}

@@ -1,0 +1,43 @@
+// commandline: thbooks's command line. Options may come before or after the command's words;
+// "--" ends them (for a text that begins with '-').
+//
+//   thbooks [-C DIR] [--csv | --json] COMMAND [ARGUMENTS]
+//
+// -C DIR works as if thbooks had been started in DIR (its store, and file names given);
+// --csv and --json choose the output of the listings (outformat.h); --any, --by and --from
+// belong to find and list. Each command says in its table entry (commands.h) which it takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tomehold/thbooks/outformat.h"
+
+struct command;
+
+// What the command line asks for.
+struct invocation {
+    const command* cmd = nullptr;
+    std::string dir;  // -C: empty for the current folder
+    outformat format = outformat::table;
+    bool any = false;  // --any
+    std::string by;    // --by: "isbn", "title", or empty (record order)
+    std::string from;  // --from
+    bool hasfrom = false;
+    std::vector<std::string> args;  // the command's arguments, after its words
+    bool help = false;              // -h, --help
+};
+
+// The options a command takes, as bits.
+enum optionbit : unsigned {
+    takesformat = 1,
+    takesany = 2,
+    takesby = 4,
+    takesfrom = 8,
+};
+
+// Reads the command line; false, with the line to say, when it is wrong.
+bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why);
+
+// The usage text: every command's synopsis.
+std::string usagetext();

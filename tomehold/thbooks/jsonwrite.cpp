@@ -1,0 +1,28 @@
+#include "tomehold/thbooks/jsonwrite.h"
+
+#include <cstdio>
+
+void jsonstring(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20 || b == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(b));
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+void jsonname(std::string& out, bool& first, std::string_view name) {
+    if (!first) out += ',';
+    first = false;
+    jsonstring(out, name);
+    out += ':';
+}
