@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/storecheck.h"
+#include "storage/storedesc.h"
 
 namespace storage::check {
 

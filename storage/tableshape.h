@@ -10,7 +10,7 @@
 
 #include "storage/checkfindings.h"
 #include "storage/datafile.h"
-#include "storage/storecheck.h"
+#include "storage/storedesc.h"
 #include "storage/tablefile.h"
 
 namespace storage::check {

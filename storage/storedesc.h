@@ -1,0 +1,70 @@
+// A store as its checks and its repair know it (a table and the key indexes beside it, each
+// holding one field of the table), and what the checks find (storage/storecheck.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace storage {
+
+// One index of a store: its file, its key length and the table field it holds.
+struct indexdesc {
+    std::string path;
+    uint8_t keylen;
+    int field;  // the table field it holds, from 1
+};
+
+// A store: its table's file and its indexes.
+struct storedesc {
+    std::string table;
+    std::vector<indexdesc> indexes;
+};
+
+// One thing a check found wrong with a file of the store.
+struct finding {
+    enum class kind {
+        // the table
+        table_missing,
+        table_unreadable,
+        table_header,       // not a table's header: cannot be repaired
+        table_interrupted,  // byte 14 is 1
+        table_partial,      // bytes after the last whole record
+        table_count,        // the count differs from the whole records present
+        table_endmarker,    // no 0x1A after the last record
+        table_flag,         // a flag byte neither ' ' nor '*'
+        table_tail,         // bytes past the last record that hold no record
+        // an index
+        index_missing,
+        index_unreadable,   // cannot be opened or read: cannot be repaired
+        index_short,        // shorter than an index's header: moved aside and rebuilt
+        index_keylength,    // another key length: moved aside and rebuilt
+        index_header,       // its format byte or end byte
+        index_interrupted,  // the marker is 'A' or 'D'
+        index_length,       // the file's length differs from its slot count's
+        index_list,         // a link leads outside the file, back into the list, or its
+                            // prev link does not lead back
+        index_order,        // a key below the one before it
+        index_directory,    // a bucket's head or tail
+        index_keycount,     // the key count differs from the list's length
+        index_unlinked,     // an entry off the list has links
+        index_records,      // the key count differs from the table's live records
+        index_missingkey,   // a live record's key is not in the index
+        index_strayentry,   // an entry names a record beyond the table, one not live, one
+                            // another entry names, or one whose key is another
+    };
+    kind what;
+    std::string file;
+    int64_t where = -1;  // record or entry number; -1 for the file as a whole
+    std::string text;
+
+    // "Th.001: entry 17: next 4000 is outside the file".
+    std::string line() const;
+    bool repairable() const;
+    bool ontable() const { return what <= kind::table_tail; }
+};
+
+// The name of a kind, for tests and for the checker's summary: "index_list".
+const char* kindname(finding::kind k);
+
+}  // namespace storage
