@@ -233,11 +233,9 @@ void dbtable::addfield(const char* name, char type, uint8_t length, uint8_t deci
     put16(lengths, static_cast<uint16_t>(hlen + kDescSize));
     put16(lengths + 2, static_cast<uint16_t>(reclen() + length));
     if (!put(at, add, sizeof add) || !put(kHeaderLength, lengths, 4)) {
-        int err = syserr_;
+        keptfailure kept(*this);
         restore(at, old, oldsize);
         put(kHeaderLength, header_ + kHeaderLength, 4);
-        status_ = kStatusIo;
-        syserr_ = err;
         return;
     }
     std::memcpy(header_ + kHeaderLength, lengths, 4);
@@ -269,15 +267,11 @@ bool dbtable::setcount(int32_t count) {
 }
 
 // Puts back the bytes a failed write may have changed from offset at, and the file's
-// length. Status and reason stay those of the failure.
+// length (T3). It sets no status: the caller keeps the failure's (keptfailure).
 bool dbtable::restore(int64_t at, const std::vector<unsigned char>& old, int64_t size) {
-    int16_t status = status_;
-    int err = syserr_;
     bool ok = (old.empty() || file_.write(at, old.data(), old.size())) &&
               (file_.size() <= size || file_.truncate(size));
     cached_len_ = 0;
-    status_ = status;
-    syserr_ = err;
     return ok;
 }
 
@@ -305,11 +299,8 @@ int32_t dbtable::appendrec(const char* data) {
     if (!settrans(1)) return -1;
     if (put(at, rec.data(), rec.size()) && setcount(count + 1) && settrans(0)) return count;
 
-    int16_t status = status_;
-    int err = syserr_;
+    keptfailure kept(*this);
     if (restore(at, old, oldsize) && setcount(count)) settrans(0);
-    status_ = status;
-    syserr_ = err;
     return -1;
 }
 
@@ -365,8 +356,8 @@ bool dbtable::setflag(int32_t recno, unsigned char flag) {
     std::vector<unsigned char> old(1);
     if (at < 0 || !get(at, old.data(), 1) || !settrans(1)) return false;
     if (put(at, &flag, 1) && settrans(0)) return true;
+    keptfailure kept(*this);
     if (restore(at, old, file_.size())) settrans(0);
-    status_ = kStatusIo;
     return false;
 }
 
@@ -394,9 +385,8 @@ void dbtable::updaterec(const char* data, int32_t recno) {
         status_ = kStatusOk;
         return;
     }
-    int16_t status = status_;
+    keptfailure kept(*this);
     if (restore(at, old, file_.size())) settrans(0);
-    status_ = status;
 }
 
 void dbtable::readrec(int32_t recno, char* buffer) {

@@ -153,6 +153,20 @@ class dbtable {
     bool settrans(unsigned char value);
     bool setcount(int32_t count);
     bool restore(int64_t at, const std::vector<unsigned char>& old, int64_t size);
+    // Keeps the status and the system's reason of a failure while the failed call puts back
+    // what it wrote: they stay the failure's, whatever the putting back sets.
+    struct keptfailure {
+        dbtable& table;
+        int16_t status;
+        int err;
+        explicit keptfailure(dbtable& t) : table(t), status(t.status_), err(t.syserr_) {}
+        ~keptfailure() {
+            table.status_ = status;
+            table.syserr_ = err;
+        }
+        keptfailure(const keptfailure&) = delete;
+        keptfailure& operator=(const keptfailure&) = delete;
+    };
     bool setflag(int32_t recno, unsigned char flag);
     int16_t deleted(int32_t recno, bool* ok);
     int64_t recoffset(int32_t recno) const;

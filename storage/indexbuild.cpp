@@ -66,8 +66,8 @@ bool readkeys(const char* tablepath, int field, uint8_t keylen, tablekeys* out, 
         return false;
     }
     out->keylen = keylen;
-    const int64_t present = (table.size() - layout.headerlen()) / int64_t(layout.reclen());
-    const int64_t records = std::min<int64_t>(std::max(layout.count(), 0), present);
+    const int64_t records =
+        std::min<int64_t>(std::max(layout.count(), 0), layout.recordsin(table.size()));
     auto record = [&](int64_t recno, const unsigned char* rec) {
         if (rec[0] != dbf::kLive) return;
         const size_t from = out->arena.size();

@@ -7,32 +7,32 @@
 //   0    success
 //   1    open: the file does not exist or cannot be opened for update
 //        create, reset: creating, writing or rewinding the file failed
-//        destructor: closing the stream failed
+//        destructor: closing the file failed
 //        nextnode, find, step: end of a walk (see find and step)
 //        remove: the index holds no keys
 //   2    prevnode: the node has no previous entry; find: not found
 //   3    readnode, find, step, insert, remove: a short read (also: a walk met more entries
 //        than the file holds, a damaged list); find: no key begins with the key's first
 //        byte; step 0 and 1: the index holds no keys (from is returned unchanged)
-//   4    writenode: writing an entry failed
-//   5    writeheader: writing the header failed (insert, remove)
-//   6    setmarker: writing the activity marker failed
+//   4    insert, remove: writing an entry failed
+//   5    insert, remove: writing the header failed
+//   6    insert, remove: writing the activity marker failed
 //   8    insert: a read or write failed while linking a key into an empty bucket
 //   9    remove: the entry stored under node.self has another key or record number than
 //        node, or is no longer linked; nothing changed, the marker is back at ' '
-//   11   newnode: writing the new entry failed
+//   11   insert: writing the new entry failed (4 + 7)
 //   128  open: the file is shorter than the header
-//   129  open: the file's key length differs from the object's (the stream is closed)
+//   129  open: the file's key length differs from the object's (the file is closed)
 //
 // Last operation (lastop): 1 insert, 2 remove, 3 find, 4 step, 5 create, 6 reset.
 //
 // The file's format, what a consistent index is, the order of an update's writes and the
 // invariants that follow from it: storage/indexfile.h.
 //
-// An insertion or removal that fails on a write takes back every byte it wrote (the file
-// length included) before it returns, so the index is as it was; its status is still that of
-// the failing step. One that fails on a read (a damaged file) stops there and leaves the
-// file's marker at 'A' or 'D' for the next start-up check.
+// An insertion or removal that fails on a write takes back every byte it wrote (I3 of
+// storage/indexfile.h), so the index is as it was; its status is still that of the failing
+// step. One that fails on a read (a damaged file) stops there and leaves the file's marker at
+// 'A' or 'D' for the next start-up check.
 //
 // An operation on an object without a file fails as its first read or write would.
 #pragma once

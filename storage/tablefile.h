@@ -118,6 +118,11 @@ struct layout {
     uint16_t headerlen() const { return get16(header + kHeaderLength); }
     // The record length, with the flag byte.
     uint16_t reclen() const { return get16(header + kRecordLength); }
+    // The whole records a file of size bytes holds after the header (0 when it ends inside
+    // the header, or the record length is 0).
+    int64_t recordsin(int64_t size) const {
+        return reclen() == 0 || size <= headerlen() ? 0 : (size - headerlen()) / reclen();
+    }
     // The file offset of record recno.
     int64_t recoffset(int64_t recno) const {
         return static_cast<int64_t>(headerlen()) + static_cast<int64_t>(recno) * reclen();

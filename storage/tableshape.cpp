@@ -125,7 +125,7 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
     tableshape t;
     t.size = file.size();
     if (!readheader(file, &t, out, path)) return t;
-    t.whole = (t.size - t.layout.headerlen()) / t.layout.reclen();
+    t.whole = t.layout.recordsin(t.size);
     t.records = std::clamp<int64_t>(t.layout.count(), 0, t.whole);
     int64_t dirty = -1;
     if (!findrecords(file, &t, &dirty) || !measuretail(file, &t, dirty)) {

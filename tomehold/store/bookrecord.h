@@ -19,6 +19,8 @@ struct bookfield {
 
 constexpr int kBookFields = 10;
 constexpr int kBookRecordLen = 337;
+// A book's record as the table holds it: the flag byte, then the book.
+constexpr int kBookTableRecLen = 1 + kBookRecordLen;
 
 // Field 1 to 10 is bookfields[0] to bookfields[9], declared so when a table is created. The
 // three counts are declared N(5,1) and hold the text as typed, once bookfault has found it a

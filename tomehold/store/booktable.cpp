@@ -8,13 +8,7 @@
 #include "storage/tablefile.h"
 #include "tomehold/store/bookrecord.h"
 
-namespace {
-
 using namespace storage::dbf;
-
-constexpr int kRecordLen = 1 + kBookRecordLen;
-
-}  // namespace
 
 void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) {
     why[0] = '\0';
@@ -31,8 +25,8 @@ void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) 
     } else if (file.size < hlen) {
         std::snprintf(why, n, "the file is shorter than its header (%ld bytes, header %d)",
                       file.size, hlen);
-    } else if (rlen != kRecordLen) {
-        std::snprintf(why, n, "record length %d, expected %d", rlen, kRecordLen);
+    } else if (rlen != kBookTableRecLen) {
+        std::snprintf(why, n, "record length %d, expected %d", rlen, kBookTableRecLen);
     } else if (table.fieldcount() != kBookFields) {
         std::snprintf(why, n, "%d fields, expected %d", table.fieldcount(), kBookFields);
     } else if (table.getstatus() == dbtable::kStatusDamaged) {

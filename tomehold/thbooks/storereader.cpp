@@ -18,7 +18,6 @@ namespace {
 // Records a batch copies out under one hold of the lock: a few megabytes, read in well
 // under a millisecond.
 constexpr size_t kBatch = 8192;
-constexpr int kRecordLen = 1 + kBookRecordLen;
 
 }  // namespace
 
@@ -120,7 +119,7 @@ bool storereader::reopen() {
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     size_ = table_.size();
-    if (layout_.reclen() != kRecordLen ||
+    if (layout_.reclen() != kBookTableRecLen ||
         (!first && (layout_.headerlen() != before.headerlen() ||
                     layout_.fields.size() != before.fields.size()))) {
         error_ = std::string("thbooks: ") + kTableFile + " was replaced by another table meanwhile";
@@ -131,7 +130,7 @@ bool storereader::reopen() {
 
 // The records the header counts that the open file holds whole.
 int32_t storereader::present() const {
-    const int64_t room = (table_.size() - layout_.headerlen()) / kRecordLen;
+    const int64_t room = layout_.recordsin(table_.size());
     return int32_t(std::clamp<int64_t>(std::min<int64_t>(layout_.count(), room), 0, INT32_MAX));
 }
 
@@ -142,12 +141,12 @@ bool storereader::fetch(int32_t recno, bookrecord& rec, bool* live) {
     if (recno < 0 || recno >= present()) return true;
     const int64_t at = layout_.recoffset(recno);
     unsigned char flag = 0;
-    if (const unsigned char* p = table_.bytes(at, kRecordLen)) {
+    if (const unsigned char* p = table_.bytes(at, kBookTableRecLen)) {
         flag = p[0];
         std::memcpy(rec.bytes, p + 1, kBookRecordLen);
     } else {
-        unsigned char buf[kRecordLen];
-        if (!table_.read(at, buf, kRecordLen)) {
+        unsigned char buf[kBookTableRecLen];
+        if (!table_.read(at, buf, kBookTableRecLen)) {
             error_ = std::string("thbooks: ") + kTableFile + ": " +
                      (table_.error() != 0 ? storage::errortext(table_.error()) : "cut short");
             return false;
