@@ -117,7 +117,7 @@ builtlist linkkeys(const tablekeys& keys) {
 bool writeindex(const std::string& path, const tablekeys& keys, const builtlist& list, int* err) {
     datafile out;
     bool ok = out.createnew(path.c_str()) && out.write(0, list.header.data(), list.header.size());
-    const size_t keylen = keys.keylen, esize = keylen + static_cast<size_t>(kEntryLinks);
+    const size_t keylen = keys.keylen, esize = entrysize(keylen);
     const int32_t per = static_cast<int32_t>(std::max<size_t>(1, (size_t(1) << 20) / esize));
     std::vector<unsigned char> chunk(static_cast<size_t>(per) * esize);
     for (int32_t e0 = 0; ok && e0 < keys.count(); e0 += per) {

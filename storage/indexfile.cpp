@@ -8,7 +8,7 @@ entryspan entriesin(int64_t size, size_t keylen) {
     entryspan s;
     const int64_t body = size - kIndexHeader;
     if (body <= 0) return s;
-    const int64_t esize = static_cast<int64_t>(keylen) + kEntryLinks;
+    const int64_t esize = static_cast<int64_t>(entrysize(keylen));
     const int64_t held = body / esize;
     s.held = held > INT32_MAX ? INT32_MAX : static_cast<int32_t>(held);
     s.over = body - static_cast<int64_t>(s.held) * esize;

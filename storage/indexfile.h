@@ -153,9 +153,14 @@ inline void recordkey(const dbf::layout& t, const unsigned char* rec, int field,
     keyof(rec + 1 + t.fieldoffset(field), t.fieldlength(field), keylen, out);
 }
 
+// The bytes of one entry of an index with keys of keylen bytes.
+inline size_t entrysize(size_t keylen) {
+    return keylen + static_cast<size_t>(kEntryLinks);
+}
+
 // The file offset of entry n of an index with keys of keylen bytes.
 inline int64_t entryoffset(int32_t n, size_t keylen) {
-    return kIndexHeader + static_cast<int64_t>(n) * static_cast<int64_t>(keylen + kEntryLinks);
+    return kIndexHeader + static_cast<int64_t>(n) * static_cast<int64_t>(entrysize(keylen));
 }
 
 // Entry node as its keylen + kEntryLinks bytes in the file, into out.
@@ -221,7 +226,7 @@ inline bool listbefore(const char* ka, int32_t a, const char* kb, int32_t b, siz
 // false when a read fails (the file's error says why).
 template <typename F>
 bool eachentry(const datafile& file, size_t keylen, int32_t from, int32_t to, F&& each) {
-    const size_t esize = keylen + static_cast<size_t>(kEntryLinks);
+    const size_t esize = entrysize(keylen);
     const int32_t per = static_cast<int32_t>(std::max<size_t>(1, (size_t(1) << 20) / esize));
     std::vector<unsigned char> chunk(static_cast<size_t>(per) * esize);
     for (int32_t e = std::max(from, 0); e < to; e += std::min(per, to - e)) {

@@ -108,7 +108,7 @@ bool walkchains(const std::vector<int32_t>& next, int32_t start, std::vector<int
 }  // namespace
 
 void entrylinks::add(const unsigned char* entries, size_t count, size_t keylen) {
-    const size_t esize = keylen + static_cast<size_t>(kEntryLinks);
+    const size_t esize = entrysize(keylen);
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* e = entries + i * esize;
         next.push_back(get32(e + kEntryNext));

@@ -148,7 +148,7 @@ int64_t keyindex::nodeoffset(int32_t n) const {
 // Entry n as the file holds it into out; false after a short read (an entry past the
 // file's end), out then holding the bytes that are there.
 bool keyindex::readentry(int32_t n, idxnode* out) {
-    const size_t len = keylen_ + storage::kEntryLinks;
+    const size_t len = storage::entrysize(keylen_);
     if (const unsigned char* p = n >= 0 ? file_.bytes(nodeoffset(n), len) : nullptr) {
         *out = storage::decode(p, n, keylen_);
         return true;
@@ -210,7 +210,7 @@ bool keyindex::writenode(const idxnode& node) {
     unsigned char buf[255 + storage::kEntryLinks];
     storage::encode(node, buf, keylen_);
     return node.self >= 0 && nodeoffset(node.self) <= file_.size() &&
-           put(nodeoffset(node.self), buf, keylen_ + storage::kEntryLinks);
+           put(nodeoffset(node.self), buf, storage::entrysize(keylen_));
 }
 
 // The header image, as far as it differs from the file: the counts and directory slots
@@ -306,7 +306,7 @@ int keyindex::bucketdown(int b) const {
 int32_t keyindex::walklimit() const {
     int64_t bytes = file_.size() - kHeaderSize;
     if (bytes <= 0) return 0;
-    int64_t esize = keylen_ + storage::kEntryLinks;
+    const int64_t esize = static_cast<int64_t>(storage::entrysize(keylen_));
     return static_cast<int32_t>(std::min<int64_t>((bytes + esize - 1) / esize, INT32_MAX));
 }
 

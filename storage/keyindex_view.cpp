@@ -11,7 +11,6 @@ namespace storage {
 
 entryview::entryview(int keylen)
     : keylen_(static_cast<size_t>(keylen)),
-      esize_(static_cast<size_t>(keylen) + kEntryLinks),
       added_(listorder{this}, counted<int32_t>(&treebytes_)) {}
 
 void entryview::clear(const datafile* file) {

@@ -89,7 +89,6 @@ class entryview {
     }
 
     size_t keylen_;
-    size_t esize_;
     const datafile* file_ = nullptr;
     // Counts the bytes the tree has taken from the heap.
     template <typename T>

@@ -202,7 +202,7 @@ void listfinding(const indexdesc& d, const listfault& f, const char* keyat, cons
 // listed entry, in list order, also to match.
 void checklinks(const indexdesc& d, const unsigned char* h, const std::vector<unsigned char>& raw,
                 int32_t n, entrymatch* match, findings* found) {
-    const size_t esize = d.keylen + static_cast<size_t>(kEntryLinks);
+    const size_t esize = entrysize(d.keylen);
     auto entry = [&](int32_t e) { return raw.data() + static_cast<size_t>(e) * esize; };
     auto key = [&](int32_t e) { return reinterpret_cast<const char*>(entry(e) + kEntryKey); };
     entrylinks links;
@@ -237,7 +237,7 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
     checkheader(d, h, file.size(), found);
     // The entries the file holds whole, in memory.
     const int32_t n = entriesin(file.size(), d.keylen).held;
-    std::vector<unsigned char> raw(static_cast<size_t>(n) * (d.keylen + size_t(kEntryLinks)));
+    std::vector<unsigned char> raw(static_cast<size_t>(n) * entrysize(d.keylen));
     if (n > 0 && !file.read(kIndexHeader, raw.data(), raw.size())) {
         found->add(kind::index_unreadable, d.path, -1, std::strerror(file.error()));
         return;
@@ -292,7 +292,7 @@ bool entryholds(const indexdesc& d, const keyindex& k, int32_t e, const char* ke
     datafile file;
     unsigned char raw[255 + kEntryLinks];
     if (!file.open(d.path.c_str(), false) ||
-        !file.read(entryoffset(e, d.keylen), raw, d.keylen + static_cast<size_t>(kEntryLinks))) {
+        !file.read(entryoffset(e, d.keylen), raw, entrysize(d.keylen))) {
         return false;
     }
     const idxnode node = decode(raw, e, d.keylen);
