@@ -1,3 +1,5 @@
+// The book store's add, its look-ups and its take-back after a failed step; the open is
+// bookstore_open.cpp's.
 #include "tomehold/store/bookstore.h"
 
 #include <csignal>
