@@ -8,23 +8,13 @@ namespace storage {
 
 namespace {
 
-// A set of entry numbers, one bit each.
-class entryset {
-  public:
-    explicit entryset(size_t n) : bits_((n + 63) / 64) {}
-    bool has(int32_t e) const { return ((bits_[size_t(e) / 64] >> (size_t(e) % 64)) & 1) != 0; }
-    void add(int32_t e) { bits_[size_t(e) / 64] |= uint64_t(1) << (size_t(e) % 64); }
-
-  private:
-    std::vector<uint64_t> bits_;
-};
-
 // The walk as many chains at once (see walklist): from the start and from seeds spread over
 // the file (entries with a next link), each chain stepping in turn and ending where another
 // chain began; then the pieces joined in list order. False when an entry is met twice (a
 // loop, two chains over one entry), a link leads outside, or a piece is one no chain leads
 // to: the list does not hold together, or not as one chain from start.
-bool walkchains(const std::vector<int32_t>& next, int32_t start, std::vector<int32_t>* order) {
+bool walkchains(const std::vector<int32_t>& next, int32_t start, std::vector<int32_t>* order,
+                entryset* seenout) {
     const int32_t n = static_cast<int32_t>(next.size());
     if (!inentries(start, n)) return false;
     entryset seen(next.size()), seeded(next.size());
@@ -102,47 +92,85 @@ bool walkchains(const std::vector<int32_t>& next, int32_t start, std::vector<int
         (*order)[w.place++] = e;
         return true;
     });
+    *seenout = std::move(seen);
     return true;
 }
 
 }  // namespace
 
-void entrylinks::add(const unsigned char* entries, size_t count, size_t keylen) {
+void addlinks(const unsigned char* entries, size_t count, size_t keylen, entrylinks* out) {
     const size_t esize = entrysize(keylen);
     for (size_t i = 0; i < count; ++i) {
         const unsigned char* e = entries + i * esize;
-        next.push_back(get32(e + kEntryNext));
-        prev.push_back(get32(e + kEntryPrev));
-        bucket.push_back(e[kEntryKey]);
+        out->next.push_back(get32(e + kEntryNext));
+        out->prev.push_back(get32(e + kEntryPrev));
+        out->bucket.push_back(e[kEntryKey]);
     }
 }
 
 bool readlinks(const datafile& file, size_t keylen, int32_t n, entrylinks* out) {
-    out->next.reserve(size_t(std::max(n, 0)));
-    out->prev.reserve(size_t(std::max(n, 0)));
-    out->bucket.reserve(size_t(std::max(n, 0)));
-    return eachentry(file, keylen, 0, n,
-                     [&](int32_t, const unsigned char* e) { out->add(e, 1, keylen); });
+    const size_t count = static_cast<size_t>(std::max(n, 0));
+    out->next.resize(count);
+    out->prev.resize(count);
+    out->bucket.resize(count);
+    return eachentry(file, keylen, 0, n, [&](int32_t e, const unsigned char* bytes) {
+        out->next[size_t(e)] = get32(bytes + kEntryNext);
+        out->prev[size_t(e)] = get32(bytes + kEntryPrev);
+        out->bucket[size_t(e)] = bytes[kEntryKey];
+    });
 }
 
 listwalk walklist(const std::vector<int32_t>& next, int32_t start) {
     listwalk w;
-    if (start == kNoEntry || walkchains(next, start, &w.order)) return w;
+    if (start == kNoEntry) {
+        w.listed = entryset(next.size());
+        return w;
+    }
+    if (walkchains(next, start, &w.order, &w.listed)) return w;
     // One entry at a time, to the fault.
     const int32_t n = static_cast<int32_t>(next.size());
-    entryset seen(next.size());
+    w.listed = entryset(next.size());
     w.order.clear();
     for (int32_t e = start; e != kNoEntry; e = next[size_t(e)]) {
-        if (!inentries(e, n) || seen.has(e)) {
+        if (!inentries(e, n) || w.listed.has(e)) {
             w.how = inentries(e, n) ? listwalk::ending::loop : listwalk::ending::outside;
             w.link = e;
             break;
         }
-        seen.add(e);
+        w.listed.add(e);
         w.order.push_back(e);
     }
     return w;
 }
+
+namespace {
+
+// The listed entries whose prev link is not the entry before them in the list, found in
+// file order: for a listed entry other than the first, the entry its prev link names must be
+// listed and lead to it by a next link that the walk followed (not the one that ended it).
+// The same entries a walk in list order finds, read the cheap way round: each prev link in
+// turn, the next link it names at random, where the walk has just been.
+entryset badprevs(const entrylinks& links, const listwalk& walk, bool* any) {
+    const int32_t n = links.size();
+    const int32_t first = walk.order.empty() ? kNoEntry : walk.order.front();
+    const int32_t endedat =
+        walk.how == listwalk::ending::last || walk.order.empty() ? kNoEntry : walk.order.back();
+    entryset bad(links.next.size());
+    *any = false;
+    for (int32_t e = 0; e < n; ++e) {
+        if (!walk.listed.has(e)) continue;
+        const int32_t p = links.prev[size_t(e)];
+        const bool ok = e == first ? p == kNoEntry
+                                   : inentries(p, n) && p != endedat && walk.listed.has(p) &&
+                                         links.next[size_t(p)] == e;
+        if (ok) continue;
+        bad.add(e);
+        *any = true;
+    }
+    return bad;
+}
+
+}  // namespace
 
 bool checklist(const listsource& x, const listwalk& walk,
                const std::function<bool(const listfault&)>& fault,
@@ -154,15 +182,17 @@ bool checklist(const listsource& x, const listwalk& walk,
         sound = false;
         return fault(f);
     };
+    bool anybad = false;
+    const entryset badprev = badprevs(links, walk, &anybad);
     int32_t seenhead[256], seentail[256];
     std::fill(seenhead, seenhead + 256, kNoEntry);
     std::fill(seentail, seentail + 256, kNoEntry);
-    entryset listed(links.next.size());
     int32_t before = kNoEntry;
     const char* beforekey = nullptr;
     for (int32_t e : walk.order) {
-        const int32_t prev = links.prev[size_t(e)];
-        if (prev != before && !report({kind::prev, e, prev, before})) return false;
+        if (anybad && badprev.has(e) && !report({kind::prev, e, links.prev[size_t(e)], before})) {
+            return false;
+        }
         if (x.key) {
             const char* key = x.key(e);
             if (before != kNoEntry && !listbefore(beforekey, before, key, e, x.keylen) &&
@@ -171,7 +201,6 @@ bool checklist(const listsource& x, const listwalk& walk,
             }
             beforekey = key;
         }
-        listed.add(e);
         const unsigned char b = links.bucket[size_t(e)];
         if (seenhead[b] == kNoEntry) seenhead[b] = e;
         seentail[b] = e;
@@ -193,7 +222,7 @@ bool checklist(const listsource& x, const listwalk& walk,
     const int64_t length = static_cast<int64_t>(walk.order.size());
     if (length != x.keycount && !report({kind::keycount, -1, x.keycount, length})) return false;
     for (int32_t e = 0; e < links.size(); ++e) {
-        if (listed.has(e)) continue;
+        if (walk.listed.has(e)) continue;
         if ((links.next[size_t(e)] != kNoEntry || links.prev[size_t(e)] != kNoEntry) &&
             !report({kind::unlinked, e})) {
             return false;

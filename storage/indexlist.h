@@ -19,13 +19,29 @@ struct entrylinks {
     std::vector<unsigned char> bucket;
 
     int32_t size() const { return static_cast<int32_t>(next.size()); }
-    // Appends count entries from their bytes in the file (keys of keylen bytes).
-    void add(const unsigned char* entries, size_t count, size_t keylen);
 };
+
+// Appends count entries from their bytes in the file (keys of keylen bytes).
+void addlinks(const unsigned char* entries, size_t count, size_t keylen, entrylinks* out);
 
 // The links of entries 0 to n - 1 of an index file, read a mebibyte at a time; false when
 // a read fails.
 bool readlinks(const datafile& file, size_t keylen, int32_t n, entrylinks* out);
+
+// A set of entry numbers, one bit each.
+class entryset {
+  public:
+    entryset() = default;
+    // An empty set of entries 0 to n - 1.
+    explicit entryset(size_t n) : bits_((n + 63) / 64) {}
+    // Whether entry e is in the set.
+    bool has(int32_t e) const { return ((bits_[size_t(e) / 64] >> (size_t(e) % 64)) & 1) != 0; }
+    // Puts entry e in the set.
+    void add(int32_t e) { bits_[size_t(e) / 64] |= uint64_t(1) << (size_t(e) % 64); }
+
+  private:
+    std::vector<uint64_t> bits_;
+};
 
 // The entries the next links lead to from the list's first entry, in list order, and how
 // the walk ended.
@@ -36,11 +52,12 @@ struct listwalk {
         loop,     // at a link back into the list
     };
     std::vector<int32_t> order;
+    entryset listed;  // the entries of order
     ending how = ending::last;
     int32_t link = -1;  // the link that ended it, unless last
 };
 
-// The walk from start (the first bucket's head) over entries whose next links are next. On
+// The walk from start (the first bucket's head) along the entries' next links (next). On
 // a large list the walk is a chain of memory reads each waiting for the one before, so it is
 // walked as many chains at once, joined in list order; a list that does not hold together
 // is walked again one entry at a time to find where it breaks.

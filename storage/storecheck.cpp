@@ -206,7 +206,7 @@ void checklinks(const indexdesc& d, const unsigned char* h, const std::vector<un
     auto entry = [&](int32_t e) { return raw.data() + static_cast<size_t>(e) * esize; };
     auto key = [&](int32_t e) { return reinterpret_cast<const char*>(entry(e) + kEntryKey); };
     entrylinks links;
-    links.add(raw.data(), static_cast<size_t>(n), d.keylen);
+    addlinks(raw.data(), static_cast<size_t>(n), d.keylen, &links);
     int32_t heads[256], tails[256];
     for (int b = 0; b < 256; ++b) {
         heads[b] = indexhead(h, b);
