@@ -113,10 +113,13 @@ bool readlinks(const datafile& file, size_t keylen, int32_t n, entrylinks* out) 
     out->next.resize(count);
     out->prev.resize(count);
     out->bucket.resize(count);
+    int32_t* next = out->next.data();
+    int32_t* prev = out->prev.data();
+    unsigned char* bucket = out->bucket.data();
     return eachentry(file, keylen, 0, n, [&](int32_t e, const unsigned char* bytes) {
-        out->next[size_t(e)] = get32(bytes + kEntryNext);
-        out->prev[size_t(e)] = get32(bytes + kEntryPrev);
-        out->bucket[size_t(e)] = bytes[kEntryKey];
+        next[e] = get32(bytes + kEntryNext);
+        prev[e] = get32(bytes + kEntryPrev);
+        bucket[e] = bytes[kEntryKey];
     });
 }
 
@@ -145,29 +148,39 @@ listwalk walklist(const std::vector<int32_t>& next, int32_t start) {
 
 namespace {
 
-// The listed entries whose prev link is not the entry before them in the list, found in
-// file order: for a listed entry other than the first, the entry its prev link names must be
-// listed and lead to it by a next link that the walk followed (not the one that ended it).
-// The same entries a walk in list order finds, read the cheap way round: each prev link in
-// turn, the next link it names at random, where the walk has just been.
-entryset badprevs(const entrylinks& links, const listwalk& walk, bool* any) {
+// What one pass over the entries in file order finds: the listed entries whose prev link is
+// not the entry before them in the list, and whether any entry off the list has links. For a
+// listed entry other than the first, the entry its prev link names must be listed and lead to
+// it by a next link that the walk followed (not the one that ended it): the same entries a
+// walk in list order finds, read the cheap way round, each prev link in turn and the next
+// link it names where the walk has just been.
+struct filepass {
+    entryset badprev;
+    bool anybadprev = false;
+    bool anyunlinked = false;
+};
+
+filepass passfile(const entrylinks& links, const listwalk& walk) {
     const int32_t n = links.size();
     const int32_t first = walk.order.empty() ? kNoEntry : walk.order.front();
     const int32_t endedat =
         walk.how == listwalk::ending::last || walk.order.empty() ? kNoEntry : walk.order.back();
-    entryset bad(links.next.size());
-    *any = false;
+    filepass out;
+    out.badprev = entryset(links.next.size());
     for (int32_t e = 0; e < n; ++e) {
-        if (!walk.listed.has(e)) continue;
         const int32_t p = links.prev[size_t(e)];
+        if (!walk.listed.has(e)) {
+            out.anyunlinked = out.anyunlinked || p != kNoEntry || links.next[size_t(e)] != kNoEntry;
+            continue;
+        }
         const bool ok = e == first ? p == kNoEntry
                                    : inentries(p, n) && p != endedat && walk.listed.has(p) &&
                                          links.next[size_t(p)] == e;
         if (ok) continue;
-        bad.add(e);
-        *any = true;
+        out.badprev.add(e);
+        out.anybadprev = true;
     }
-    return bad;
+    return out;
 }
 
 }  // namespace
@@ -182,18 +195,19 @@ bool checklist(const listsource& x, const listwalk& walk,
         sound = false;
         return fault(f);
     };
-    bool anybad = false;
-    const entryset badprev = badprevs(links, walk, &anybad);
+    const filepass pass = passfile(links, walk);
     int32_t seenhead[256], seentail[256];
     std::fill(seenhead, seenhead + 256, kNoEntry);
     std::fill(seentail, seentail + 256, kNoEntry);
+    const bool keyed = static_cast<bool>(x.key), visiting = static_cast<bool>(visit);
     int32_t before = kNoEntry;
     const char* beforekey = nullptr;
     for (int32_t e : walk.order) {
-        if (anybad && badprev.has(e) && !report({kind::prev, e, links.prev[size_t(e)], before})) {
+        if (pass.anybadprev && pass.badprev.has(e) &&
+            !report({kind::prev, e, links.prev[size_t(e)], before})) {
             return false;
         }
-        if (x.key) {
+        if (keyed) {
             const char* key = x.key(e);
             if (before != kNoEntry && !listbefore(beforekey, before, key, e, x.keylen) &&
                 !report({kind::order, e, 0, before})) {
@@ -204,7 +218,7 @@ bool checklist(const listsource& x, const listwalk& walk,
         const unsigned char b = links.bucket[size_t(e)];
         if (seenhead[b] == kNoEntry) seenhead[b] = e;
         seentail[b] = e;
-        if (visit) visit(e);
+        if (visiting) visit(e);
         before = e;
     }
     if (walk.how != listwalk::ending::last) {
@@ -221,7 +235,7 @@ bool checklist(const listsource& x, const listwalk& walk,
     }
     const int64_t length = static_cast<int64_t>(walk.order.size());
     if (length != x.keycount && !report({kind::keycount, -1, x.keycount, length})) return false;
-    for (int32_t e = 0; e < links.size(); ++e) {
+    for (int32_t e = 0; pass.anyunlinked && e < links.size(); ++e) {
         if (walk.listed.has(e)) continue;
         if ((links.next[size_t(e)] != kNoEntry || links.prev[size_t(e)] != kNoEntry) &&
             !report({kind::unlinked, e})) {
