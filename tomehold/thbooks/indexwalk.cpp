@@ -1,6 +1,6 @@
 #include "tomehold/thbooks/indexwalk.h"
 
-#include "storage/idxnode.h"
+#include "storage/indexfile.h"
 
 std::vector<int32_t> keyorder(keyindex& index, const std::string& from) {
     std::vector<int32_t> recnos;
