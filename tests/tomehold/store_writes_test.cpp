@@ -1,0 +1,137 @@
+// The writes of one add across the store's three files, through the storage layer's write
+// hook: the table first and synced, then the ISBN index, then the title index; and a failure
+// at any one of them taken back so that the files are as before and the next start-up has
+// nothing to repair.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storage/bytes.h"
+#include "storage/idxnode.h"
+#include "tests/storage/write_log.h"
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/crash_books.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tomehold/bookstore.h"
+
+namespace {
+
+using storagetest::fileop;
+using store_fixture::readfile;
+using store_fixture::writefile;
+
+class StoreWrites : public test_support::temp_workdir {
+  protected:
+    // A store of five books, closed.
+    void SetUp() override {
+        test_support::temp_workdir::SetUp();
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int i = 0; i < 5; ++i) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(1, i));
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+    }
+};
+
+// The files an add touches, in order: consecutive operations on one file of one sort
+// (writes and truncations, or syncs) told once.
+std::string filetrace(const std::vector<fileop>& ops) {
+    std::string out, last;
+    for (const fileop& op : ops) {
+        std::string step = op.file + (op.what == fileop::sync ? " synced" : " written");
+        if (step != last) out += "| " + step + " ";
+        last = step;
+    }
+    return out;
+}
+
+TEST_F(StoreWrites, AnAddWritesTheTableSyncsItThenTheIsbnIndexThenTheTitleIndex) {
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    storagetest::writelog log;
+    bookrecord r = crash_test::recordof(crash_test::nthbook(2, 0));
+    {
+        storagetest::hooked h(&log);
+        ASSERT_EQ(s.add(r).stored, 1);
+    }
+    EXPECT_EQ(filetrace(log.ops),
+              "| TH.DBF written | TH.DBF synced | Th.001 written | Th.002 written ");
+}
+
+// The store as before an add whose failure was taken back. The table's date says when it
+// was last written, so it may be today's; an ISBN index whose insertion was complete when
+// the title index failed had the key removed again, which keeps the new entry's slot
+// unlinked, as every removal does.
+void expectasbefore(const std::string& table, const std::string& isbn, const std::string& title,
+                    const std::string& isbnkey, int32_t recno) {
+    std::string got = readfile(kTableFile);
+    ASSERT_EQ(got.size(), table.size());
+    EXPECT_EQ(got[0], table[0]);
+    EXPECT_EQ(got.substr(4), table.substr(4)) << "the table, its date aside";
+    EXPECT_EQ(readfile(kTitleIndexName), title);
+    std::string index = readfile(kIsbnIndexName);
+    if (index == isbn) return;
+    std::string withslot = isbn;
+    unsigned char slots[4];
+    std::memcpy(slots, isbn.data() + storage::kIndexSlots, 4);
+    storage::put32(slots, storage::get32(slots) + 1);
+    withslot.replace(storage::kIndexSlots, 4, reinterpret_cast<const char*>(slots), 4);
+    idxnode dead;
+    dead.recno = recno;
+    std::memcpy(dead.key, isbnkey.data(), kIsbnKeyLen);
+    unsigned char entry[kIsbnKeyLen + storage::kEntryLinks];
+    storage::encode(dead, entry, kIsbnKeyLen);
+    withslot.append(reinterpret_cast<const char*>(entry), sizeof entry);
+    EXPECT_EQ(index, withslot) << "the ISBN index, as before or with the removed key's slot";
+}
+
+TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
+    const std::string table = readfile(kTableFile), isbn = readfile(kIsbnIndexName),
+                      title = readfile(kTitleIndexName);
+    const auto book = crash_test::nthbook(3, 0);
+    int ops;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        storagetest::writelog all;
+        bookrecord r = crash_test::recordof(book);
+        storagetest::hooked h(&all);
+        ASSERT_EQ(s.add(r).stored, 1);
+        ops = static_cast<int>(all.ops.size());
+    }
+    for (int n = 0; n < ops; ++n) {
+        SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(ops) + " failing");
+        writefile(kTableFile, table);
+        writefile(kIsbnIndexName, isbn);
+        writefile(kTitleIndexName, title);
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            storagetest::writelog failing;
+            failing.failat = n;
+            bookrecord r = crash_test::recordof(book);
+            bookstore::adding a;
+            {
+                storagetest::hooked h(&failing);
+                a = s.add(r);
+            }
+            EXPECT_EQ(a.stored, 0);
+            EXPECT_EQ(std::string(a.text).rfind("Book not stored: ", 0), 0u) << a.text;
+            EXPECT_EQ(s.count(), 5);
+        }
+        expectasbefore(table, isbn, title, crash_test::padded(book.first, kIsbnKeyLen), 5);
+        bookstore s;
+        bookstore::opening o = s.open();
+        ASSERT_TRUE(o.ok) << o.text;
+        EXPECT_TRUE(o.repaired.empty()) << o.repaired.front();
+        EXPECT_EQ(s.count(), 5);
+        bookrecord r = crash_test::recordof(book);
+        EXPECT_EQ(s.add(r).stored, 1) << "the same book, tried again";
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
