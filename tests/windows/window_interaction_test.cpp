@@ -168,6 +168,35 @@ TEST(WindowMouse, AClickOnTheCloseBoxClosesDrainsAndEndsRun) {
     EXPECT_EQ(h.steps_left(), 0u);
 }
 
+// Each cell of the frame answers by its hot area, the cells at both ends of an area and
+// their neighbours outside it alike: the close box is columns left + 2 to left + 4 of the top
+// row, the expand box right - 4 to right - 2, the grip the last two cells of the bottom row;
+// the rest of the top row drags; the sides and the rest of the bottom row mean nothing; a
+// press inside is 7.
+TEST(WindowMouse, EachFrameCellAnswersByItsHotArea) {
+    struct {
+        int x, y, code;
+    } cases[] = {
+        {10, 5, 4},  {11, 5, 4},  {12, 5, 1}, {14, 5, 1}, {15, 5, 4},  {34, 5, 4},
+        {35, 5, 2},  {37, 5, 2},  {38, 5, 4}, {39, 5, 4}, {37, 12, 0}, {38, 12, 5},
+        {39, 12, 5}, {10, 12, 0}, {10, 8, 0}, {39, 8, 0}, {11, 6, 7},  {38, 11, 7},
+    };
+    for (auto& c : cases) {
+        pc::scripted_host h;
+        logged w(10, 5, 30, 8, 15, 1, 1);
+        h.click(c.x, c.y);
+        if (c.code != 1) finish(h);
+        EXPECT_EQ(h.run([&] {
+            boot();
+            w.openwin();
+            w.run();
+        }),
+                  "");
+        ASSERT_FALSE(w.codes.empty()) << c.x << "," << c.y;
+        EXPECT_EQ(w.codes.front(), c.code) << c.x << "," << c.y;
+    }
+}
+
 TEST(WindowMouse, RightAndMiddleClicksMeanNothing) {
     pc::scripted_host h;
     logged w(10, 5, 30, 8, 15, 1, 1);
