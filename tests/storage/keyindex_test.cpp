@@ -425,6 +425,42 @@ TEST_F(KeyIndex, DamagedListIsWalkedAsStored) {
     EXPECT_EQ(loop.getstatus(), 3);
 }
 
+// The open builds its ordered view only of a file that holds together; any other is
+// searched by walking its list, and the start-up check rebuilds it. Each fixture is the
+// list A1 B0 B1 (entries 1, 2, 0), or B1 B2 (entries 0, 1), with one thing wrong.
+TEST_F(KeyIndex, TheViewIsRefusedForAFileThatDoesNotHoldTogether) {
+    struct {
+        const char* what;
+        bool example;  // A1 B0 B1, else B1 B2
+        size_t at;
+        std::string with;
+    } cases[] = {
+        {"the key count one more than the list", true, 8, std::string("\x04\0\0\0", 4)},
+        {"the key count one less", true, 8, std::string("\x02\0\0\0", 4)},
+        {"equal keys, the older first", false, 2061 + 1 * kEntry2 + 12, "B1"},
+        {"a prev link that does not lead back", true, 2061 + 0 * kEntry2 + 4,
+         std::string("\x01\0\0\0", 4)},
+        {"a bucket's head not its first entry", true, 12 + 4 * 'B', std::string("\0\0\0\0", 4)},
+        {"a bucket's tail not its last entry", true, 1036 + 4 * 'B', std::string("\x02\0\0\0", 4)},
+    };
+    for (const auto& c : cases) {
+        if (c.example) {
+            example().reset();
+        } else {
+            auto k = fresh();
+            k->insert("B1", 0);
+            k->insert("B2", 1);
+        }
+        ASSERT_TRUE(keyindex("ix", 2).viewed()) << c.what << ": the sound file";
+        bytes f = readall("ix");
+        std::copy(c.with.begin(), c.with.end(), f.begin() + static_cast<long>(c.at));
+        storagetest::writeall("ix", f);
+        keyindex k("ix", 2);
+        EXPECT_EQ(k.getstatus(), 0) << c.what;
+        EXPECT_FALSE(k.viewed()) << c.what;
+    }
+}
+
 TEST_F(KeyIndex, FailedWritesAreReportedAndTakenBack) {
     example().reset();
     const bytes before = readall("ix");
