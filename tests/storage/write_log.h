@@ -29,6 +29,8 @@ class writelog : public storage::iohook {
     // The operation (counting from 0, writes, truncations and syncs alike) that fails, with
     // ENOSPC and nothing changed; -1 for none.
     int failat = -1;
+    // Whether every operation after failat fails too (a disk that stays full).
+    bool andafter = false;
 
     bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) override {
         const auto* p = static_cast<const unsigned char*>(data);
@@ -55,7 +57,8 @@ class writelog : public storage::iohook {
 
   private:
     bool take(fileop op) {
-        op.failed = static_cast<int>(ops.size()) == failat;
+        const int n = static_cast<int>(ops.size());
+        op.failed = failat >= 0 && (n == failat || (andafter && n > failat));
         ops.push_back(op);
         if (op.failed) errno = ENOSPC;
         return !op.failed;

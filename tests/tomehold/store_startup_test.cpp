@@ -1,8 +1,10 @@
-// The start-up check holds the indexes to the table both ways: an index may hold neither
-// fewer nor more keys than the table has live books.
+// What the start-up finds against the table and says: an index may hold neither fewer nor
+// more keys than the table has live books, and one that is missing is built from it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_books.h"
@@ -41,6 +43,41 @@ TEST_F(StoreStartUp, IndexesHoldingBooksTheTableLostAreRebuilt) {
     bookstore::adding a = s.add(again);
     EXPECT_EQ(a.stored, 1) << a.text;
     EXPECT_EQ(s.count(), 3);
+}
+
+// An index missing beside a table of books is built from it and the start-up says so; the
+// indexes of an empty store are simply created, with nothing to say.
+TEST_F(StoreStartUp, AMissingIndexIsSaidOnlyWhenTheTableHoldsBooks) {
+    struct {
+        const char* what;
+        int books;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"beside two books",
+         2,
+         {"tomehold: Th.001: missing; rebuilt from TH.DBF (2 keys)",
+          "tomehold: Th.002: missing; rebuilt from TH.DBF (2 keys)"}},
+        {"beside an empty table", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* f : {kTableFile, kIsbnIndexName, kTitleIndexName}) std::remove(f);
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (int i = 0; i < c.books; ++i) {
+                bookrecord r = crash_test::recordof(crash_test::nthbook(5, i));
+                ASSERT_EQ(s.add(r).stored, 1);
+            }
+        }
+        std::remove(kIsbnIndexName);
+        std::remove(kTitleIndexName);
+        bookstore s;
+        bookstore::opening o = s.open();
+        ASSERT_TRUE(o.ok) << o.text;
+        EXPECT_EQ(o.repaired, c.said);
+        EXPECT_EQ(s.count(), c.books);
+    }
 }
 
 }  // namespace

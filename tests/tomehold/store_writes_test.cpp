@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "storage/idxnode.h"
 #include "tests/storage/write_log.h"
 #include "tests/support/temp_workdir.h"
-#include "tests/tomehold/crash_books.h"
+#include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/bookstore.h"
 
@@ -130,6 +131,62 @@ TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
         EXPECT_EQ(s.count(), 5);
         bookrecord r = crash_test::recordof(book);
         EXPECT_EQ(s.add(r).stored, 1) << "the same book, tried again";
+        if (HasFailure()) return;
+    }
+}
+
+// When the disk stays full from a write of an add on, the add's take-back cannot be written
+// either: the same session then refuses every book, saying the store is damaged, until a
+// start-up has repaired it, which keeps every book stored.
+TEST_F(StoreWrites, AnAddWhoseTakeBackCannotBeWrittenStopsTheStoreUntilARestart) {
+    const std::string table = readfile(kTableFile), isbn = readfile(kIsbnIndexName),
+                      title = readfile(kTitleIndexName);
+    std::vector<int> firsts;  // the first operation on each index in one add
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        storagetest::writelog all;
+        bookrecord r = crash_test::recordof(crash_test::nthbook(6, 0));
+        storagetest::hooked h(&all);
+        ASSERT_EQ(s.add(r).stored, 1);
+        for (const char* index : {kIsbnIndexName, kTitleIndexName}) {
+            for (size_t i = 0; i < all.ops.size(); ++i) {
+                if (all.ops[i].file == index) {
+                    firsts.push_back(static_cast<int>(i));
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_EQ(firsts.size(), 2u);
+    int run = 7;
+    for (int n : firsts) {
+        SCOPED_TRACE("operations from " + std::to_string(n) + " failing");
+        writefile(kTableFile, table);
+        writefile(kIsbnIndexName, isbn);
+        writefile(kTitleIndexName, title);
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            storagetest::writelog full;
+            full.failat = n;
+            full.andafter = true;
+            bookrecord r = crash_test::recordof(crash_test::nthbook(run, 0));
+            {
+                storagetest::hooked h(&full);
+                ASSERT_EQ(s.add(r).stored, 0);
+            }
+            bookrecord next = crash_test::recordof(crash_test::nthbook(run, 1));
+            bookstore::adding a = s.add(next);
+            EXPECT_EQ(a.stored, 0) << "the disk has room again, but the store is damaged";
+            EXPECT_NE(std::string(a.text).find("is damaged; start tomehold again"),
+                      std::string::npos)
+                << a.text;
+            EXPECT_EQ(s.count(), 5);
+        }
+        std::set<std::pair<std::string, std::string>> stored;
+        for (int i = 0; i < 5; ++i) stored.insert(crash_test::nthbook(1, i));
+        crash_test::restartandcheck(stored, run++);
         if (HasFailure()) return;
     }
 }
