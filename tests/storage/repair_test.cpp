@@ -12,11 +12,14 @@
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
 #include "tests/storage/scratch.h"
+#include "tests/storage/small_files.h"
 #include "tests/storage/write_log.h"
 
 namespace {
 
 using storagetest::bytes;
+using storagetest::code;
+using storagetest::name;
 using storagetest::readall;
 using storagetest::writeall;
 
@@ -24,26 +27,10 @@ const storage::storedesc store{"T.DBF", {{"code.idx", 6, 1}, {"name.idx", 12, 2}
 constexpr size_t kHeader = 32 + 64 + 1, kRecord = 1 + 6 + 12;
 constexpr int kBooks = 6;
 
-std::string pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-std::string code(int i) {
-    return pad("c" + std::to_string(i), 6);
-}
-std::string name(int i) {
-    return pad("n" + std::to_string(i), 12);
-}
-
 // kBooks records as a program adds them, record 1 deleted, and both indexes of the rest.
 void makestore() {
     for (const char* f : {"T.DBF", "code.idx", "name.idx"}) std::remove(f);
-    {
-        dbtable t("t", 0, 8192);
-        t.create();
-        t.addfield("CODE", 'C', 6, 0, 0);
-        t.addfield("NAME", 'C', 12, 0, 0);
-    }
+    storagetest::makecodetable(0);
     dbtable t("t", 0, 8192);
     keyindex c("code.idx", 6), m("name.idx", 12);
     c.create();

@@ -11,32 +11,23 @@
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 #include "tests/storage/scratch.h"
+#include "tests/storage/small_files.h"
 #include "tests/storage/write_log.h"
 
 namespace {
 
 using storagetest::bytes;
+using storagetest::makeindex;
+using storagetest::pad;
 using storagetest::readall;
 using storagetest::writeall;
-
-std::string pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
 
 // A table of CODE C(6) and NAME C(12) holding three records, the second deleted, last
 // changed on 31 December 1999: a take-back puts that date back too.
 void maketable() {
+    storagetest::makecodetable(3);
     {
         dbtable t("t", 0, 8192);
-        t.create();
-        t.addfield("CODE", 'C', 6, 0, 0);
-        t.addfield("NAME", 'C', 12, 0, 0);
-    }
-    {
-        dbtable t("t", 0, 8192);
-        for (int i = 0; i < 3; ++i)
-            t.appendrec((pad("c" + std::to_string(i), 6) + pad("n", 12)).c_str());
         t.deleterec(1);
     }
     bytes f = readall("T.DBF");
@@ -44,13 +35,6 @@ void maketable() {
     f[2] = 12;
     f[3] = 31;
     writeall("T.DBF", f);
-}
-
-// An index "ix" of two-byte keys inserted in order, with record numbers 0, 1, ...
-void makeindex(const std::vector<std::string>& keys) {
-    keyindex k("ix", 2);
-    k.create();
-    for (size_t i = 0; i < keys.size(); ++i) k.insert(keys[i].c_str(), static_cast<int32_t>(i));
 }
 
 struct takebackcase {

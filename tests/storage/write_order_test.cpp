@@ -18,38 +18,16 @@
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 #include "tests/storage/scratch.h"
+#include "tests/storage/small_files.h"
 #include "tests/storage/write_log.h"
 
 namespace {
 
 using storagetest::bytes;
 using storagetest::fileop;
+using storagetest::makeindex;
+using storagetest::pad;
 using storagetest::readall;
-
-std::string pad(std::string s, size_t n) {
-    s.resize(n, ' ');
-    return s;
-}
-
-// A table of CODE C(6) and NAME C(12) holding n records.
-void maketable(int n) {
-    {
-        dbtable t("t", 0, 8192);
-        t.create();
-        t.addfield("CODE", 'C', 6, 0, 0);
-        t.addfield("NAME", 'C', 12, 0, 0);
-    }
-    dbtable t("t", 0, 8192);
-    for (int i = 0; i < n; ++i)
-        t.appendrec((pad("c" + std::to_string(i), 6) + pad("n", 12)).c_str());
-}
-
-// An index "ix" of two-byte keys, inserted in order with record numbers 0, 1, ...
-void makeindex(const std::vector<std::string>& keys) {
-    keyindex k("ix", 2);
-    k.create();
-    for (size_t i = 0; i < keys.size(); ++i) k.insert(keys[i].c_str(), static_cast<int32_t>(i));
-}
 
 // The table's writes in words, the date stamps left out.
 std::string tabletrace(const std::vector<fileop>& ops, const bytes& before) {
@@ -176,18 +154,20 @@ TEST_F(WriteOrder, EachUpdateWritesInThePromisedOrder) {
         };
     };
     const ordercase cases[] = {
-        {"a table append", [] { maketable(2); },
+        {"a table append", [] { storagetest::makecodetable(2); },
          ontable([&](dbtable& t) { t.appendrec(rec.c_str()); }), true,
          "| byte 14 = 1 | record 2 and 1Ah | count 3 | byte 14 = 0 "},
-        {"an append to an empty table", [] { maketable(0); },
+        {"an append to an empty table", [] { storagetest::makecodetable(0); },
          ontable([&](dbtable& t) { t.appendrec(rec.c_str()); }), true,
          "| byte 14 = 1 | record 0 and 1Ah | count 1 | byte 14 = 0 "},
-        {"a table update", [] { maketable(3); },
+        {"a table update", [] { storagetest::makecodetable(3); },
          ontable([&](dbtable& t) { t.updaterec(rec.c_str(), 1); }), true,
          "| byte 14 = 1 | data 1 | byte 14 = 0 "},
-        {"a deletion", [] { maketable(3); }, ontable([](dbtable& t) { t.deleterec(2); }), true,
+        {"a deletion", [] { storagetest::makecodetable(3); },
+         ontable([](dbtable& t) { t.deleterec(2); }), true,
          "| byte 14 = 1 | flag 2 '*' | byte 14 = 0 "},
-        {"a recall", [] { maketable(3); }, ontable([](dbtable& t) { t.recallrec(0); }), true,
+        {"a recall", [] { storagetest::makecodetable(3); },
+         ontable([](dbtable& t) { t.recallrec(0); }), true,
          "| byte 14 = 1 | flag 0 ' ' | byte 14 = 0 "},
         {"an insertion into an empty index", [] { makeindex({}); }, insert("B1"), false,
          "| marker 'A' | entry 0 appended | slots 1 | entries 0 | header | marker ' ' "},

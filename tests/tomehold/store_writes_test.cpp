@@ -37,6 +37,17 @@ class StoreWrites : public test_support::temp_workdir {
     }
 };
 
+// The store's three files as they were, to be put back before each try.
+struct storebytes {
+    std::string table = readfile(kTableFile), isbn = readfile(kIsbnIndexName),
+                title = readfile(kTitleIndexName);
+    void putback() const {
+        writefile(kTableFile, table);
+        writefile(kIsbnIndexName, isbn);
+        writefile(kTitleIndexName, title);
+    }
+};
+
 // The files an add touches, in order: consecutive operations on one file of one sort
 // (writes and truncations, or syncs) told once.
 std::string filetrace(const std::vector<fileop>& ops) {
@@ -66,8 +77,8 @@ TEST_F(StoreWrites, AnAddWritesTheTableSyncsItThenTheIsbnIndexThenTheTitleIndex)
 // was last written, so it may be today's; an ISBN index whose insertion was complete when
 // the title index failed had the key removed again, which keeps the new entry's slot
 // unlinked, as every removal does.
-void expectasbefore(const std::string& table, const std::string& isbn, const std::string& title,
-                    const std::string& isbnkey, int32_t recno) {
+void expectasbefore(const storebytes& before, const std::string& isbnkey, int32_t recno) {
+    const std::string &table = before.table, &isbn = before.isbn, &title = before.title;
     std::string got = readfile(kTableFile);
     ASSERT_EQ(got.size(), table.size());
     EXPECT_EQ(got[0], table[0]);
@@ -90,8 +101,7 @@ void expectasbefore(const std::string& table, const std::string& isbn, const std
 }
 
 TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
-    const std::string table = readfile(kTableFile), isbn = readfile(kIsbnIndexName),
-                      title = readfile(kTitleIndexName);
+    const storebytes before;
     const auto book = crash_test::nthbook(3, 0);
     int ops;
     {
@@ -105,9 +115,7 @@ TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
     }
     for (int n = 0; n < ops; ++n) {
         SCOPED_TRACE("operation " + std::to_string(n) + " of " + std::to_string(ops) + " failing");
-        writefile(kTableFile, table);
-        writefile(kIsbnIndexName, isbn);
-        writefile(kTitleIndexName, title);
+        before.putback();
         {
             bookstore s;
             ASSERT_TRUE(s.open().ok);
@@ -123,7 +131,7 @@ TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
             EXPECT_EQ(std::string(a.text).rfind("Book not stored: ", 0), 0u) << a.text;
             EXPECT_EQ(s.count(), 5);
         }
-        expectasbefore(table, isbn, title, crash_test::padded(book.first, kIsbnKeyLen), 5);
+        expectasbefore(before, crash_test::padded(book.first, kIsbnKeyLen), 5);
         bookstore s;
         bookstore::opening o = s.open();
         ASSERT_TRUE(o.ok) << o.text;
@@ -139,8 +147,7 @@ TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
 // either: the same session then refuses every book, saying the store is damaged, until a
 // start-up has repaired it, which keeps every book stored.
 TEST_F(StoreWrites, AnAddWhoseTakeBackCannotBeWrittenStopsTheStoreUntilARestart) {
-    const std::string table = readfile(kTableFile), isbn = readfile(kIsbnIndexName),
-                      title = readfile(kTitleIndexName);
+    const storebytes before;
     std::vector<int> firsts;  // the first operation on each index in one add
     {
         bookstore s;
@@ -162,9 +169,7 @@ TEST_F(StoreWrites, AnAddWhoseTakeBackCannotBeWrittenStopsTheStoreUntilARestart)
     int run = 7;
     for (int n : firsts) {
         SCOPED_TRACE("operations from " + std::to_string(n) + " failing");
-        writefile(kTableFile, table);
-        writefile(kIsbnIndexName, isbn);
-        writefile(kTitleIndexName, title);
+        before.putback();
         {
             bookstore s;
             ASSERT_TRUE(s.open().ok);
