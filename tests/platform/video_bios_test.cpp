@@ -94,6 +94,8 @@ TEST(VideoBios, CursorPositionAndShape) {
         uint16_t cx;
         pc::cursor_shape shape;
     } shapes[] = {{0x0607, pc::cursor_shape::line},
+                  {0x0507, pc::cursor_shape::line},   // from start line 5 on a line
+                  {0x0407, pc::cursor_shape::block},  // below it a block
                   {0x000F, pc::cursor_shape::block},
                   {0x2000, pc::cursor_shape::hidden},
                   {0x0706, pc::cursor_shape::hidden}};
