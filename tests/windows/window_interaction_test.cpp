@@ -369,6 +369,27 @@ TEST(WindowMouse, SizingToTheBoundariesCountsAsExpanded) {
     EXPECT_EQ(w.codes, (std::vector<int>{5, 3}));
 }
 
+TEST(WindowMouse, ASizedWindowExpandedAndContractedComesBackAsSized) {
+    pc::scripted_host h;
+    logged w(10, 5, 30, 8, 15, 1, 1);
+    h.press(39, 12)
+        .move(49, 14)
+        .release(49, 14)
+        .check([&] { EXPECT_EQ(geometry(w), "10,5 40x10"); })
+        .key("F5")
+        .check([&] { EXPECT_EQ(geometry(w), "1,1 80x25"); })
+        .key("F5")
+        .check([&] { EXPECT_EQ(geometry(w), "10,5 40x10") << "the size it had, not the first"; });
+    finish(h);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        w.openwin();
+        w.run();
+    }),
+              "");
+    EXPECT_EQ(w.codes, (std::vector<int>{5, 2, 3}));
+}
+
 TEST(WindowMouse, WithoutTheCloseBoxItsCellsStartADrag) {
     pc::scripted_host h;
     logged w(10, 5, 30, 8, 15, 1, 1);
