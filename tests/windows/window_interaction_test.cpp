@@ -345,6 +345,23 @@ TEST(WindowMouse, SizingStopsAtTheSmallestSize) {
     EXPECT_EQ(snapshot(), before) << "the shadow came back with the window and went with it";
 }
 
+TEST(WindowMouse, SizingStopsAtTheBoundaries) {
+    pc::scripted_host h;
+    logged w(10, 5, 30, 8, 15, 1, 1);
+    h.press(39, 12).move(79, 24).release(79, 24).check([&] {
+        EXPECT_EQ(geometry(w), "10,5 51x16") << "right edge at column 60, bottom at row 20";
+    });
+    finish(h);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        w.setboundaries(1, 2, 60, 20);
+        w.openwin();
+        w.run();
+    }),
+              "");
+    EXPECT_EQ(w.pointer, (std::pair<int, int>{60, 20})) << "the pointer held at the corner";
+}
+
 TEST(WindowMouse, SizingToTheBoundariesCountsAsExpanded) {
     pc::scripted_host h;
     logged w(1, 1, 30, 8, 15, 1, 1);
