@@ -47,6 +47,21 @@ TEST(Memory, RegisteredSegmentsAreDistinctAndNeverTheDisplay) {
     pc::release_segment(sb);
 }
 
+// A block keeps its number while it is registered: however many others come and go, none
+// of them is given it.
+TEST(Memory, ABlockKeepsItsNumberWhileOthersComeAndGo) {
+    uint8_t held[4], other[4];
+    const uint16_t kept = pc::register_segment(held, sizeof held);
+    ASSERT_NE(kept, 0);
+    for (int i = 0; i < 0x10000; ++i) {
+        uint16_t s = pc::register_segment(other, sizeof other);
+        ASSERT_NE(s, kept) << "after " << i << " others";
+        pc::release_segment(s);
+    }
+    EXPECT_EQ(pc::segment_span(kept, 0, 4).data, held);
+    pc::release_segment(kept);
+}
+
 TEST(Memory, UnknownSegmentGivesNothing) {
     EXPECT_EQ(pc::segment_span(0x1234, 0, 2).size, 0u);
 }
