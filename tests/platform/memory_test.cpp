@@ -62,6 +62,16 @@ TEST(Memory, ABlockKeepsItsNumberWhileOthersComeAndGo) {
     pc::release_segment(kept);
 }
 
+// A segment reaches 64 KiB: of a longer buffer, a run near the last offset ends there.
+TEST(Memory, ABlockLongerThanASegmentEndsAtSixtyFourKiB) {
+    std::vector<uint8_t> big(100000);
+    uint16_t seg = pc::register_segment(big.data(), big.size());
+    ASSERT_NE(seg, 0);
+    EXPECT_EQ(pc::segment_span(seg, 0xFFF0, 100).size, 16u);
+    EXPECT_EQ(pc::segment_span(seg, 0, 100).size, 100u);
+    pc::release_segment(seg);
+}
+
 TEST(Memory, UnknownSegmentGivesNothing) {
     EXPECT_EQ(pc::segment_span(0x1234, 0, 2).size, 0u);
 }
