@@ -272,6 +272,25 @@ TEST_F(DbTable, OpenReportsTheHeader) {
     }
 }
 
+// A file shorter than its count is told (status 8) whether the index byte is set or not:
+// that byte is reported only when nothing worse is wrong.
+TEST_F(DbTable, AShortFileIsToldWithOrWithoutTheIndexByte) {
+    {
+        auto t = books();
+        t->appendrec(record("1", "One").c_str());
+    }
+    const bytes good = readall("T.DBF");
+    for (unsigned char indexbyte : {0, 1}) {
+        bytes f = good;
+        f[4] = 3;  // three records counted, one present
+        f[28] = indexbyte;
+        writeall("T.DBF", f);
+        dbtable t("t", 0, 8192);
+        EXPECT_EQ(t.getstatus(), dbtable::kStatusShort) << int(indexbyte);
+        EXPECT_EQ(t.appendrec(record("2", "Two").c_str()), -1) << int(indexbyte);
+    }
+}
+
 TEST_F(DbTable, TruncatedFilesAreDamaged) {
     books().reset();
     bytes good = readall("T.DBF");

@@ -213,6 +213,30 @@ struct StepCase {
     int16_t status;
 };
 
+// A whole-key search compares a shorter text as if zeros followed it up to the key length,
+// reading the text no further than its end.
+TEST_F(KeyIndex, AShortTextIsAWholeKeyFollowedByZeros) {
+    auto k = fresh(15);
+    k->insert("ab", 0);
+    k->insert("abc", 1);
+    k->insert("abd", 2);
+    struct {
+        std::string text;
+        int16_t status;
+        int32_t recno;
+    } cases[] = {{"ab", 0, 0}, {"abc", 0, 1}, {"abd", 1, 2}, {"a", 2, -2}, {"abcd", 2, -2}};
+    for (const auto& c : cases) {
+        // A copy of exactly the text's length, so that a read past its end is caught.
+        std::unique_ptr<char[]> text(new char[c.text.size() + 1]);
+        std::memcpy(text.get(), c.text.c_str(), c.text.size() + 1);
+        idxnode n = k->find(text.get(), idxnode{}, 0, 0);
+        EXPECT_EQ(k->getstatus(), c.status) << c.text;
+        if (c.recno != -2) {
+            EXPECT_EQ(n.recno, c.recno) << c.text;
+        }
+    }
+}
+
 TEST_F(KeyIndex, StepInTheExample) {
     const StepCase cases[] = {
         {"A1", 0, "A1", 0}, {"A1", 1, "B1", 0}, {"B0", 2, "B1", 1}, {"A1", 3, "A1", 1},

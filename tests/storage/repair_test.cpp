@@ -64,7 +64,7 @@ struct repaircase {
     const char* what;
     // The damage done to the sound table, and what the sound table becomes by the repair.
     std::function<void(bytes&)> damage, repaired;
-    std::set<int32_t> deleted;  // the records not live afterwards
+    std::set<int32_t> deleted;  // the records not live afterwards: 1, and those of strange flags
 };
 
 class Repair : public storagetest::scratch {};
@@ -112,6 +112,7 @@ TEST_F(Repair, EachKindOfTableDamageGivesTheTableItsWholeRecordsSynced) {
          [](bytes&) {},
          {1}},
         {"no end marker", cutlast, [](bytes&) {}, {1}},
+        {"the end marker overwritten", [](bytes& b) { b.back() = ' '; }, [](bytes&) {}, {1}},
         {"strange flag bytes: zero, a letter, the end marker",
          [](bytes& b) {
              b[flagat(2)] = 0;
@@ -150,6 +151,14 @@ TEST_F(Repair, EachKindOfTableDamageGivesTheTableItsWholeRecordsSynced) {
         }
         EXPECT_EQ(readall("T.DBF"), want);
         EXPECT_FALSE(log.of("T.DBF").empty()) << "the table was repaired in place";
+        // The line said counts the strange flags alone, not the records deleted before.
+        const size_t strange = c.deleted.size() - 1;
+        std::string lines;
+        for (const std::string& l : said) lines += l + "\n";
+        EXPECT_EQ(lines.find(std::to_string(strange) + " records with a strange flag") !=
+                      std::string::npos,
+                  strange > 0)
+            << lines;
         std::set<std::string> files;
         for (const storagetest::fileop& op : log.ops) files.insert(op.file);
         for (const std::string& f : files) EXPECT_TRUE(log.syncedlast(f)) << f << " synced last";
