@@ -67,8 +67,9 @@ TEST_F(IndexBuild, GivesTheFileTheInsertionsWouldHaveWritten) {
     EXPECT_TRUE(built.sealed());
 }
 
-// Only live records are indexed: a record flagged deleted, or with a flag byte that is
-// neither ' ' nor '*' (another program's, a damaged byte), is not.
+// Only the table's live records are indexed: not a record flagged deleted, nor one with a
+// flag byte that is neither ' ' nor '*' (another program's, a damaged byte), nor a whole
+// record behind the ones the header counts (an append cut off before its count).
 TEST_F(IndexBuild, OnlyLiveRecordsAreIndexed) {
     {
         dbtable t("t", 0, 8192);
@@ -77,11 +78,12 @@ TEST_F(IndexBuild, OnlyLiveRecordsAreIndexed) {
     }
     {
         dbtable t("t", 0, 8192);
-        for (const char* code : {"live  ", "gone  ", "odd   "}) t.appendrec(code);
+        for (const char* code : {"live  ", "gone  ", "odd   ", "behind"}) t.appendrec(code);
         t.deleterec(1);
     }
     bytes f = readall("T.DBF");
     f[32 + 32 + 1 + 2 * 7] = 'X';
+    f[4] = 3;  // the fourth record is not counted
     storagetest::writeall("T.DBF", f);
     int err = 0;
     int32_t keys = -1;
@@ -91,8 +93,10 @@ TEST_F(IndexBuild, OnlyLiveRecordsAreIndexed) {
     EXPECT_EQ(k.keycount(), 1);
     idxnode n = k.find("live  ", idxnode{}, 0, 0);
     EXPECT_EQ(n.recno, 0);
-    k.find("odd   ", idxnode{}, 0, 0);
-    EXPECT_EQ(k.getstatus(), keyindex::kStatusNoBucket) << "no key of the odd record";
+    for (const char* none : {"odd   ", "behind"}) {
+        k.find(none, idxnode{}, 0, 0);
+        EXPECT_EQ(k.getstatus(), keyindex::kStatusNoBucket) << none;
+    }
 }
 
 TEST_F(IndexBuild, AFailedBuildLeavesTheOldIndex) {
