@@ -6,7 +6,8 @@
 // 1Ah, then the new count); byte 14 = 0. An index insertion: the marker 'A'; the new entry,
 // appended; the slot count; the links of the neighbours and of the new entry; the header
 // with the key count and the directory; the marker ' ' alone, last. A removal: the same with
-// 'D' and no new entry. The date stamps that go with byte 14 are left out of the traces.
+// 'D' and no new entry. The date stamps that go with byte 14, and syncs, which the orders
+// do not place, are left out of the traces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,8 +35,9 @@ std::string tabletrace(const std::vector<fileop>& ops, const bytes& before) {
     const int64_t hlen = before[8] | (before[9] << 8), reclen = before[10] | (before[11] << 8);
     std::string out;
     for (const fileop& op : ops) {
+        if (op.what == fileop::sync) continue;  // no part of the order
         if (op.what != fileop::write) {
-            out += op.what == fileop::sync ? "| sync " : "| cut ";
+            out += "| cut ";
             continue;
         }
         const int64_t n = static_cast<int64_t>(op.data.size());
@@ -81,9 +83,10 @@ std::string indextrace(const std::vector<fileop>& ops, const bytes& before, size
     };
     for (const fileop& op : ops) {
         const int64_t n = static_cast<int64_t>(op.data.size());
+        if (op.what == fileop::sync) continue;  // no part of the order
         if (op.what != fileop::write) {
             flush();
-            items.push_back(op.what == fileop::sync ? "sync" : "cut");
+            items.push_back("cut");
             continue;
         }
         if (op.at >= keyindex::kHeaderSize) {

@@ -49,10 +49,12 @@ struct storebytes {
 };
 
 // The files an add touches, in order: consecutive operations on one file of one sort
-// (writes and truncations, or syncs) told once.
+// (writes and truncations, or syncs) told once. The table's sync is the one the order
+// places; the indexes' are left out.
 std::string filetrace(const std::vector<fileop>& ops) {
     std::string out, last;
     for (const fileop& op : ops) {
+        if (op.what == fileop::sync && op.file != kTableFile) continue;
         std::string step = op.file + (op.what == fileop::sync ? " synced" : " written");
         if (step != last) out += "| " + step + " ";
         last = step;
