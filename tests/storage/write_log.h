@@ -31,6 +31,9 @@ class writelog : public storage::iohook {
     int failat = -1;
     // Whether every operation after failat fails too (a disk that stays full).
     bool andafter = false;
+    // When set, failat and andafter count the operations on this file alone (a failing
+    // device under one file), and the others succeed.
+    std::string onlyfile;
 
     bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) override {
         const auto* p = static_cast<const unsigned char*>(data);
@@ -57,12 +60,15 @@ class writelog : public storage::iohook {
 
   private:
     bool take(fileop op) {
-        const int n = static_cast<int>(ops.size());
-        op.failed = failat >= 0 && (n == failat || (andafter && n > failat));
+        const bool counted = onlyfile.empty() || op.file == onlyfile;
+        const int n = onlyfile.empty() ? static_cast<int>(ops.size()) : seen_;
+        if (counted) ++seen_;
+        op.failed = counted && failat >= 0 && (n == failat || (andafter && n > failat));
         ops.push_back(op);
         if (op.failed) errno = ENOSPC;
         return !op.failed;
     }
+    int seen_ = 0;  // the operations on onlyfile so far
 };
 
 // Installs a hook for the life of the object.

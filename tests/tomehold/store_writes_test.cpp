@@ -198,4 +198,26 @@ TEST_F(StoreWrites, AnAddWhoseTakeBackCannotBeWrittenStopsTheStoreUntilARestart)
     }
 }
 
+// A title index whose failed insertion cannot be taken back (its device fails from the
+// insertion's second write on) is rebuilt from the table at once: the add is refused, and
+// right after it the store is sound and takes the book.
+TEST_F(StoreWrites, AnIndexWhoseInsertionCannotBeTakenBackIsRebuiltAtOnce) {
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    storagetest::writelog failing;
+    failing.onlyfile = kTitleIndexName;
+    failing.failat = 1;
+    failing.andafter = true;
+    bookrecord r = crash_test::recordof(crash_test::nthbook(8, 0));
+    {
+        storagetest::hooked h(&failing);
+        ASSERT_EQ(s.add(r).stored, 0);
+    }
+    for (const storage::finding& f : storage::checkall(bookstoredesc())) ADD_FAILURE() << f.line();
+    EXPECT_EQ(s.count(), 5);
+    bookrecord again = crash_test::recordof(crash_test::nthbook(8, 0));
+    EXPECT_EQ(s.add(again).stored, 1);
+    EXPECT_EQ(s.count(), 6);
+}
+
 }  // namespace
