@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,22 @@ TEST_F(StoreStartUp, AMissingIndexIsSaidOnlyWhenTheTableHoldsBooks) {
         ASSERT_TRUE(o.ok) << o.text;
         EXPECT_EQ(o.repaired, c.said);
         EXPECT_EQ(s.count(), c.books);
+    }
+}
+
+// What a creation or a rebuild cut short left under its own name (the new table TH~.DBF, a
+// building index Th.001~) is removed at the next start.
+TEST_F(StoreStartUp, LeftoversOfACreationOrARebuildCutShortAreRemoved) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+    }
+    for (const char* f : {"TH~.DBF", "Th.001~", "Th.002~"}) store_fixture::writefile(f, "cut");
+    bookstore s;
+    bookstore::opening o = s.open();
+    ASSERT_TRUE(o.ok) << o.text;
+    for (const char* f : {"TH~.DBF", "Th.001~", "Th.002~"}) {
+        EXPECT_FALSE(std::filesystem::exists(f)) << f;
     }
 }
 
