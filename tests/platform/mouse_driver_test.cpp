@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/service_call.h"
 
@@ -85,6 +87,26 @@ TEST(MouseDriver, TheExclusionAreaHidesThePointerInsideItUntilTheNextShow) {
     for (auto& a : at) EXPECT_EQ(visibleat(a.x, a.y), a.visible) << a.x << "," << a.y;
     mouse(1);
     EXPECT_TRUE(visibleat(120, 64)) << "a show ends the exclusion";
+}
+
+// Function 0Ah with BX 0 gives the software text pointer its masks (the pointer cell is
+// (cell AND screen mask) XOR pointer mask); the hardware pointer (BX 1) keeps the masks.
+TEST(MouseDriver, TheSoftwarePointerTakesTheMasksGiven) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    auto masks = [] {
+        bool v;
+        int x, y;
+        uint16_t s, c;
+        pc::mouse_pointer(v, x, y, s, c);
+        return std::pair<uint16_t, uint16_t>{s, c};
+    };
+    EXPECT_EQ(masks(), (std::pair<uint16_t, uint16_t>{0x77FF, 0x7700})) << "after a reset";
+    mouse(0x0A, 0, 0x00FF, 0x1E00);
+    EXPECT_EQ(masks(), (std::pair<uint16_t, uint16_t>{0x00FF, 0x1E00}));
+    mouse(0x0A, 1, 0x0006, 0x0007);
+    EXPECT_EQ(masks(), (std::pair<uint16_t, uint16_t>{0x00FF, 0x1E00})) << "a hardware pointer";
 }
 
 TEST(MouseDriver, APointerBeingShownComesUpWhileTheProgramWaits) {
