@@ -200,6 +200,15 @@ TEST(Forms, AFieldWhoseNextIsItselfOrNoFieldKeepsThePlace) {
               "");
 }
 
+// Right goes no further than the end of the text, so what is typed next is added there.
+TEST(Forms, RightStopsAtTheEndOfTheText) {
+    on_form({"a", "b", "Home", "Right", "Right", "Right", "Right", "c"}, [](form& f) {
+        EXPECT_EQ(f.pos(), 3);
+        EXPECT_EQ(f.col(), f.home() + 3);
+        EXPECT_STREQ(f.getfield(1), "abc");
+    });
+}
+
 TEST(Forms, AClickOnALabelMakesThatFieldCurrent) {
     struct {
         int x, y;  // interior

@@ -173,6 +173,23 @@ TEST(Menus, AClickAnywhereAcrossAnOptionsRowChoosesIt) {
               "");
 }
 
+// A menu that may be sized by the mouse stops at the size its options need.
+TEST(Menus, AMenuSizedSmallerStopsAtTheSizeOfItsOptions) {
+    pc::scripted_host h;
+    h.press(27, 9).move(5, 3).release(5, 3);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        menu m;
+        m.addall();
+        m.resizing(1);
+        m.openmenu();
+        EXPECT_EQ(next_command(m), 5);
+        EXPECT_EQ(m.getwid(), 27);
+        EXPECT_EQ(m.getlen(), 9);
+    }),
+              "");
+}
+
 TEST(Menus, AnEmptyMenuDrawsNothingYetEnterStillChooses) {
     pc::scripted_host h;
     h.key("a").key("Enter");

@@ -273,6 +273,22 @@ TEST(WindowMouse, ADragAgainstTheRightEdgeStopsAtColumn51WithThePointerAtItsGrip
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST(WindowMouse, ADragAgainstTheLeftAndTopBoundariesStopsAtThem) {
+    pc::scripted_host h;
+    logged w(10, 5, 30, 8, 15, 1, 1);
+    h.press(20, 5).move(1, 2).release(1, 2).check([&] {
+        EXPECT_EQ(geometry(w), "3,2 30x8") << "the left boundary at column 3, the top at row 2";
+    });
+    finish(h);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        w.setboundaries(3, 2, 80, 24);
+        w.openwin();
+        w.run();
+    }),
+              "");
+}
+
 TEST(WindowMouse, EveryFrameShownDuringADragIsACompleteWindow) {
     pc::scripted_host h;
     logged w(10, 5, 30, 8, 15, 1, 1);
