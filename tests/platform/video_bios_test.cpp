@@ -90,6 +90,10 @@ TEST(VideoBios, CursorPositionAndShape) {
     pc::regblock r = call(0x0300);
     EXPECT_EQ(r.h.dh, 10);
     EXPECT_EQ(r.h.dl, 5);
+    call(0x0200, 0x0100, 0, 0x0302);  // page 1: there is one page, so nothing moves
+    r = call(0x0300);
+    EXPECT_EQ(r.h.dh, 10);
+    EXPECT_EQ(r.h.dl, 5);
     struct {
         uint16_t cx;
         pc::cursor_shape shape;
