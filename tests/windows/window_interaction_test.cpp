@@ -273,22 +273,6 @@ TEST(WindowMouse, ADragAgainstTheRightEdgeStopsAtColumn51WithThePointerAtItsGrip
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(WindowMouse, ADragAgainstTheLeftAndTopBoundariesStopsAtThem) {
-    pc::scripted_host h;
-    logged w(10, 5, 30, 8, 15, 1, 1);
-    h.press(20, 5).move(1, 2).release(1, 2).check([&] {
-        EXPECT_EQ(geometry(w), "3,2 30x8") << "the left boundary at column 3, the top at row 2";
-    });
-    finish(h);
-    EXPECT_EQ(h.run([&] {
-        boot();
-        w.setboundaries(3, 2, 80, 24);
-        w.openwin();
-        w.run();
-    }),
-              "");
-}
-
 TEST(WindowMouse, EveryFrameShownDuringADragIsACompleteWindow) {
     pc::scripted_host h;
     logged w(10, 5, 30, 8, 15, 1, 1);
@@ -361,21 +345,36 @@ TEST(WindowMouse, SizingStopsAtTheSmallestSize) {
     EXPECT_EQ(snapshot(), before) << "the shadow came back with the window and went with it";
 }
 
-TEST(WindowMouse, SizingStopsAtTheBoundaries) {
-    pc::scripted_host h;
-    logged w(10, 5, 30, 8, 15, 1, 1);
-    h.press(39, 12).move(79, 24).release(79, 24).check([&] {
-        EXPECT_EQ(geometry(w), "10,5 51x16") << "right edge at column 60, bottom at row 20";
-    });
-    finish(h);
-    EXPECT_EQ(h.run([&] {
-        boot();
-        w.setboundaries(1, 2, 60, 20);
-        w.openwin();
-        w.run();
-    }),
-              "");
-    EXPECT_EQ(w.pointer, (std::pair<int, int>{60, 20})) << "the pointer held at the corner";
+// The boundaries stop a drag at the left and the top and a size at the right and the
+// bottom; the pointer ends where the window stopped (a drag's at the cell it grabbed).
+TEST(WindowMouse, TheBoundariesStopADragAndASize) {
+    struct {
+        const char* what;
+        int px, py, tox, toy;          // pressed, then moved and released there
+        int left, top, right, bottom;  // the boundaries
+        const char* geometry;
+        std::pair<int, int> pointer;
+    } cases[] = {
+        {"a drag to the left and up", 20, 5, 1, 2, 3, 2, 80, 24, "3,2 30x8", {13, 2}},
+        {"a size to the right and down", 39, 12, 79, 24, 1, 2, 60, 20, "10,5 51x16", {60, 20}},
+    };
+    for (const auto& c : cases) {
+        pc::scripted_host h;
+        logged w(10, 5, 30, 8, 15, 1, 1);
+        h.press(c.px, c.py).move(c.tox, c.toy).release(c.tox, c.toy).check([&] {
+            EXPECT_EQ(geometry(w), c.geometry) << c.what;
+        });
+        finish(h);
+        EXPECT_EQ(h.run([&] {
+            boot();
+            w.setboundaries(c.left, c.top, c.right, c.bottom);
+            w.openwin();
+            w.run();
+        }),
+                  "")
+            << c.what;
+        EXPECT_EQ(w.pointer, c.pointer) << c.what;
+    }
 }
 
 TEST(WindowMouse, SizingToTheBoundariesCountsAsExpanded) {
