@@ -55,7 +55,9 @@
 ** process killed at any instant leaves either the table before the append, or the table
 ** after it, or byte 14 at 1 with the count unchanged and the new record, whole or in part,
 ** behind the counted ones; a repair then keeps every whole record (storage/storecheck.h).
-** A failed append puts back what it wrote, so the next one lands where it belongs.
+** A guarded write that fails puts back what it wrote: the record's bytes and the file's
+** length, the count, then the date and byte 14 as they were, byte 14 last. So a failed
+** append leaves the file byte for byte as before, and the next one lands where it belongs.
 */
 
 namespace {
@@ -311,6 +313,28 @@ bool dbtable::settrans(unsigned char value) {
     return put(kDate, header_ + kDate, 3);
 }
 
+// A guarded write begins: the date and byte 14 as they are are kept for untrans, then byte
+// 14 is set.
+bool dbtable::begintrans() {
+    std::memcpy(guarded_, header_ + kDate, 3);
+    guarded_[3] = header_[kTransaction];
+    return settrans(1);
+}
+
+// A guarded write failed and its other bytes are back: the date and byte 14 as begintrans
+// found them, byte 14 last, so the file looks untouched only once it is. Status and reason
+// stay those of the failure.
+void dbtable::untrans() {
+    int16_t status = status_;
+    int err = syserr_;
+    std::memcpy(header_ + kDate, guarded_, 3);
+    if (put(kDate, guarded_, 3) && put(kTransaction, guarded_ + 3, 1)) {
+        header_[kTransaction] = guarded_[3];
+    }
+    status_ = status;
+    syserr_ = err;
+}
+
 bool dbtable::setcount(int32_t count) {
     unsigned char b[4];
     put32(b, count);
@@ -353,12 +377,15 @@ int32_t dbtable::appendrec(const char* data) {
     } else if (!get(at, old.data(), old.size())) {
         return -1;
     }
-    if (!settrans(1)) return -1;
+    if (!begintrans()) {
+        untrans();
+        return -1;
+    }
     if (put(at, rec.data(), rec.size()) && setcount(count + 1) && settrans(0)) return count;
 
     int16_t status = status_;
     int err = syserr_;
-    if (restore(at, old, oldsize) && setcount(count)) settrans(0);
+    if (restore(at, old, oldsize) && setcount(count)) untrans();
     status_ = status;
     syserr_ = err;
     return -1;
@@ -414,9 +441,13 @@ bool dbtable::setflag(int32_t recno, unsigned char flag) {
     if (!writable()) return false;
     const int64_t at = recoffset(recno);
     std::vector<unsigned char> old(1);
-    if (at < 0 || !get(at, old.data(), 1) || !settrans(1)) return false;
+    if (at < 0 || !get(at, old.data(), 1)) return false;
+    if (!begintrans()) {
+        untrans();
+        return false;
+    }
     if (put(at, &flag, 1) && settrans(0)) return true;
-    if (restore(at, old, file_.size())) settrans(0);
+    if (restore(at, old, file_.size())) untrans();
     status_ = kStatusIo;
     return false;
 }
@@ -440,13 +471,17 @@ void dbtable::updaterec(const char* data, int32_t recno) {
     }
     const int64_t at = recoffset(recno) + 1;
     std::vector<unsigned char> old(datalen());
-    if (!get(at, old.data(), old.size()) || !settrans(1)) return;
+    if (!get(at, old.data(), old.size())) return;
+    if (!begintrans()) {
+        untrans();
+        return;
+    }
     if (put(at, data, datalen()) && settrans(0)) {
         status_ = kStatusOk;
         return;
     }
     int16_t status = status_;
-    if (restore(at, old, file_.size())) settrans(0);
+    if (restore(at, old, file_.size())) untrans();
     status_ = status;
 }
 
