@@ -258,6 +258,25 @@ bool dbtable::settrans(unsigned char value) {
     return put(kDate, header_ + kDate, 3);
 }
 
+// A guarded write begins: the date and byte 14 as they are are kept for untrans, then byte
+// 14 is set.
+bool dbtable::begintrans() {
+    std::memcpy(guarded_, header_ + kDate, 3);
+    guarded_[3] = header_[kTransaction];
+    return settrans(1);
+}
+
+// A guarded write failed and its other bytes are back: the date and byte 14 as begintrans
+// found them, byte 14 last, so the file looks untouched only once it is. Status and reason
+// stay those of the failure.
+void dbtable::untrans() {
+    keptfailure kept(*this);
+    std::memcpy(header_ + kDate, guarded_, 3);
+    if (put(kDate, guarded_, 3) && put(kTransaction, guarded_ + 3, 1)) {
+        header_[kTransaction] = guarded_[3];
+    }
+}
+
 bool dbtable::setcount(int32_t count) {
     unsigned char b[4];
     put32(b, count);
@@ -296,11 +315,14 @@ int32_t dbtable::appendrec(const char* data) {
     } else if (!get(at, old.data(), old.size())) {
         return -1;
     }
-    if (!settrans(1)) return -1;
+    if (!begintrans()) {
+        untrans();
+        return -1;
+    }
     if (put(at, rec.data(), rec.size()) && setcount(count + 1) && settrans(0)) return count;
 
     keptfailure kept(*this);
-    if (restore(at, old, oldsize) && setcount(count)) settrans(0);
+    if (restore(at, old, oldsize) && setcount(count)) untrans();
     return -1;
 }
 
@@ -354,10 +376,14 @@ bool dbtable::setflag(int32_t recno, unsigned char flag) {
     if (!writable()) return false;
     const int64_t at = recoffset(recno);
     std::vector<unsigned char> old(1);
-    if (at < 0 || !get(at, old.data(), 1) || !settrans(1)) return false;
+    if (at < 0 || !get(at, old.data(), 1)) return false;
+    if (!begintrans()) {
+        untrans();
+        return false;
+    }
     if (put(at, &flag, 1) && settrans(0)) return true;
     keptfailure kept(*this);
-    if (restore(at, old, file_.size())) settrans(0);
+    if (restore(at, old, file_.size())) untrans();
     return false;
 }
 
@@ -380,13 +406,17 @@ void dbtable::updaterec(const char* data, int32_t recno) {
     }
     const int64_t at = recoffset(recno) + 1;
     std::vector<unsigned char> old(datalen());
-    if (!get(at, old.data(), old.size()) || !settrans(1)) return;
+    if (!get(at, old.data(), old.size())) return;
+    if (!begintrans()) {
+        untrans();
+        return;
+    }
     if (put(at, data, datalen()) && settrans(0)) {
         status_ = kStatusOk;
         return;
     }
     keptfailure kept(*this);
-    if (restore(at, old, file_.size())) settrans(0);
+    if (restore(at, old, file_.size())) untrans();
 }
 
 void dbtable::readrec(int32_t recno, char* buffer) {

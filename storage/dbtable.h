@@ -151,6 +151,8 @@ class dbtable {
     bool get(int64_t at, void* data, size_t n);
     void stampdate();
     bool settrans(unsigned char value);
+    bool begintrans();
+    void untrans();
     bool setcount(int32_t count);
     bool restore(int64_t at, const std::vector<unsigned char>& old, int64_t size);
     // Keeps the status and the system's reason of a failure while the failed call puts back
@@ -185,5 +187,7 @@ class dbtable {
     storage::dbf::layout layout_;
     unsigned char* const header_ = layout_.header;
     unsigned char work_[storage::dbf::kDescriptorSize] = {};
+    // The date and byte 14 before the guarded write under way, for untrans.
+    unsigned char guarded_[4] = {};
     std::string name_;
 };

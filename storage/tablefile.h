@@ -72,8 +72,10 @@
 **       repair then keeps every whole record (storage/storecheck.h).
 **   T2. Byte 14 is 1 from before the first byte of record data to after the last (W1, W4):
 **       a table whose byte 14 is 0 holds no write half made.
-**   T3. A guarded write that fails puts back what it wrote (the record's bytes and the
-**       file's length, the count), so the next append lands where it belongs.
+**   T3. A guarded write that fails puts back what it wrote: the record's bytes and the
+**       file's length, the count, then the date and byte 14 as they were, byte 14 last. So
+**       a failed append leaves the file byte for byte as before, and the next one lands
+**       where it belongs.
 **   T4. A clean close of a consistent table (byte 14 at 0, exactly the counted records and
 **       the 0x1A) seals it (storage/datafile.h) with the digest of its 32 header bytes
 **       (tableseal): an open of a sealed table may trust its count and flags without a

@@ -162,6 +162,23 @@ TEST(Buttons, WithoutButtonsEnterAndSpaceReportNothing) {
               "");
 }
 
+// Esc ends the buttons' loop with no button pushed, whatever was pushed before.
+TEST(Buttons, EscapeEndsWithNoButtonPushed) {
+    pc::scripted_host h;
+    h.key("Enter").key("Esc");
+    EXPECT_EQ(h.run([&] {
+        boot();
+        panel p;
+        p.add(" A ", 2, 2);
+        p.openwin();
+        EXPECT_EQ(next_command(p), 9);
+        EXPECT_EQ(p.getpushed(), 1);
+        EXPECT_EQ(next_command(p), 1);
+        EXPECT_EQ(p.getpushed(), 0);
+    }),
+              "");
+}
+
 TEST(Buttons, ShadowFollowsTheWindowsDirectionAndTheButtonSinksIntoIt) {
     // " OK " at interior (5, 3), visible length 4.
     struct {

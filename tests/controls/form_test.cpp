@@ -249,6 +249,15 @@ TEST(Forms, AFieldWhoseNextIsItselfOrNoFieldKeepsThePlace) {
               "");
 }
 
+// Right goes no further than the end of the text, so what is typed next is added there.
+TEST(Forms, RightStopsAtTheEndOfTheText) {
+    on_form({"a", "b", "Home", "Right", "Right", "Right", "Right", "c"}, [](form& f) {
+        EXPECT_EQ(f.pos(), 3);
+        EXPECT_EQ(f.col(), f.home() + 3);
+        EXPECT_STREQ(f.getfield(1), "abc");
+    });
+}
+
 TEST(Forms, AClickOnALabelMakesThatFieldCurrent) {
     struct {
         int x, y;  // interior
@@ -259,6 +268,10 @@ TEST(Forms, AClickOnALabelMakesThatFieldCurrent) {
         {31, 8, 0, 3},   // beyond Zip's area: no field
         {2, 2, 12, 1},   // Name's label
         {1, 2, 0, 1},    // left of it
+        {15, 8, 12, 5},  // Zip's last column
+        {16, 8, 0, 5},   // the cell after it
+        {25, 6, 12, 3},  // City's last column
+        {26, 6, 0, 3},   // the cell after it
     };
     pc::scripted_host h;
     for (auto& c : clicks) h.click(c.x + 1, c.y + 1);

@@ -9,6 +9,7 @@ namespace {
 
 using controls_test::boot;
 using controls_test::cells;
+using controls_test::click_command;
 using controls_test::next_command;
 
 const char* const seven[] = {"~Add Records",       "Record ~Maintenance",    "Database ~Queries",
@@ -144,6 +145,47 @@ TEST(Menus, PressOnOneOptionAndReleaseOnAnotherChoosesNothing) {
         EXPECT_EQ(m.cur(), 6);
         EXPECT_EQ(next_command(m), 0) << "the frame is no option";
         EXPECT_EQ(m.getpick(), 4);
+    }),
+              "");
+}
+
+// A click chooses the option on its row from the first interior column to the last, the
+// first and the last option alike; the frame beside them chooses nothing.
+TEST(Menus, AClickAnywhereAcrossAnOptionsRowChoosesIt) {
+    struct {
+        int x, y, result, pick;
+    } clicks[] = {
+        {2, 2, 18, 1},  {26, 2, 18, 1}, {14, 4, 18, 3}, {2, 8, 18, 7},
+        {26, 8, 18, 7}, {1, 3, 0, 7},   {27, 5, 0, 7},
+    };
+    pc::scripted_host h;
+    for (auto& c : clicks) h.click(c.x, c.y);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        menu m;
+        m.addall();
+        m.openmenu();
+        for (auto& c : clicks) {
+            EXPECT_EQ(click_command(m), c.result) << c.x << "," << c.y;
+            EXPECT_EQ(m.getpick(), c.pick) << c.x << "," << c.y;
+        }
+    }),
+              "");
+}
+
+// A menu that may be sized by the mouse stops at the size its options need.
+TEST(Menus, AMenuSizedSmallerStopsAtTheSizeOfItsOptions) {
+    pc::scripted_host h;
+    h.press(27, 9).move(5, 3).release(5, 3);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        menu m;
+        m.addall();
+        m.resizing(1);
+        m.openmenu();
+        EXPECT_EQ(next_command(m), 5);
+        EXPECT_EQ(m.getwid(), 27);
+        EXPECT_EQ(m.getlen(), 9);
     }),
               "");
 }

@@ -74,6 +74,8 @@ TEST_F(CellWriters, PlainWritersAndAttributeRunsLeaveTheOtherByte) {
     EXPECT_EQ(screen[160 + 9], 0x03);
     fastattrib(2, 6, 5, 3, 0, seg, 0);
     EXPECT_EQ(screen[160 + 11], 0) << "x2 < x1 writes nothing";
+    fastattrib(2, 6, 2, 3, 0, seg, 0);
+    EXPECT_EQ(bytes(0, kScreen), after) << "nor does a run given further backwards";
 }
 
 TEST_F(CellWriters, ShadowKeepsTheCharacterAndTheLowThreeBits) {

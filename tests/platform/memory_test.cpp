@@ -47,6 +47,31 @@ TEST(Memory, RegisteredSegmentsAreDistinctAndNeverTheDisplay) {
     pc::release_segment(sb);
 }
 
+// A block keeps its number while it is registered: however many others come and go, none
+// of them is given it.
+TEST(Memory, ABlockKeepsItsNumberWhileOthersComeAndGo) {
+    uint8_t held[4], other[4];
+    const uint16_t kept = pc::register_segment(held, sizeof held);
+    ASSERT_NE(kept, 0);
+    for (int i = 0; i < 0x10000; ++i) {
+        uint16_t s = pc::register_segment(other, sizeof other);
+        ASSERT_NE(s, kept) << "after " << i << " others";
+        pc::release_segment(s);
+    }
+    EXPECT_EQ(pc::segment_span(kept, 0, 4).data, held);
+    pc::release_segment(kept);
+}
+
+// A segment reaches 64 KiB: of a longer buffer, a run near the last offset ends there.
+TEST(Memory, ABlockLongerThanASegmentEndsAtSixtyFourKiB) {
+    std::vector<uint8_t> big(100000);
+    uint16_t seg = pc::register_segment(big.data(), big.size());
+    ASSERT_NE(seg, 0);
+    EXPECT_EQ(pc::segment_span(seg, 0xFFF0, 100).size, 16u);
+    EXPECT_EQ(pc::segment_span(seg, 0, 100).size, 100u);
+    pc::release_segment(seg);
+}
+
 TEST(Memory, UnknownSegmentGivesNothing) {
     EXPECT_EQ(pc::segment_span(0x1234, 0, 2).size, 0u);
 }

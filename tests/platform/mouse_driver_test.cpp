@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/service_call.h"
 
@@ -51,6 +53,60 @@ TEST(MouseDriver, ShowHideCounterAndSetPosition) {
     mouse(7, 0, 80, 16);  // limits given the wrong way round are swapped
     r = mouse(3);
     EXPECT_EQ(r.x.cx, 80);
+}
+
+// The exclusion area (function 10h, edges given in driver units) hides the pointer while it
+// is inside, its edges included, until the next show.
+TEST(MouseDriver, TheExclusionAreaHidesThePointerInsideItUntilTheNextShow) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    mouse(1);
+    auto visibleat = [](uint16_t x, uint16_t y) {
+        mouse(4, 0, x, y);
+        bool v;
+        int cx, cy;
+        uint16_t s, c;
+        pc::mouse_pointer(v, cx, cy, s, c);
+        return v;
+    };
+    pc::regblock r{};
+    r.x.ax = 0x10;
+    r.x.cx = 80;
+    r.x.dx = 40;
+    r.x.si = 160;
+    r.x.di = 96;
+    pc::interrupt(0x33, r);
+    struct {
+        uint16_t x, y;
+        bool visible;
+    } at[] = {
+        {120, 64, false}, {80, 64, false}, {160, 64, false}, {120, 40, false}, {120, 96, false},
+        {72, 64, true},   {168, 64, true}, {120, 32, true},  {120, 104, true}, {0, 0, true},
+    };
+    for (auto& a : at) EXPECT_EQ(visibleat(a.x, a.y), a.visible) << a.x << "," << a.y;
+    mouse(1);
+    EXPECT_TRUE(visibleat(120, 64)) << "a show ends the exclusion";
+}
+
+// Function 0Ah with BX 0 gives the software text pointer its masks (the pointer cell is
+// (cell AND screen mask) XOR pointer mask); the hardware pointer (BX 1) keeps the masks.
+TEST(MouseDriver, TheSoftwarePointerTakesTheMasksGiven) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    auto masks = [] {
+        bool v;
+        int x, y;
+        uint16_t s, c;
+        pc::mouse_pointer(v, x, y, s, c);
+        return std::pair<uint16_t, uint16_t>{s, c};
+    };
+    EXPECT_EQ(masks(), (std::pair<uint16_t, uint16_t>{0x77FF, 0x7700})) << "after a reset";
+    mouse(0x0A, 0, 0x00FF, 0x1E00);
+    EXPECT_EQ(masks(), (std::pair<uint16_t, uint16_t>{0x00FF, 0x1E00}));
+    mouse(0x0A, 1, 0x0006, 0x0007);
+    EXPECT_EQ(masks(), (std::pair<uint16_t, uint16_t>{0x00FF, 0x1E00})) << "a hardware pointer";
 }
 
 TEST(MouseDriver, APointerBeingShownComesUpWhileTheProgramWaits) {

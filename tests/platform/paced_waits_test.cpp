@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "platform/regs.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace {
@@ -39,6 +40,32 @@ TEST(PacedWaits, AProgramDrawingBetweenPollsGoesOnAtEveryFrame) {
     EXPECT_GE(h.frame_waits(), 55) << "one a frame, 60 a second";
     EXPECT_LE(h.frame_waits(), 62);
     EXPECT_EQ(h.frame_waits(), h.waits());
+}
+
+// The event loop's poll asks two questions (the button presses, then the keyboard); it too
+// goes on at every frame while it draws: a wait that brought nothing starts the count of
+// quiet questions again, so the second question of the next poll does not wait for input.
+TEST(PacedWaits, ADrawingLoopThatAsksTwoQuestionsAPollGoesOnAtEveryFrame) {
+    pc::scripted_host h;
+    h.pause(1000).type("q");
+    long polls = 0;
+    EXPECT_EQ(h.run([&] {
+        for (;;) {
+            pc::display_memory()[0] = uint8_t('0' + polls % 10);
+            ++polls;
+            pc::regblock r{};
+            r.x.ax = 5;  // press data of the left button
+            pc::interrupt(0x33, r);
+            if (pc::key_waiting()) {
+                pc::read_key_byte();
+                return;
+            }
+        }
+    }),
+              "");
+    double per_second = double(polls) * 1000.0 / double(h.virtual_ms());
+    EXPECT_GE(per_second, 50.0) << polls << " polls in " << h.virtual_ms() << " ms";
+    EXPECT_EQ(h.frame_waits(), h.waits()) << "never a wait for input while it draws";
 }
 
 TEST(PacedWaits, AnEventLoopWhoseDisplayStaysTheSameWaitsForInput) {

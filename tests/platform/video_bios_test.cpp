@@ -90,10 +90,16 @@ TEST(VideoBios, CursorPositionAndShape) {
     pc::regblock r = call(0x0300);
     EXPECT_EQ(r.h.dh, 10);
     EXPECT_EQ(r.h.dl, 5);
+    call(0x0200, 0x0100, 0, 0x0302);  // page 1: there is one page, so nothing moves
+    r = call(0x0300);
+    EXPECT_EQ(r.h.dh, 10);
+    EXPECT_EQ(r.h.dl, 5);
     struct {
         uint16_t cx;
         pc::cursor_shape shape;
     } shapes[] = {{0x0607, pc::cursor_shape::line},
+                  {0x0507, pc::cursor_shape::line},   // from start line 5 on a line
+                  {0x0407, pc::cursor_shape::block},  // below it a block
                   {0x000F, pc::cursor_shape::block},
                   {0x2000, pc::cursor_shape::hidden},
                   {0x0706, pc::cursor_shape::hidden}};

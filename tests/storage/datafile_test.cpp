@@ -1,5 +1,6 @@
 #include "storage/datafile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,6 +178,33 @@ TEST_F(DataFile, ASealHoldsUntilAnyoneWrites) {
     storagetest::writeall("f", of("Header"));
     ASSERT_TRUE(f.open("f", false));
     EXPECT_FALSE(f.sealed(42));
+}
+
+// A file cut or grown by a program that puts its times back (a copy with its times kept,
+// cut short) is not taken as sealed: the seal covers the length too.
+TEST_F(DataFile, ASealDoesNotSurviveAChangeOfLengthWithTheTimesPutBack) {
+    {
+        storage::datafile f;
+        ASSERT_TRUE(f.create("f"));
+        ASSERT_TRUE(f.write(0, "header and more", 15));
+        ASSERT_TRUE(f.seal(42));
+    }
+    struct stat st;
+    ASSERT_EQ(stat("f", &st), 0);
+    for (off_t length : {off_t(10), off_t(20)}) {
+        ASSERT_EQ(truncate("f", length), 0);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
+        storage::datafile f;
+        ASSERT_TRUE(f.open("f", false));
+        EXPECT_FALSE(f.sealed(42)) << length;
+    }
+    storagetest::writeall("f", of("header and more"));
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, "f", times, 0), 0);
+    storage::datafile f;
+    ASSERT_TRUE(f.open("f", false));
+    EXPECT_TRUE(f.sealed(42)) << "the file as sealed, its time put back";
 }
 
 // Records every write and can fail the n-th one.

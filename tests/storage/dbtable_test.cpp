@@ -219,6 +219,26 @@ TEST_F(DbTable, GetFieldReturnsTheStoredBytes) {
     EXPECT_EQ(t->fieldcount(), 2);
 }
 
+// A whole record behind the counted ones (an append cut off before its count, or another
+// program's) is not one of the table's records: its fields are not handed out.
+TEST_F(DbTable, GetFieldGivesNothingBehindTheCountedRecords) {
+    {
+        auto t = books();
+        t->appendrec(record("1", "One").c_str());
+        t->appendrec(record("2", "Two").c_str());
+    }
+    bytes f = readall("T.DBF");
+    f[4] = 1;  // the header counts the first record only
+    writeall("T.DBF", f);
+    dbtable t("t", 0, 8192);
+    ASSERT_EQ(t.reccount(), 1);
+    std::unique_ptr<char[]> counted(t.getfield(0, 1));
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(std::string(counted.get()), record("1", "").substr(0, 15));
+    EXPECT_EQ(t.getfield(1, 1), nullptr);
+    EXPECT_EQ(t.getfield(1, 2), nullptr);
+}
+
 // Header bytes patched into a valid two-field table before it is opened again.
 struct OpenCase {
     const char* what;
@@ -249,6 +269,25 @@ TEST_F(DbTable, OpenReportsTheHeader) {
         // No descriptor is looked up beyond those in the file.
         EXPECT_EQ(t.fieldlen(3), 0) << c.what;
         EXPECT_EQ(t.fieldname(3), nullptr) << c.what;
+    }
+}
+
+// A file shorter than its count is told (status 8) whether the index byte is set or not:
+// that byte is reported only when nothing worse is wrong.
+TEST_F(DbTable, AShortFileIsToldWithOrWithoutTheIndexByte) {
+    {
+        auto t = books();
+        t->appendrec(record("1", "One").c_str());
+    }
+    const bytes good = readall("T.DBF");
+    for (unsigned char indexbyte : {0, 1}) {
+        bytes f = good;
+        f[4] = 3;  // three records counted, one present
+        f[28] = indexbyte;
+        writeall("T.DBF", f);
+        dbtable t("t", 0, 8192);
+        EXPECT_EQ(t.getstatus(), dbtable::kStatusShort) << int(indexbyte);
+        EXPECT_EQ(t.appendrec(record("2", "Two").c_str()), -1) << int(indexbyte);
     }
 }
 

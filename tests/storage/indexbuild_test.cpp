@@ -67,6 +67,38 @@ TEST_F(IndexBuild, GivesTheFileTheInsertionsWouldHaveWritten) {
     EXPECT_TRUE(built.sealed());
 }
 
+// Only the table's live records are indexed: not a record flagged deleted, nor one with a
+// flag byte that is neither ' ' nor '*' (another program's, a damaged byte), nor a whole
+// record behind the ones the header counts (an append cut off before its count).
+TEST_F(IndexBuild, OnlyLiveRecordsAreIndexed) {
+    {
+        dbtable t("t", 0, 8192);
+        t.create();
+        t.addfield("CODE", 'C', 6, 0, 0);
+    }
+    {
+        dbtable t("t", 0, 8192);
+        for (const char* code : {"live  ", "gone  ", "odd   ", "behind"}) t.appendrec(code);
+        t.deleterec(1);
+    }
+    bytes f = readall("T.DBF");
+    f[32 + 32 + 1 + 2 * 7] = 'X';
+    f[4] = 3;  // the fourth record is not counted
+    storagetest::writeall("T.DBF", f);
+    int err = 0;
+    int32_t keys = -1;
+    ASSERT_TRUE(storage::buildindex("T.DBF", 1, "code.idx", 6, &err, &keys));
+    EXPECT_EQ(keys, 1);
+    keyindex k("code.idx", 6);
+    EXPECT_EQ(k.keycount(), 1);
+    idxnode n = k.find("live  ", idxnode{}, 0, 0);
+    EXPECT_EQ(n.recno, 0);
+    for (const char* none : {"odd   ", "behind"}) {
+        k.find(none, idxnode{}, 0, 0);
+        EXPECT_EQ(k.getstatus(), keyindex::kStatusNoBucket) << none;
+    }
+}
+
 TEST_F(IndexBuild, AFailedBuildLeavesTheOldIndex) {
     {
         keyindex k("old", 4);

@@ -214,6 +214,30 @@ struct StepCase {
     int16_t status;
 };
 
+// A whole-key search compares a shorter text as if zeros followed it up to the key length,
+// reading the text no further than its end.
+TEST_F(KeyIndex, AShortTextIsAWholeKeyFollowedByZeros) {
+    auto k = fresh(15);
+    k->insert("ab", 0);
+    k->insert("abc", 1);
+    k->insert("abd", 2);
+    struct {
+        std::string text;
+        int16_t status;
+        int32_t recno;
+    } cases[] = {{"ab", 0, 0}, {"abc", 0, 1}, {"abd", 1, 2}, {"a", 2, -2}, {"abcd", 2, -2}};
+    for (const auto& c : cases) {
+        // A copy of exactly the text's length, so that a read past its end is caught.
+        std::unique_ptr<char[]> text(new char[c.text.size() + 1]);
+        std::memcpy(text.get(), c.text.c_str(), c.text.size() + 1);
+        idxnode n = k->find(text.get(), idxnode{}, 0, 0);
+        EXPECT_EQ(k->getstatus(), c.status) << c.text;
+        if (c.recno != -2) {
+            EXPECT_EQ(n.recno, c.recno) << c.text;
+        }
+    }
+}
+
 TEST_F(KeyIndex, StepInTheExample) {
     const StepCase cases[] = {
         {"A1", 0, "A1", 0}, {"A1", 1, "B1", 0}, {"B0", 2, "B1", 1}, {"A1", 3, "A1", 1},
@@ -424,6 +448,42 @@ TEST_F(KeyIndex, DamagedListIsWalkedAsStored) {
     loop.find("zz", idxnode{}, 2, 0);
     loop.find("B9", idxnode{}, 2, 0);
     EXPECT_EQ(loop.getstatus(), 3);
+}
+
+// The open builds its ordered view only of a file that holds together; any other is
+// searched by walking its list, and the start-up check rebuilds it. Each fixture is the
+// list A1 B0 B1 (entries 1, 2, 0), or B1 B2 (entries 0, 1), with one thing wrong.
+TEST_F(KeyIndex, TheViewIsRefusedForAFileThatDoesNotHoldTogether) {
+    struct {
+        const char* what;
+        bool example;  // A1 B0 B1, else B1 B2
+        size_t at;
+        std::string with;
+    } cases[] = {
+        {"the key count one more than the list", true, 8, std::string("\x04\0\0\0", 4)},
+        {"the key count one less", true, 8, std::string("\x02\0\0\0", 4)},
+        {"equal keys, the older first", false, 2061 + 1 * kEntry2 + 12, "B1"},
+        {"a prev link that does not lead back", true, 2061 + 0 * kEntry2 + 4,
+         std::string("\x01\0\0\0", 4)},
+        {"a bucket's head not its first entry", true, 12 + 4 * 'B', std::string("\0\0\0\0", 4)},
+        {"a bucket's tail not its last entry", true, 1036 + 4 * 'B', std::string("\x02\0\0\0", 4)},
+    };
+    for (const auto& c : cases) {
+        if (c.example) {
+            example().reset();
+        } else {
+            auto k = fresh();
+            k->insert("B1", 0);
+            k->insert("B2", 1);
+        }
+        ASSERT_TRUE(keyindex("ix", 2).viewed()) << c.what << ": the sound file";
+        bytes f = readall("ix");
+        std::copy(c.with.begin(), c.with.end(), f.begin() + static_cast<long>(c.at));
+        storagetest::writeall("ix", f);
+        keyindex k("ix", 2);
+        EXPECT_EQ(k.getstatus(), 0) << c.what;
+        EXPECT_FALSE(k.viewed()) << c.what;
+    }
 }
 
 TEST_F(KeyIndex, FailedWritesAreReportedAndTakenBack) {

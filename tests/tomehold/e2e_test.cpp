@@ -203,6 +203,31 @@ TEST_F(Tomehold, WithoutColoursHotLettersHighlightsAndTheCurrentFieldStayApart) 
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
+// What the start-up repaired is said on standard output, one line a file, and the program
+// goes on.
+TEST_F(Tomehold, ARepairAtStartUpIsSaidAndTheProgramGoesOn) {
+    auto quit = [](e2e::pty_session& s) {
+        ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
+        s.key("x");
+        ASSERT_TRUE(s.wait_for_text("Do you really want to exit Tomehold?"));
+        s.key("Enter");
+        EXPECT_EQ(s.wait_exit().code, 0);
+    };
+    {
+        e2e::pty_session s(TOMEHOLD_PATH);
+        quit(s);
+    }
+    std::string index = store_fixture::readfile("Th.002");
+    index[1] = 'A';
+    store_fixture::writefile("Th.002", index);
+    std::string out = (dir_ / "stdout.txt").string();
+    e2e::pty_session s(TOMEHOLD_PATH, {}, demo_test::output_to(out));
+    quit(s);
+    EXPECT_EQ(demo_test::read_file(out),
+              "tomehold: Th.002: an insertion was interrupted (marker 'A'); rebuilt from TH.DBF "
+              "(0 keys)\n");
+}
+
 TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
     struct {
         const char* file;

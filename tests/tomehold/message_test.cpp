@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/video_bios.h"
 #include "tests/tomehold/tomehold_support.h"
 #include "tomehold/bookapp.h"
 #include "tomehold/dialogs.h"
@@ -98,6 +99,33 @@ TEST_F(ErrorMessage, ATextLongerThanTheScreenHoldsStaysWithinTheWorkingArea) {
         showerror(text.c_str());
     }),
               "");
+}
+
+// While the message is up the cursor of what lies under it (a form's field) is hidden; it
+// comes back where and as it was, a block (typing over) as a block, a line as a line.
+TEST_F(ErrorMessage, TheCursorUnderItIsHiddenMeanwhileAndComesBackAsItWas) {
+    for (bool block : {true, false}) {
+        pc::scripted_host h;
+        h.check([&] { EXPECT_NE(pc::video().cursor_start & 0x20, 0) << "hidden"; }, "shown");
+        h.key("Enter");
+        ASSERT_EQ(h.run([&] {
+            boot();
+            bookapp app;
+            app.movexy(30, 12);
+            if (block) {
+                app.blockcursor();
+            } else {
+                app.linecursor();
+            }
+            showerror("Duplicate ISBN found: # 1, 3");
+            const pc::video_state& v = pc::video();
+            EXPECT_EQ(v.cursor_x, 29) << block;
+            EXPECT_EQ(v.cursor_y, 11) << block;
+            EXPECT_EQ(v.cursor_start, block ? 0 : 6) << block;
+            EXPECT_EQ(v.cursor_end, block ? 15 : 7) << block;
+        }),
+                  "");
+    }
 }
 
 }  // namespace

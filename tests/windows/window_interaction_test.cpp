@@ -168,6 +168,35 @@ TEST(WindowMouse, AClickOnTheCloseBoxClosesDrainsAndEndsRun) {
     EXPECT_EQ(h.steps_left(), 0u);
 }
 
+// Each cell of the frame answers by its hot area, the cells at both ends of an area and
+// their neighbours outside it alike: the close box is columns left + 2 to left + 4 of the top
+// row, the expand box right - 4 to right - 2, the grip the last two cells of the bottom row;
+// the rest of the top row drags; the sides and the rest of the bottom row mean nothing; a
+// press inside is 7.
+TEST(WindowMouse, EachFrameCellAnswersByItsHotArea) {
+    struct {
+        int x, y, code;
+    } cases[] = {
+        {10, 5, 4},  {11, 5, 4},  {12, 5, 1}, {14, 5, 1}, {15, 5, 4},  {34, 5, 4},
+        {35, 5, 2},  {37, 5, 2},  {38, 5, 4}, {39, 5, 4}, {37, 12, 0}, {38, 12, 5},
+        {39, 12, 5}, {10, 12, 0}, {10, 8, 0}, {39, 8, 0}, {11, 6, 7},  {38, 11, 7},
+    };
+    for (auto& c : cases) {
+        pc::scripted_host h;
+        logged w(10, 5, 30, 8, 15, 1, 1);
+        h.click(c.x, c.y);
+        if (c.code != 1) finish(h);
+        EXPECT_EQ(h.run([&] {
+            boot();
+            w.openwin();
+            w.run();
+        }),
+                  "");
+        ASSERT_FALSE(w.codes.empty()) << c.x << "," << c.y;
+        EXPECT_EQ(w.codes.front(), c.code) << c.x << "," << c.y;
+    }
+}
+
 TEST(WindowMouse, RightAndMiddleClicksMeanNothing) {
     pc::scripted_host h;
     logged w(10, 5, 30, 8, 15, 1, 1);
@@ -316,6 +345,38 @@ TEST(WindowMouse, SizingStopsAtTheSmallestSize) {
     EXPECT_EQ(snapshot(), before) << "the shadow came back with the window and went with it";
 }
 
+// The boundaries stop a drag at the left and the top and a size at the right and the
+// bottom; the pointer ends where the window stopped (a drag's at the cell it grabbed).
+TEST(WindowMouse, TheBoundariesStopADragAndASize) {
+    struct {
+        const char* what;
+        int px, py, tox, toy;          // pressed, then moved and released there
+        int left, top, right, bottom;  // the boundaries
+        const char* geometry;
+        std::pair<int, int> pointer;
+    } cases[] = {
+        {"a drag to the left and up", 20, 5, 1, 2, 3, 2, 80, 24, "3,2 30x8", {13, 2}},
+        {"a size to the right and down", 39, 12, 79, 24, 1, 2, 60, 20, "10,5 51x16", {60, 20}},
+    };
+    for (const auto& c : cases) {
+        pc::scripted_host h;
+        logged w(10, 5, 30, 8, 15, 1, 1);
+        h.press(c.px, c.py).move(c.tox, c.toy).release(c.tox, c.toy).check([&] {
+            EXPECT_EQ(geometry(w), c.geometry) << c.what;
+        });
+        finish(h);
+        EXPECT_EQ(h.run([&] {
+            boot();
+            w.setboundaries(c.left, c.top, c.right, c.bottom);
+            w.openwin();
+            w.run();
+        }),
+                  "")
+            << c.what;
+        EXPECT_EQ(w.pointer, c.pointer) << c.what;
+    }
+}
+
 TEST(WindowMouse, SizingToTheBoundariesCountsAsExpanded) {
     pc::scripted_host h;
     logged w(1, 1, 30, 8, 15, 1, 1);
@@ -338,6 +399,27 @@ TEST(WindowMouse, SizingToTheBoundariesCountsAsExpanded) {
     }),
               "");
     EXPECT_EQ(w.codes, (std::vector<int>{5, 3}));
+}
+
+TEST(WindowMouse, ASizedWindowExpandedAndContractedComesBackAsSized) {
+    pc::scripted_host h;
+    logged w(10, 5, 30, 8, 15, 1, 1);
+    h.press(39, 12)
+        .move(49, 14)
+        .release(49, 14)
+        .check([&] { EXPECT_EQ(geometry(w), "10,5 40x10"); })
+        .key("F5")
+        .check([&] { EXPECT_EQ(geometry(w), "1,1 80x25"); })
+        .key("F5")
+        .check([&] { EXPECT_EQ(geometry(w), "10,5 40x10") << "the size it had, not the first"; });
+    finish(h);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        w.openwin();
+        w.run();
+    }),
+              "");
+    EXPECT_EQ(w.codes, (std::vector<int>{5, 2, 3}));
 }
 
 TEST(WindowMouse, WithoutTheCloseBoxItsCellsStartADrag) {
