@@ -150,36 +150,41 @@ namespace {
 
 // What one pass over the entries in file order finds: the listed entries whose prev link is
 // not the entry before them in the list, and whether any entry off the list has links. For a
-// listed entry other than the first, the entry its prev link names must be listed and lead to
-// it by a next link that the walk followed (not the one that ended it): the same entries a
-// walk in list order finds, read the cheap way round, each prev link in turn and the next
-// link it names where the walk has just been.
+// listed entry other than the first, the entry its prev link names must lead to it by a next
+// link that the walk followed (not the one that ended it, nor one of an entry off the list):
+// the same entries a walk in list order finds, read the cheap way round, each prev link in
+// turn and the next link it names where the walk has just been.
 struct filepass {
     entryset badprev;
     bool anybadprev = false;
     bool anyunlinked = false;
 };
 
-filepass passfile(const entrylinks& links, const listwalk& walk) {
+// The pass; whether the entry a prev link names is listed is asked only when an entry off
+// the list has links (only such an entry can lead to a listed one without being listed).
+filepass passfile(const entrylinks& links, const listwalk& walk, bool asklisted = false) {
     const int32_t n = links.size();
     const int32_t first = walk.order.empty() ? kNoEntry : walk.order.front();
     const int32_t endedat =
         walk.how == listwalk::ending::last || walk.order.empty() ? kNoEntry : walk.order.back();
+    const int32_t* next = links.next.data();
+    const int32_t* prev = links.prev.data();
     filepass out;
     out.badprev = entryset(links.next.size());
     for (int32_t e = 0; e < n; ++e) {
-        const int32_t p = links.prev[size_t(e)];
+        const int32_t p = prev[e];
         if (!walk.listed.has(e)) {
-            out.anyunlinked = out.anyunlinked || p != kNoEntry || links.next[size_t(e)] != kNoEntry;
+            out.anyunlinked = out.anyunlinked || p != kNoEntry || next[e] != kNoEntry;
             continue;
         }
         const bool ok = e == first ? p == kNoEntry
-                                   : inentries(p, n) && p != endedat && walk.listed.has(p) &&
-                                         links.next[size_t(p)] == e;
+                                   : inentries(p, n) && next[p] == e && p != endedat &&
+                                         (!asklisted || walk.listed.has(p));
         if (ok) continue;
         out.badprev.add(e);
         out.anybadprev = true;
     }
+    if (out.anyunlinked && !asklisted) return passfile(links, walk, true);
     return out;
 }
 
