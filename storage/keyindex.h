@@ -113,6 +113,8 @@ class keyindex {
     void remove(idxnode node);
     // Removes oldnode and inserts newnode's key and record number.
     void replace(idxnode oldnode, idxnode newnode);
+    // Puts everything written on the disk; status 0, or 4 when the sync failed.
+    void sync();
 
     // Lists the entries in key order on standard output, then waits for a key.
     void dump();

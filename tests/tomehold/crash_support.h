@@ -73,11 +73,21 @@ inline bool holdsany(const std::pair<std::string, std::string>& book) {
     return false;
 }
 
+// The records of the table in the current directory flagged deleted.
+inline int32_t deletedrecords() {
+    dbtable table(kTableName, 0, 8192, true);
+    int32_t n = 0;
+    for (int32_t r = 0; r < table.reccount(); ++r) n += table.isdeleted(r);
+    return n;
+}
+
 // Gives each file of the store in the current directory the seal a clean close would have
 // given it as it is now (storage/datafile.h: its modification time's nanoseconds, from its
-// header and length), as if it were exactly as the program left it: the start-up then takes
-// its trusted path. A file shorter than its header is left as it is.
+// header and length; the table's also from its deleted records), as if it were exactly as
+// the program left it: the start-up then takes its trusted path. A file shorter than its
+// header is left as it is.
 inline void sealasleft() {
+    const int32_t deleted = deletedrecords();
     const std::pair<const char*, size_t> files[] = {{kTableFile, storage::dbf::kHeaderSize},
                                                     {kIsbnIndexName, storage::kIndexHeader},
                                                     {kTitleIndexName, storage::kIndexHeader}};
@@ -85,7 +95,9 @@ inline void sealasleft() {
         storage::datafile f;
         std::vector<unsigned char> h(header);
         if (!f.open(name, true) || !f.read(0, h.data(), h.size())) continue;
-        EXPECT_TRUE(f.seal(storage::digest(h.data(), h.size()))) << name;
+        const uint64_t seal = name == files[0].first ? storage::dbf::tableseal(h.data(), deleted)
+                                                     : storage::digest(h.data(), h.size());
+        EXPECT_TRUE(f.seal(seal)) << name;
     }
 }
 
