@@ -1,8 +1,8 @@
-// thbooks beside the programs that write the store: import is refused while a tomehold (here
-// the book adder, which stores books as tomehold does) holds the folder, and tomehold while an
-// import does, each with the line naming the other; the readers run beside a writer adding
-// books as fast as it can and see every book whose add has returned, each whole; a reader
-// started in the middle of an add waits for it and sees the store whole.
+// thbooks beside the programs that write the store: import, edit and delete are refused while
+// a tomehold (here the book adder, which stores books as tomehold does) holds the folder, and
+// tomehold while an import does, each with the line naming the other; the readers run beside a
+// writer adding books as fast as it can and see every book whose add has returned, each whole; a
+// reader started in the middle of an add waits for it and sees the store whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,17 +65,22 @@ int wholebooks(const std::string& csv, int run) {
     return n;
 }
 
-TEST_F(Beside, ImportIsRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt) {
+TEST_F(Beside, WritersAreRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt) {
     {
         bookstore s;
         ASSERT_TRUE(s.open().ok);
     }
     pid_t adder = startadder(7);
     writefile("books.csv", "ISBN,TITLE\n1,One\n");
-    EXPECT_EQ(thbooks("import books.csv"),
-              (ran{2, "",
-                   "thbooks: the books in this folder are open in another tomehold (process " +
-                       std::to_string(adder) + ")\n"}));
+    const std::string isbn = crash_test::nthbook(7, 0).first;
+    for (const std::string& writer :
+         {std::string("import books.csv"), "edit " + isbn + " price=1.00", "delete " + isbn}) {
+        EXPECT_EQ(thbooks(writer),
+                  (ran{2, "",
+                       "thbooks: the books in this folder are open in another tomehold (process " +
+                           std::to_string(adder) + ")\n"}))
+            << writer;
+    }
     for (int i = 0; i < 10; ++i) {
         // Every book whose add returned before the reader began is there, each whole.
         const int before = lines(readfile("adder.out"));
