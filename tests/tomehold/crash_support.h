@@ -73,6 +73,23 @@ inline bool holdsany(const std::pair<std::string, std::string>& book) {
     return false;
 }
 
+// Each live record of the store in the current directory, in record order, to each(recno,
+// rec), after a check that both indexes find it under its ISBN and its title.
+template <typename F>
+void eachlivebook(F&& each) {
+    dbtable table(kTableName, 0, 8192);
+    keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);
+    for (int32_t r = 0; r < table.reccount(); ++r) {
+        bookrecord rec;
+        table.readrec(r, rec.bytes);
+        if (table.getstatus() != dbtable::kStatusOk) continue;
+        const std::string isbn(rec.bytes, kIsbnKeyLen), title(rec.bytes + 15, kTitleKeyLen);
+        EXPECT_EQ(lookup(isbns, isbn), r) << "the ISBN index on " << isbn;
+        EXPECT_EQ(lookup(titles, title), r) << "the title index on " << title;
+        each(r, rec);
+    }
+}
+
 // The records of the table in the current directory flagged deleted.
 inline int32_t deletedrecords() {
     dbtable table(kTableName, 0, 8192, true);

@@ -42,6 +42,19 @@ struct child {
     int out;
 };
 
+// Kills the child after a pause; what it wrote, and its wait status in st.
+std::string killafter(const child& c, std::chrono::microseconds pause, int* st) {
+    std::this_thread::sleep_for(pause);
+    kill(c.pid, SIGKILL);
+    waitpid(c.pid, st, 0);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(c.out, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(c.out);
+    return out;
+}
+
 child startadder(int run, const char* mode = nullptr) {
     int p[2];
     EXPECT_EQ(pipe(p), 0);
@@ -76,16 +89,9 @@ TEST_F(Kill, NoStoredBookIsLostWhateverInstantTheProcessDies) {
     int checked = 0, refused = 0;
     const int rounds = kills();
     for (int k = 1; k <= rounds; ++k) {
-        child c = startadder(k);
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + rng() % 29000));
-        kill(c.pid, SIGKILL);
         int st = 0;
-        waitpid(c.pid, &st, 0);
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(c.out, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        close(c.out);
+        const std::string out =
+            killafter(startadder(k), std::chrono::microseconds(1000 + rng() % 29000), &st);
         std::istringstream lines(out);
         std::string line;
         while (std::getline(lines, line)) stored.insert(crash_test::nthbook(k, std::stoi(line)));
@@ -159,21 +165,11 @@ void checkchanges(std::map<bookkey, bookstate>& model, std::map<bookkey, booksta
     for (const storage::finding& f : storage::checkall(bookstoredesc()))
         ADD_FAILURE() << "after the start-up: " << f.line();
     std::map<std::string, std::pair<int, std::string>> live;  // ISBN: copies, title
-    {
-        dbtable table(kTableName, 0, 8192);
-        keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);
-        for (int32_t r = 0; r < table.reccount(); ++r) {
-            bookrecord rec;
-            table.readrec(r, rec.bytes);
-            if (table.getstatus() != dbtable::kStatusOk) continue;
-            const std::string isbn(rec.bytes, kIsbnKeyLen), title(rec.bytes + 15, kTitleKeyLen);
-            auto& l = live[isbn];
-            ++l.first;
-            l.second = title;
-            EXPECT_EQ(crash_test::lookup(isbns, isbn), r) << isbn;
-            EXPECT_EQ(crash_test::lookup(titles, title), r) << title;
-        }
-    }
+    crash_test::eachlivebook([&](int32_t, const bookrecord& rec) {
+        auto& l = live[std::string(rec.bytes, kIsbnKeyLen)];
+        ++l.first;
+        l.second = std::string(rec.bytes + 15, kTitleKeyLen);
+    });
     for (auto& [key, state] : model) {
         const auto book = crash_test::nthbook(key.first, key.second);
         auto it = live.find(crash_test::padded(book.first, kIsbnKeyLen));
@@ -221,16 +217,9 @@ TEST_F(Kill, AnEditOrADeletionKilledAtAnyInstantLeavesTheBookAsBeforeOrAfter) {
     int checked = 0;
     size_t changes = 0;
     for (int k = 1; k <= rounds && !HasFailure(); ++k) {
-        child c = startadder(k, "changes");
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + rng() % 49000));
-        kill(c.pid, SIGKILL);
         int st = 0;
-        waitpid(c.pid, &st, 0);
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(c.out, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        close(c.out);
+        const std::string out = killafter(startadder(k, "changes"),
+                                          std::chrono::microseconds(1000 + rng() % 49000), &st);
         EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "see adder.log";
         size_t said = 0;
         for (char ch : out) said += ch == '\n';

@@ -363,26 +363,16 @@ class ChangeReplay : public Replay {
         for (const storage::finding& f : storage::checkall(bookstoredesc()))
             ADD_FAILURE() << "after the start-up: " << f.line();
         std::map<int, int> seen;
-        {
-            dbtable table(kTableName, 0, 8192);
-            keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);
-            for (int32_t n = 0; n < table.reccount(); ++n) {
-                bookrecord r;
-                table.readrec(n, r.bytes);
-                if (table.getstatus() != dbtable::kStatusOk) continue;
-                const int id = numberof(r);
-                ++seen[id];
-                const bool aswas =
-                    was.count(id) && std::memcmp(was.at(id).bytes, r.bytes, kBookRecordLen) == 0;
-                const bool asis =
-                    is.count(id) && std::memcmp(is.at(id).bytes, r.bytes, kBookRecordLen) == 0;
-                EXPECT_TRUE(aswas || asis)
-                    << "book " << id << " (record " << n << ") is neither as before nor as after";
-                const std::string isbn(r.bytes, kIsbnKeyLen), title(r.bytes + 15, kTitleKeyLen);
-                EXPECT_EQ(crash_test::lookup(isbns, isbn), n) << "book " << id;
-                EXPECT_EQ(crash_test::lookup(titles, title), n) << "book " << id;
-            }
-        }
+        crash_test::eachlivebook([&](int32_t n, const bookrecord& r) {
+            const int id = numberof(r);
+            ++seen[id];
+            const bool aswas =
+                was.count(id) && std::memcmp(was.at(id).bytes, r.bytes, kBookRecordLen) == 0;
+            const bool asis =
+                is.count(id) && std::memcmp(is.at(id).bytes, r.bytes, kBookRecordLen) == 0;
+            EXPECT_TRUE(aswas || asis)
+                << "book " << id << " (record " << n << ") is neither as before nor as after";
+        });
         for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "book " << id << " stored twice";
         for (const auto& [id, rec] : was) {
             if (is.count(id)) EXPECT_EQ(seen[id], 1) << "book " << id << " lost";

@@ -19,6 +19,7 @@
 #include "storage/datafile.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
+#include "tests/tomehold/store_programs.h"
 
 namespace {
 
@@ -211,14 +212,7 @@ bool onfield(const bookrecord& r, int f, const std::string& text) {
 // change made (in ops).
 bookstore::changed changethird(bool deletion, int failat, bool after, int* ops = nullptr) {
     for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e);
-    {
-        bookstore s;
-        EXPECT_TRUE(s.open().ok);
-        for (int i = 0; i < 5; ++i) {
-            bookrecord r = crash_test::recordof(crash_test::nthbook(0, i));
-            EXPECT_EQ(s.add(r).stored, 1);
-        }
-    }
+    store_programs::addbooks(0, 5);
     bookstore s;
     EXPECT_TRUE(s.open().ok);
     failing f;
