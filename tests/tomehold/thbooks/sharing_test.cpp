@@ -105,8 +105,9 @@ struct midadd : storage::iohook {
     bool armed = true;
     pid_t reader = -1;
     bool waitedforadd = false;
+    const char* index = kIsbnIndexName;  // the reader starts at the first write to it
     bool onwrite(const std::string& path, int64_t, const void*, size_t) override {
-        if (!armed || path != kIsbnIndexName) return true;
+        if (!armed || path != index) return true;
         armed = false;
         reader = spawn({THBOOKS_PATH, "--csv", "list", "--by", "title"}, "reader.out");
         int st = 0;
@@ -137,6 +138,38 @@ TEST_F(Beside, AReaderDuringAnAddWaitsForItAndSeesTheStoreWhole) {
     const std::string out = readfile("reader.out");
     EXPECT_EQ(wholebooks(out, 3), 21);
     EXPECT_NE(out.find(crash_test::nthbook(3, 20).second), std::string::npos);
+}
+
+// In the middle of an edit of a title, or of a deletion, the table holds the change and the
+// title index not yet: a reader started then waits for the change to end, and sees the book
+// as after it (edited once, or gone), the other books whole.
+TEST_F(Beside, AReaderDuringAnEditOrADeletionWaitsForItAndSeesTheBookAsAfter) {
+    for (bool deletion : {false, true}) {
+        SCOPED_TRACE(deletion ? "a deletion" : "an edit");
+        for (const char* f : {"TH.DBF", "Th.001", "Th.002"}) std::remove(f);
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int n = 0; n < 20; ++n) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(3, n));
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+        midadd hook;
+        hook.index = kTitleIndexName;
+        storage::setiohook(&hook);
+        bookrecord r = crash_test::editedof(crash_test::nthbook(3, 5));
+        const int16_t done = deletion ? s.remove(5).done : s.change(5, r).done;
+        storage::setiohook(nullptr);
+        EXPECT_EQ(done, 1);
+        ASSERT_GT(hook.reader, 0);
+        EXPECT_TRUE(hook.waitedforadd) << "thbooks did not wait for the change";
+        EXPECT_EQ(waitstatus(hook.reader), 0);
+        const std::string out = readfile("reader.out");
+        const std::string edited = crash_test::editedtitle(crash_test::nthbook(3, 5).second);
+        EXPECT_EQ(lines(out), deletion ? 20 : 21) << out;
+        const auto [isbn, title] = crash_test::nthbook(3, 5);
+        EXPECT_EQ(out.find(isbn + "," + title + ",,"), std::string::npos) << "as before: " << out;
+        EXPECT_EQ(out.find(edited) != std::string::npos, !deletion) << out;
+    }
 }
 
 // While an import holds the store (here waiting for rows from a pipe), tomehold and a repair
