@@ -121,13 +121,13 @@ bool removejournal(const std::string& path, int* err) {
 }
 
 bool finishtable(dbtable& table, const recordchange& c, std::string* why) {
-    const size_t n = c.after.size() - 1;
     if (c.after.empty() || table.reclen() != c.after.size() || c.recno < 0 ||
         c.recno >= table.reccount()) {
         *why = check::basename(table.filename()) + ": no record " + std::to_string(c.recno) +
                " of the journal's length";
         return false;
     }
+    const size_t n = c.after.size() - 1;
     const char* data = reinterpret_cast<const char*>(c.after.data() + 1);
     std::vector<char> now(n);
     table.readrec(c.recno, now.data());
@@ -201,6 +201,11 @@ bool finishindex(keyindex& k, const dbf::layout& t, const indexdesc& d, const re
 
 namespace {
 
+// Whether the change is of a record the table counts.
+bool intable(const recordchange& c, const dbf::layout& t) {
+    return c.recno >= 0 && c.recno < t.count();
+}
+
 // The table's layout, read from its file.
 bool tablelayout(const std::string& path, dbf::layout* t, int* err) {
     datafile f;
@@ -225,6 +230,11 @@ void checkjournal(const storedesc& store, std::vector<finding>* out) {
         case journalstate::none:
             return;
         case journalstate::whole:
+            if (!intable(c, t)) {
+                f.text = "a change of record " + std::to_string(c.recno) +
+                         ", which the table does not hold";
+                break;
+            }
             f = {finding::kind::journal_change, name, -1,
                  std::string(c.liveafter() ? "the edit" : "the deletion") + " of record " +
                      std::to_string(c.recno) + " was interrupted"};
@@ -249,7 +259,9 @@ bool finishjournal(const storedesc& store, std::string* said, std::string* why) 
         return false;
     }
     recordchange c;
-    switch (readjournal(store.journal, t.reclen(), &c, &err)) {
+    journalstate state = readjournal(store.journal, t.reclen(), &c, &err);
+    if (state == journalstate::whole && !intable(c, t)) state = journalstate::partial;
+    switch (state) {
         case journalstate::none:
             return true;
         case journalstate::unreadable:

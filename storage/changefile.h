@@ -51,8 +51,9 @@ class keyindex;
 **       writes, so a finish interrupted by another crash is finished again, to the same files.
 **   J3. A writer finishes a journal it finds before it changes anything else, and makes one
 **       change at a time: there is never more than one journal.
-**   J4. The record before and the record after have the same length as the table's: a
-**       journal of another table (another record length) is not whole.
+**   J4. The record before and the record after have the same length as the table's, and
+**       the record is one the table counts: a journal of another table (another record
+**       length, a record it does not hold) is not whole, and is removed as J1 says.
 */
 
 namespace storage {

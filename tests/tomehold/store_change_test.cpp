@@ -169,6 +169,12 @@ TEST_F(StoreChange, StartUpFinishesAWholeJournalAndDropsOneCutShort) {
          3},
         {"an edit", edit, 0, "tomehold: TH.JNL: the edit of record 1 was interrupted; finished",
          "Renamed", 3},
+        {"a change of a record the table does not hold",
+         {99, edit.before, edit.after},
+         0,
+         "tomehold: TH.JNL: a change of record 99, which the table does not hold; removed",
+         "Renamed",
+         3},
         {"a deletion", del, 0,
          "tomehold: TH.JNL: the deletion of record 2 was interrupted; finished", "Renamed", 2},
     };
