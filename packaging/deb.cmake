@@ -29,8 +29,8 @@ tomehold keeps a bookshop's inventory in a dBASE III table with an index on the
 ISBN and one on the title, which refuse a book entered twice. It runs
 full-screen in a terminal, with menus, a data-entry form and dialogs driven by
 the keyboard and the mouse; thcheck checks and repairs its files, and thbooks
-finds, lists, reports, exports and imports the books from the command line,
-beside a running tomehold.
+finds, lists, reports, edits, deletes, exports and imports the books from the
+command line, beside a running tomehold.
 .
 The package also holds five demonstration programs of the KORVA library that
 tomehold is built on; libkorva-dev has the library itself.")

@@ -55,6 +55,19 @@ void syncfolder(const char* path) {
     ::close(fd);
 }
 
+bool removefile(const char* path, int* err) {
+    if (g_hook != nullptr && !g_hook->onremove(path)) {
+        *err = errno;
+        return false;
+    }
+    if (::unlink(path) != 0 && errno != ENOENT) {
+        *err = errno;
+        return false;
+    }
+    syncfolder(path);
+    return true;
+}
+
 uint64_t digest(const void* data, size_t n, uint64_t h) {
     const auto* p = static_cast<const unsigned char*>(data);
     for (size_t i = 0; i < n; ++i) {

@@ -45,6 +45,11 @@ class iohook {
     virtual bool ontruncate(const std::string& path, int64_t length) = 0;
     // Before path is synced; false fails the sync.
     virtual bool onsync(const std::string& path) = 0;
+    // Before the file at path is removed (removefile); false fails the removal.
+    virtual bool onremove(const std::string& path) {
+        (void)path;
+        return true;
+    }
 };
 
 // The hook for every datafile of the process, or none (nullptr).
@@ -58,6 +63,10 @@ const char* errortext(int err);
 
 // Makes a change of names in the folder of path durable (a rename, a new file).
 void syncfolder(const char* path);
+
+// Removes the file at path (a link, not the file it leads to) and syncs its folder; a file
+// already gone counts as removed. False, with errno in err, when it is still there.
+bool removefile(const char* path, int* err);
 
 // A 64-bit digest (FNV-1a) of n bytes, continuing from h.
 uint64_t digest(const void* data, size_t n, uint64_t h = 1469598103934665603ull);

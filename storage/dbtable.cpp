@@ -106,7 +106,9 @@ dbtable::dbtable(storage::exactpath_t, const char* path, int16_t /*flush*/, int1
 
 dbtable::~dbtable() {
     // A table left consistent is sealed, so that the next open can trust it without a scan.
-    if (file_.isopen() && file_.writable() && consistent()) file_.seal(tableseal(header_));
+    if (file_.isopen() && file_.writable() && consistent()) {
+        file_.seal(tableseal(header_, sealdeleted_));
+    }
 }
 
 // Byte 14 at 0, the descriptors whole, and exactly the counted records and the 0x1A.
@@ -121,8 +123,8 @@ bool dbtable::consistent() const {
     return last != nullptr && *last == kEof;
 }
 
-bool dbtable::sealed() const {
-    return file_.isopen() && file_.sealed(tableseal(header_));
+bool dbtable::sealed(int32_t deleted) const {
+    return file_.isopen() && file_.sealed(tableseal(header_, deleted));
 }
 
 bool dbtable::failed() {

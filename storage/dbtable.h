@@ -139,8 +139,12 @@ class dbtable {
     int bufsize() const { return bufsize_; }
     // Whether the file is open for reading only.
     bool readonly() const { return file_.isopen() && !file_.writable(); }
-    // Whether the file is exactly as this program left it at a clean close (datafile.h).
-    bool sealed() const;
+    // Whether the file is exactly as this program left it at a clean close (datafile.h),
+    // with this number of records flagged deleted (tablefile.h T4).
+    bool sealed(int32_t deleted = 0) const;
+    // The number of records flagged deleted, as the caller that keeps the table knows it:
+    // the seal of a clean close covers it (T4). Unless told, the seal says none.
+    void sealdeleted(int32_t n) { sealdeleted_ = n; }
 
   private:
     static std::string pcname(const char* name);
@@ -189,5 +193,6 @@ class dbtable {
     unsigned char work_[storage::dbf::kDescriptorSize] = {};
     // The date and byte 14 before the guarded write under way, for untrans.
     unsigned char guarded_[4] = {};
+    int32_t sealdeleted_ = 0;
     std::string name_;
 };

@@ -118,6 +118,14 @@ int32_t keyindex::tail(int b) const {
 int32_t keyindex::slotcount() const {
     return get32(header_ + kIndexSlots);
 }
+void keyindex::sync() {
+    status_ = kStatusOk;
+    if (!file_.sync()) {
+        syserr_ = file_.error();
+        status_ = kStatusNodeWrite;
+    }
+}
+
 int32_t keyindex::keycount() const {
     return get32(header_ + kIndexKeys);
 }

@@ -14,7 +14,7 @@
 //   3    readnode, find, step, insert, remove: a short read (also: a walk met more entries
 //        than the file holds, a damaged list); find: no key begins with the key's first
 //        byte; step 0 and 1: the index holds no keys (from is returned unchanged)
-//   4    insert, remove: writing an entry failed
+//   4    insert, remove: writing an entry failed; sync: the sync failed
 //   5    insert, remove: writing the header failed
 //   6    insert, remove: writing the activity marker failed
 //   8    insert: a read or write failed while linking a key into an empty bucket
@@ -113,6 +113,8 @@ class keyindex {
     void remove(idxnode node);
     // Removes oldnode and inserts newnode's key and record number.
     void replace(idxnode oldnode, idxnode newnode);
+    // Puts everything written on the disk; status 0, or 4 when the sync failed.
+    void sync();
 
     // Lists the entries in key order on standard output, then waits for a key.
     void dump();

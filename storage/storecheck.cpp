@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "storage/bytes.h"
+#include "storage/changefile.h"
 #include "storage/checkfindings.h"
 #include "storage/datafile.h"
 #include "storage/indexfile.h"
@@ -371,10 +372,15 @@ std::vector<finding> checkall(const storedesc& store) {
     for (size_t x = 0; x < store.indexes.size(); ++x) {
         checkindex(store.indexes[x], x, scanned ? &table : nullptr, &found);
     }
-    return found.take();
+    std::vector<finding> out = found.take();
+    checkjournal(store, &out);
+    return out;
 }
 
-std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes) {
+namespace {
+
+std::vector<finding> checkopenedfiles(const storedesc& store,
+                                      const std::vector<keyindex*>& indexes) {
     findings found;
     datafile file;
     if (!file.open(store.table.c_str(), false)) {
@@ -385,15 +391,19 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
     if (!t.usable) return found.take();
 
     // The records are read only when the files do not show what they hold already: a
-    // sealed table, and sealed indexes whose key counts equal its record count.
-    bool trusted = file.sealed(dbf::tableseal(t.layout.header)) && t.endmarker &&
-                   t.layout.count() == t.records;
+    // sealed table, and sealed indexes whose key counts equal its live records, the count
+    // less the deleted records its seal covers (storage/tablefile.h T4).
+    const int32_t deleted =
+        indexes.empty() || indexes[0] == nullptr ? 0 : t.layout.count() - indexes[0]->keycount();
+    bool trusted = deleted >= 0 && file.sealed(dbf::tableseal(t.layout.header, deleted)) &&
+                   t.endmarker && t.layout.count() == t.records;
     for (keyindex* k : indexes) {
-        trusted = trusted && k != nullptr && k->sealed() && k->keycount() == t.layout.count();
+        trusted =
+            trusted && k != nullptr && k->sealed() && k->keycount() == t.layout.count() - deleted;
     }
     liverecords live;
     if (trusted) {
-        live.count = t.records;
+        live.count = t.records - deleted;
     } else if (!scanrecords(file, t, store.table, &store, &live, &found)) {
         return found.take();
     }
@@ -419,6 +429,16 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
         }
     }
     return found.take();
+}
+
+}  // namespace
+
+// A change a crash interrupted is found beside what else the files show: the repair
+// finishes it once it has repaired them.
+std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes) {
+    std::vector<finding> out = checkopenedfiles(store, indexes);
+    checkjournal(store, &out);
+    return out;
 }
 
 }  // namespace storage

@@ -15,10 +15,12 @@ struct indexdesc {
     int field;  // the table field it holds, from 1
 };
 
-// A store: its table's file and its indexes.
+// A store: its table's file, its indexes, and the change journal its writer keeps beside the
+// table (storage/changefile.h; empty for a store whose writer keeps none).
 struct storedesc {
     std::string table;
     std::vector<indexdesc> indexes;
+    std::string journal = {};
 };
 
 // One thing a check found wrong with a file of the store.
@@ -52,6 +54,10 @@ struct finding {
         index_missingkey,   // a live record's key is not in the index
         index_strayentry,   // an entry names a record beyond the table, one not live, one
                             // another entry names, or one whose key is another
+        // the change journal
+        journal_change,      // a change of a record was interrupted: finished by the repair
+        journal_partial,     // a journal not written whole: nothing of its change was made
+        journal_unreadable,  // it cannot be read: cannot be repaired
     };
     kind what;
     std::string file;
@@ -62,6 +68,7 @@ struct finding {
     std::string line() const;
     bool repairable() const;
     bool ontable() const { return what <= kind::table_tail; }
+    bool onjournal() const { return what >= kind::journal_change; }
 };
 
 // The name of a kind, for tests and for the checker's summary: "index_list".

@@ -6,6 +6,7 @@
 
 #include "storage/aside.h"
 #include "storage/bytes.h"
+#include "storage/changefile.h"
 #include "storage/checkfindings.h"
 #include "storage/datafile.h"
 #include "storage/indexbuild.h"
@@ -163,6 +164,7 @@ const finding* firston(const std::vector<finding>& found, const std::string& nam
 }  // namespace
 
 std::string repaired::line() const {
+    if (cause.onjournal()) return cause.line() + (done.empty() ? "" : "; " + done.front());
     if (table()) {
         std::string line = cause.file + ": repaired:";
         for (size_t i = 0; i < done.size(); ++i) line += (i == 0 ? " " : ", ") + done[i];
@@ -195,6 +197,17 @@ bool repair(const storedesc& store, const std::vector<finding>& found, std::vect
         r.cause = *f;
         if (!rebuildindex(store, d, live, &r, why)) return false;
         done->push_back(std::move(r));
+    }
+    // A change a crash interrupted, finished in the files just repaired (changefile.h J2).
+    for (const finding& f : found) {
+        if (!f.onjournal()) continue;
+        repaired r;
+        r.cause = f;
+        std::string said;
+        if (!finishjournal(store, &said, why)) return false;
+        if (!said.empty()) r.done.push_back(said);
+        done->push_back(std::move(r));
+        break;
     }
     return true;
 }

@@ -77,9 +77,11 @@
 **       a failed append leaves the file byte for byte as before, and the next one lands
 **       where it belongs.
 **   T4. A clean close of a consistent table (byte 14 at 0, exactly the counted records and
-**       the 0x1A) seals it (storage/datafile.h) with the digest of its 32 header bytes
-**       (tableseal): an open of a sealed table may trust its count and flags without a
-**       scan. Any write breaks the seal first.
+**       the 0x1A) seals it (storage/datafile.h) with the digest of its 32 header bytes and
+**       of the number of its records flagged deleted, as the program that closes it knows
+**       that number (tableseal; none unless it says, and then the digest of the header
+**       alone): an open of a sealed table may trust its count, and its live records to be
+**       the count less that number, without a scan. Any write breaks the seal first.
 */
 
 namespace storage::dbf {
@@ -147,9 +149,14 @@ struct layout {
     }
 };
 
-// The digest a clean close seals a table with (T4): that of its 32 header bytes.
-inline uint64_t tableseal(const unsigned char* header) {
-    return digest(header, kHeaderSize);
+// The digest a clean close seals a table with (T4): that of its 32 header bytes, and of the
+// number of records flagged deleted when there are any.
+inline uint64_t tableseal(const unsigned char* header, int32_t deleted = 0) {
+    const uint64_t h = digest(header, kHeaderSize);
+    if (deleted == 0) return h;
+    unsigned char n[4];
+    put32(n, deleted);
+    return digest(n, sizeof n, h);
 }
 
 // What keeps a table's records from being where its descriptors put them, in a few words

@@ -26,6 +26,16 @@ inline bookrecord recordof(const std::pair<std::string, std::string>& book) {
     return r;
 }
 
+// The same book edited: its title and price changed (the ISBN kept).
+inline std::string editedtitle(const std::string& title) {
+    return title + ", edited";
+}
+inline bookrecord editedof(const std::pair<std::string, std::string>& book) {
+    bookrecord r = recordof({book.first, editedtitle(book.second)});
+    std::memcpy(r.bytes + bookfields[4].offset, "1.50", 4);
+    return r;
+}
+
 inline std::string padded(std::string s, size_t n) {
     s.resize(n, ' ');
     return s;

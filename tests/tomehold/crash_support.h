@@ -73,11 +73,38 @@ inline bool holdsany(const std::pair<std::string, std::string>& book) {
     return false;
 }
 
+// Each live record of the store in the current directory, in record order, to each(recno,
+// rec), after a check that both indexes find it under its ISBN and its title.
+template <typename F>
+void eachlivebook(F&& each) {
+    dbtable table(kTableName, 0, 8192);
+    keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);
+    for (int32_t r = 0; r < table.reccount(); ++r) {
+        bookrecord rec;
+        table.readrec(r, rec.bytes);
+        if (table.getstatus() != dbtable::kStatusOk) continue;
+        const std::string isbn(rec.bytes, kIsbnKeyLen), title(rec.bytes + 15, kTitleKeyLen);
+        EXPECT_EQ(lookup(isbns, isbn), r) << "the ISBN index on " << isbn;
+        EXPECT_EQ(lookup(titles, title), r) << "the title index on " << title;
+        each(r, rec);
+    }
+}
+
+// The records of the table in the current directory flagged deleted.
+inline int32_t deletedrecords() {
+    dbtable table(kTableName, 0, 8192, true);
+    int32_t n = 0;
+    for (int32_t r = 0; r < table.reccount(); ++r) n += table.isdeleted(r);
+    return n;
+}
+
 // Gives each file of the store in the current directory the seal a clean close would have
 // given it as it is now (storage/datafile.h: its modification time's nanoseconds, from its
-// header and length), as if it were exactly as the program left it: the start-up then takes
-// its trusted path. A file shorter than its header is left as it is.
+// header and length; the table's also from its deleted records), as if it were exactly as
+// the program left it: the start-up then takes its trusted path. A file shorter than its
+// header is left as it is.
 inline void sealasleft() {
+    const int32_t deleted = deletedrecords();
     const std::pair<const char*, size_t> files[] = {{kTableFile, storage::dbf::kHeaderSize},
                                                     {kIsbnIndexName, storage::kIndexHeader},
                                                     {kTitleIndexName, storage::kIndexHeader}};
@@ -85,7 +112,9 @@ inline void sealasleft() {
         storage::datafile f;
         std::vector<unsigned char> h(header);
         if (!f.open(name, true) || !f.read(0, h.data(), h.size())) continue;
-        EXPECT_TRUE(f.seal(storage::digest(h.data(), h.size()))) << name;
+        const uint64_t seal = name == files[0].first ? storage::dbf::tableseal(h.data(), deleted)
+                                                     : storage::digest(h.data(), h.size());
+        EXPECT_TRUE(f.seal(seal)) << name;
     }
 }
 

@@ -66,7 +66,7 @@ std::multiset<std::string> livebooks() {
     std::istringstream in(storagetest::dbfread_raw("TH.DBF"));
     std::multiset<std::string> out;
     std::string line;
-    std::getline(in, line);  // the counts
+    std::getline(in, line);                // the counts
     const size_t whole = kRecord - 1 + 9;  // the fields and the '|' between them
     while (std::getline(in, line))
         if (line.size() == whole) out.insert(line);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
@@ -39,7 +42,20 @@ struct child {
     int out;
 };
 
-child startadder(int run) {
+// Kills the child after a pause; what it wrote, and its wait status in st.
+std::string killafter(const child& c, std::chrono::microseconds pause, int* st) {
+    std::this_thread::sleep_for(pause);
+    kill(c.pid, SIGKILL);
+    waitpid(c.pid, st, 0);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(c.out, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(c.out);
+    return out;
+}
+
+child startadder(int run, const char* mode = nullptr) {
     int p[2];
     EXPECT_EQ(pipe(p), 0);
     std::fflush(nullptr);
@@ -50,7 +66,7 @@ child startadder(int run) {
         dup2(err, STDERR_FILENO);
         close(p[0]);
         std::string r = std::to_string(run);
-        execl(BOOKADDER_PATH, "bookadder", r.c_str(), static_cast<char*>(nullptr));
+        execl(BOOKADDER_PATH, "bookadder", r.c_str(), mode, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(p[1]);
@@ -73,16 +89,9 @@ TEST_F(Kill, NoStoredBookIsLostWhateverInstantTheProcessDies) {
     int checked = 0, refused = 0;
     const int rounds = kills();
     for (int k = 1; k <= rounds; ++k) {
-        child c = startadder(k);
-        std::this_thread::sleep_for(std::chrono::microseconds(1000 + rng() % 29000));
-        kill(c.pid, SIGKILL);
         int st = 0;
-        waitpid(c.pid, &st, 0);
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(c.out, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-        close(c.out);
+        const std::string out =
+            killafter(startadder(k), std::chrono::microseconds(1000 + rng() % 29000), &st);
         std::istringstream lines(out);
         std::string line;
         while (std::getline(lines, line)) stored.insert(crash_test::nthbook(k, std::stoi(line)));
@@ -114,6 +123,119 @@ TEST_F(Kill, NoStoredBookIsLostWhateverInstantTheProcessDies) {
         "reported above, refused %d\n",
         rounds, checked, stored.size(), refused);
     for (const auto& [kind, n] : repaired) std::printf("  %5d  %s\n", n, kind.c_str());
+}
+
+// The same with edits and deletions: the adder adds book n, edits book n - 1 and, for an even
+// n, deletes book n - 2, saying each once it returned. After a restart every book is as the
+// changes that returned left it, or, for the one under way when the program died, as before
+// or as after it; no book is stored twice, none half edited, none lost that was not deleted.
+enum class bookstate { absent, added, edited, deleted };
+
+struct bookop {
+    char what;  // 'a', 'e', 'd'
+    int n;
+};
+
+// The operations of a run of the adder with changes, in order.
+std::vector<bookop> changeops(int upto) {
+    std::vector<bookop> ops;
+    for (int n = 0; n < upto; ++n) {
+        ops.push_back({'a', n});
+        if (n >= 1) ops.push_back({'e', n - 1});
+        if (n >= 2 && n % 2 == 0) ops.push_back({'d', n - 2});
+    }
+    return ops;
+}
+
+bookstate afterop(char what) {
+    return what == 'a' ? bookstate::added : what == 'e' ? bookstate::edited : bookstate::deleted;
+}
+
+using bookkey = std::pair<int, int>;  // run, n
+
+// The store after a restart against the model; the books an operation under way may have
+// changed or not are settled as found.
+void checkchanges(std::map<bookkey, bookstate>& model, std::map<bookkey, bookstate>& pending,
+                  int run) {
+    {
+        bookstore s;
+        bookstore::opening r = s.open();
+        ASSERT_TRUE(r.ok) << r.text;
+    }
+    for (const storage::finding& f : storage::checkall(bookstoredesc()))
+        ADD_FAILURE() << "after the start-up: " << f.line();
+    std::map<std::string, std::pair<int, std::string>> live;  // ISBN: copies, title
+    crash_test::eachlivebook([&](int32_t, const bookrecord& rec) {
+        auto& l = live[std::string(rec.bytes, kIsbnKeyLen)];
+        ++l.first;
+        l.second = std::string(rec.bytes + 15, kTitleKeyLen);
+    });
+    for (auto& [key, state] : model) {
+        const auto book = crash_test::nthbook(key.first, key.second);
+        auto it = live.find(crash_test::padded(book.first, kIsbnKeyLen));
+        bookstate found = bookstate::absent;
+        if (it != live.end()) {
+            EXPECT_EQ(it->second.first, 1) << book.first << " stored twice";
+            const std::string title = it->second.second;
+            if (title == crash_test::padded(book.second, kTitleKeyLen)) {
+                found = bookstate::added;
+            } else if (title ==
+                       crash_test::padded(crash_test::editedtitle(book.second), kTitleKeyLen)) {
+                found = bookstate::edited;
+            } else {
+                ADD_FAILURE() << book.first << " has the title " << title;
+            }
+        }
+        auto gone = [](bookstate s) { return s == bookstate::absent || s == bookstate::deleted; };
+        auto same = [&](bookstate s) { return gone(s) ? gone(found) : s == found; };
+        const auto p = pending.find(key);
+        const bool asnow = same(state), asafter = p != pending.end() && same(p->second);
+        EXPECT_TRUE(asnow || asafter) << book.first << " of run " << key.first;
+        if (asafter && !asnow) state = p->second;
+    }
+    pending.clear();
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    bookrecord more = crash_test::recordof(crash_test::nthbook(run, 99999999));
+    EXPECT_EQ(s.add(more).stored, 1);
+    model[{run, 99999999}] = bookstate::added;
+}
+
+TEST_F(Kill, AnEditOrADeletionKilledAtAnyInstantLeavesTheBookAsBeforeOrAfter) {
+    std::map<bookkey, bookstate> model, pending;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int n = 0; n < 200; ++n) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(0, n));
+            ASSERT_EQ(s.add(r).stored, 1);
+            model[{0, n}] = bookstate::added;
+        }
+    }
+    std::mt19937 rng(20261222u);
+    const int rounds = std::max(20, kills() / 2);
+    int checked = 0;
+    size_t changes = 0;
+    for (int k = 1; k <= rounds && !HasFailure(); ++k) {
+        int st = 0;
+        const std::string out = killafter(startadder(k, "changes"),
+                                          std::chrono::microseconds(1000 + rng() % 49000), &st);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "see adder.log";
+        size_t said = 0;
+        for (char ch : out) said += ch == '\n';
+        const std::vector<bookop> ops = changeops(static_cast<int>(said) + 2);
+        for (size_t i = 0; i < said; ++i) model[{k, ops[i].n}] = afterop(ops[i].what);
+        changes += said;
+        // The one under way when the program died, if it had begun.
+        pending[{k, ops[said].n}] = afterop(ops[said].what);
+        if (model.find({k, ops[said].n}) == model.end())
+            model[{k, ops[said].n}] = bookstate::absent;
+        if (rng() % 2 == 0 && k != rounds) continue;
+        ++checked;
+        checkchanges(model, pending, k);
+    }
+    std::printf("kills %d, restarts checked %d, operations returned %zu, books %zu\n", rounds,
+                checked, changes, model.size());
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 // KORVA_CRASH_STATES sets the number of power-cut states made (a bounded round by default).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -34,7 +36,7 @@ namespace {
 using storagetest::bytes;
 
 struct op {
-    enum { write, truncate, sync, returned } what;
+    enum { write, truncate, sync, remove, returned } what;
     std::string file;
     int64_t at = 0;  // offset, or the length a truncation leaves
     bytes data;
@@ -57,6 +59,10 @@ struct recorder : storage::iohook {
     }
     bool onsync(const std::string& path) override {
         log.push_back({op::sync, name(path), 0, {}});
+        return true;
+    }
+    bool onremove(const std::string& path) override {
+        log.push_back({op::remove, name(path), 0, {}});
         return true;
     }
 };
@@ -212,6 +218,247 @@ TEST_F(Replay, APowerCutLosesNoBookWhoseAddReturnedBeforeTheLastSync) {
         restart(image, required, 100000 + s);
     }
     summary("power-cut states", static_cast<size_t>(made));
+}
+
+// Edits, deletions and a group of adds (an import's), replayed the same way. Every book
+// carries its number in its comment, which no edit changes; after each restart every book
+// is exactly as one of the states the run's operations went through allow it: as after the
+// operations that returned, or, for the one under way, as before or as after it (for a
+// group, each of its books there or not). Never a mix of two versions, never two records of
+// one book, never a book lost that an operation had reported.
+using books = std::map<int, bookrecord>;  // the live books by number
+
+bookrecord numbered(int id, const std::string& isbn, const std::string& title) {
+    bookrecord r;
+    const std::string comment = "id " + std::to_string(id);
+    std::memcpy(r.bytes + bookfields[kIsbnField].offset, isbn.data(), isbn.size());
+    std::memcpy(r.bytes + bookfields[kTitleField].offset, title.data(), title.size());
+    std::memcpy(r.bytes + bookfields[4].offset, "9.99", 4);
+    std::memcpy(r.bytes + bookfields[9].offset, comment.data(), comment.size());
+    for (int f = 0; f < kBookFields; ++f) completefield(r, f);
+    return r;
+}
+
+bookrecord numbered(int id) {
+    return numbered(id, "C" + std::to_string(100000 + id), "Title of book " + std::to_string(id));
+}
+
+// Field f of rec set to text, completed as stored.
+bookrecord withfield(bookrecord rec, int f, const std::string& text) {
+    std::memset(rec.bytes + bookfields[f].offset, 0, size_t(bookfields[f].width));
+    std::memcpy(rec.bytes + bookfields[f].offset, text.data(), text.size());
+    completefield(rec, f);
+    return rec;
+}
+
+// The number in a record's comment, or -1.
+int numberof(const bookrecord& r) {
+    int id = -1;
+    std::string comment(r.bytes + bookfields[9].offset, size_t(bookfields[9].width));
+    return std::sscanf(comment.c_str(), "id %d", &id) == 1 ? id : -1;
+}
+
+class ChangeReplay : public Replay {
+  protected:
+    // 40 books, then recorded: edits of the price, the title and the ISBN, deletions, an
+    // add, a group of adds, and changes of books the group added.
+    void recordchanges() {
+        std::filesystem::create_directory("live");
+        std::filesystem::current_path("live");
+        books now;
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (int n = 0; n < 40; ++n) {
+                bookrecord r = numbered(n);
+                ASSERT_EQ(s.add(r).stored, 1);
+                now[n] = r;
+            }
+        }
+        versions.push_back(now);
+        for (const std::string& f : kFiles) initial[f] = storagetest::readall(f);
+        storage::setiohook(&rec);
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            int opno = 0;
+            auto returned = [&] {
+                rec.log.push_back({op::returned, "", 0, {}, opno++});
+                versions.push_back(now);
+            };
+            auto edit = [&](int id, int f, const std::string& text) {
+                bookrecord r = withfield(now[id], f, text);
+                const int32_t recno = s.find(kIsbnField, now[id]);
+                ASSERT_GE(recno, 0);
+                bookstore::changed c = s.change(recno, r);
+                ASSERT_EQ(c.done, 1) << c.text;
+                ASSERT_EQ(c.text[0], '\0') << c.text;
+                now[id] = r;
+                returned();
+            };
+            auto erase = [&](int id) {
+                const int32_t recno = s.find(kIsbnField, now[id]);
+                ASSERT_GE(recno, 0);
+                bookstore::changed c = s.remove(recno);
+                ASSERT_EQ(c.done, 1) << c.text;
+                now.erase(id);
+                returned();
+            };
+            auto add = [&](int id) {
+                bookrecord r = numbered(id);
+                ASSERT_EQ(s.add(r).stored, 1);
+                now[id] = r;
+            };
+            edit(3, 4, "12.50");
+            edit(5, kTitleField, "A new title for five");
+            edit(7, kIsbnField, "C-SEVEN");
+            erase(9);
+            add(40);
+            returned();
+            std::string why;
+            ASSERT_TRUE(s.groupsyncs(true, &why));
+            for (int id = 41; id < 46; ++id) add(id);
+            ASSERT_TRUE(s.commit(&why)) << why;
+            returned();
+            ASSERT_TRUE(s.groupsyncs(false, &why));
+            erase(0);
+            edit(42, kTitleField, "Title of book 0");  // the title of deleted book 0
+            edit(42, kTitleField, "Title of book 0");  // a change that changes nothing
+            edit(43, kIsbnField, "C100009");           // the ISBN of deleted book 9
+            erase(44);
+        }
+        storage::setiohook(nullptr);
+        std::filesystem::current_path("..");
+    }
+
+    // After a restart on the images: every book as `was` or `is` has it (per book), each
+    // live record found under its keys in both indexes; the checker finds nothing; one more
+    // book is taken.
+    void restartbooks(const std::map<std::string, bytes>& image, const books& was, const books& is,
+                      int run) {
+        for (bool sealed : {false, true}) {
+            SCOPED_TRACE(sealed ? "the files sealed as they are" : "the files as the crash left");
+            const std::string dir = "state" + std::to_string(run) + (sealed ? "s" : "");
+            std::filesystem::create_directory(dir);
+            std::filesystem::current_path(dir);
+            for (const auto& [f, data] : image) storagetest::writeall(f, data);
+            if (sealed) crash_test::sealasleft();
+            checkbooks(was, is, run, sealed);
+            std::filesystem::current_path("..");
+            std::filesystem::remove_all(dir);
+        }
+    }
+
+    void checkbooks(const books& was, const books& is, int run, bool sealed) {
+        {
+            bookstore s;
+            bookstore::opening r = s.open();
+            ASSERT_TRUE(r.ok) << r.text;
+            for (const std::string& said : r.repaired) {
+                for (const std::string& kind : crash_test::repairkinds(said)) {
+                    ++repaired[kind + (sealed ? " (sealed)" : "")];
+                }
+            }
+        }
+        for (const storage::finding& f : storage::checkall(bookstoredesc()))
+            ADD_FAILURE() << "after the start-up: " << f.line();
+        std::map<int, int> seen;
+        crash_test::eachlivebook([&](int32_t n, const bookrecord& r) {
+            const int id = numberof(r);
+            ++seen[id];
+            const bool aswas =
+                was.count(id) && std::memcmp(was.at(id).bytes, r.bytes, kBookRecordLen) == 0;
+            const bool asis =
+                is.count(id) && std::memcmp(is.at(id).bytes, r.bytes, kBookRecordLen) == 0;
+            EXPECT_TRUE(aswas || asis)
+                << "book " << id << " (record " << n << ") is neither as before nor as after";
+        });
+        for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "book " << id << " stored twice";
+        for (const auto& [id, rec] : was) {
+            if (is.count(id)) EXPECT_EQ(seen[id], 1) << "book " << id << " lost";
+        }
+        checked += seen.size();
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord more = numbered(1000000 + run);
+        EXPECT_EQ(s.add(more).stored, 1);
+    }
+
+    // Each file of the images, the journal only while it exists.
+    static void applyto(std::map<std::string, bytes>& image, const op& o, std::mt19937& rng,
+                        bool torn) {
+        if (o.what == op::remove) {
+            image.erase(o.file);
+        } else {
+            apply(image[o.file], o, rng, torn);
+        }
+    }
+
+    std::vector<books> versions;  // [j]: the books after j operations of the run
+};
+
+TEST_F(ChangeReplay, AKillAtAnyInstantOfAnEditADeletionOrAGroupLeavesEachBookAsBeforeOrAfter) {
+    recordchanges();
+    const std::vector<op>& log = rec.log;
+    std::mt19937 rng(7);
+    std::map<std::string, bytes> image = initial;
+    size_t done = 0;  // operations returned
+    for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
+        std::map<std::string, bytes> cut = image;
+        if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
+            op part = log[i];
+            part.data.resize(rng() % part.data.size());
+            applyto(cut, part, rng, false);
+        }
+        SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
+                     std::to_string(log.size()));
+        const books& is = versions[std::min(done + 1, versions.size() - 1)];
+        restartbooks(cut, versions[done], is, 2 + static_cast<int>(i));
+        if (i == log.size()) break;
+        if (log[i].what == op::returned) ++done;
+        if (log[i].what != op::sync && log[i].what != op::returned)
+            applyto(image, log[i], rng, false);
+    }
+    summary("kill states of changes", log.size() + 1);
+}
+
+TEST_F(ChangeReplay, APowerCutLeavesEachBookAsBeforeOrAfterAndLosesNothingReported) {
+    recordchanges();
+    const std::vector<op>& log = rec.log;
+    std::mt19937 rng(4343);
+    const int made = states();
+    for (int s = 0; s < made && !HasFailure(); ++s) {
+        const size_t cutat = rng() % (log.size() + 1);
+        std::map<std::string, bytes> image = initial;
+        std::map<std::string, std::vector<const op*>> pending;
+        size_t done = 0;
+        for (size_t i = 0; i < cutat; ++i) {
+            const op& o = log[i];
+            if (o.what == op::returned) {
+                ++done;
+            } else if (o.what == op::sync) {
+                for (const op* p : pending[o.file]) applyto(image, *p, rng, false);
+                pending[o.file].clear();
+            } else if (o.what == op::remove) {
+                // The folder is synced with the removal.
+                pending.erase(o.file);
+                image.erase(o.file);
+            } else {
+                pending[o.file].push_back(&o);
+            }
+        }
+        for (auto& [file, ops] : pending) {
+            for (const op* p : ops) {
+                int fate = static_cast<int>(rng() % 3);  // dropped, kept, torn
+                if (fate != 0) applyto(image, *p, rng, fate == 2);
+            }
+        }
+        SCOPED_TRACE("crash state " + std::to_string(s) + ", cut at " + std::to_string(cutat) +
+                     " of " + std::to_string(log.size()) + " operations");
+        const books& is = versions[std::min(done + 1, versions.size() - 1)];
+        restartbooks(image, versions[done], is, 100000 + s);
+    }
+    summary("power-cut states of changes", static_cast<size_t>(made));
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "storage/changefile.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
@@ -46,6 +48,40 @@ TEST_F(Thcheck, SaysWhatIsWrongRepairsItAndExitsWithTheStoresState) {
               "repaired: Th.002: an insertion was interrupted (marker 'A'); rebuilt from TH.DBF "
               "(5 keys)\n");
     EXPECT_EQ(thcheck("").status, 0);
+}
+
+// An edit a crash stopped after the table took it, before the indexes did: the journal and
+// what it leaves are told, and the repair finishes the edit (the indexes moved to its keys).
+TEST_F(Thcheck, AnEditStoppedHalfWayIsToldAndFinishedByTheRepair) {
+    addbooks(3);
+    storage::recordchange c;
+    {
+        dbtable t(kTableName, 0, 8192);
+        c.recno = 1;
+        c.before.assign(kBookTableRecLen, ' ');
+        t.readrec(1, reinterpret_cast<char*>(c.before.data() + 1));
+        c.after = c.before;
+        std::memset(c.after.data() + 1 + bookfields[kTitleField].offset, ' ', kTitleKeyLen);
+        std::memcpy(c.after.data() + 1 + bookfields[kTitleField].offset, "Renamed", 7);
+        int err = 0;
+        ASSERT_TRUE(storage::writejournal(kJournalFile, c, &err));
+        std::string why;
+        ASSERT_TRUE(storage::finishtable(t, c, &why)) << why;
+    }
+    result r = thcheck("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "TH.JNL: the edit of record 1 was interrupted\n"
+              "Th.002: record 1: the index holds \"Book 1 of run 1\" for the record's "
+              "\"Renamed\"\n");
+    r = thcheck("--repair");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "repaired: Th.002: record 1: the index holds \"Book 1 of run 1\" for the "
+              "record's \"Renamed\"; rebuilt from TH.DBF (3 keys)\n"
+              "repaired: TH.JNL: the edit of record 1 was interrupted; finished\n");
+    EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+    EXPECT_EQ(thcheck("").out, "");
 }
 
 // An index that cannot be read as one is derived data all the same: --repair moves it aside

@@ -11,12 +11,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "storage/datafile.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
+#include "tests/tomehold/store_programs.h"
 
 namespace {
 
@@ -193,6 +196,79 @@ TEST_F(WriteFail, ASignalDuringAnAddEndsTheProgramOnlyAfterIt) {
         EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
         crash_test::restartandcheck(stored, run);
         stored.insert(crash_test::nthbook(run, 99999999));
+    }
+}
+
+// The writes of an edit (its ISBN and title, so that both indexes move a key) and of a
+// deletion, each failing in turn, alone and with every one after it: a change reported done
+// is there after a restart, one reported not done is not, never half of one; the checker
+// finds nothing after the restart.
+bool onfield(const bookrecord& r, int f, const std::string& text) {
+    return std::string(r.bytes + bookfields[f].offset, text.size()) == text;
+}
+
+// The change of the third of five books (its ISBN and title for an edit), with the hook
+// failing the operation failat (and with after every one after it); how many operations the
+// change made (in ops).
+bookstore::changed changethird(bool deletion, int failat, bool after, int* ops = nullptr) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(e);
+    store_programs::addbooks(0, 5);
+    bookstore s;
+    EXPECT_TRUE(s.open().ok);
+    failing f;
+    f.failat = failat;
+    f.after = after;
+    bookrecord r;
+    EXPECT_TRUE(s.read(2, r));
+    std::memcpy(r.bytes, "NEW-ISBN", 8);
+    std::memcpy(r.bytes + bookfields[kTitleField].offset, "New title", 9);
+    storage::setiohook(&f);
+    bookstore::changed c = deletion ? s.remove(2) : s.change(2, r);
+    storage::setiohook(nullptr);
+    if (ops != nullptr) *ops = f.seen;
+    return c;
+}
+
+TEST_F(WriteFail, EachWriteOfAnEditOrADeletionFailingInTurnLeavesTheBookAsBeforeOrAfter) {
+    for (bool deletion : {false, true}) {
+        int ops = 0;
+        ASSERT_EQ(changethird(deletion, -1, false, &ops).done, 1);
+        EXPECT_GT(ops, 10);
+        for (int k = 0; k < ops; ++k) {
+            for (bool after : {false, true}) {
+                SCOPED_TRACE(std::string(deletion ? "a deletion, " : "an edit, ") +
+                             (after ? "operations from " : "operation ") + std::to_string(k) +
+                             " of " + std::to_string(ops) + " failing");
+                bookstore::changed c = changethird(deletion, k, after);
+                if (c.done == 0) {
+                    EXPECT_EQ(std::string(c.text).rfind(
+                                  c.pending ? "Book not changed yet: " : "Book not changed: ", 0),
+                              0u)
+                        << c.text;
+                }
+                // A change left pending is finished by the next open.
+                if (c.pending) c.done = 1;
+                bookstore s;
+                bookstore::opening o = s.open();
+                ASSERT_TRUE(o.ok) << o.text;
+                bookrecord r;
+                const bool live = s.read(2, r);
+                if (deletion) {
+                    EXPECT_EQ(live, c.done == 0) << c.text;
+                    EXPECT_EQ(s.count(), c.done == 1 ? 4 : 5);
+                } else {
+                    ASSERT_TRUE(live);
+                    EXPECT_EQ(onfield(r, kIsbnField, "NEW-ISBN"), c.done == 1) << c.text;
+                    EXPECT_EQ(onfield(r, kTitleField, "New title"), c.done == 1);
+                    EXPECT_EQ(s.find(kIsbnField, r), 2);
+                    EXPECT_EQ(s.find(kTitleField, r), 2);
+                }
+                s.close();
+                for (const storage::finding& f : storage::checkall(bookstoredesc()))
+                    ADD_FAILURE() << f.line();
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 

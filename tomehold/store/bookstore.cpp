@@ -54,10 +54,34 @@ void bookstore::close() {
 }
 
 // The indexes last first, then the table. The lock stays: the files are closed, sealed,
-// before another program may open them.
+// before another program may open them. The table's seal covers its deleted records, the
+// records its live books' index does not count (storage/tablefile.h T4).
 void bookstore::closefiles() {
+    if (grouped) {
+        std::string why;
+        commit(&why);
+        grouped = false;
+    }
+    if (booktable && indexes[0] && broken == nullptr) {
+        booktable->sealdeleted(booktable->reccount() - indexes[0]->keycount());
+    }
     for (int i = kBookIndexes - 1; i >= 0; --i) indexes[i].reset();
     booktable.reset();
+}
+
+bool bookstore::groupsyncs(bool on, std::string* why) {
+    const bool ok = grouped && !on ? commit(why) : true;
+    grouped = on;
+    return ok;
+}
+
+bool bookstore::commit(std::string* why) {
+    if (!booktable) return true;
+    booktable->sync();
+    if (booktable->getstatus() == dbtable::kStatusOk) return true;
+    *why = std::string(kTableFile) + " could not be synced (" +
+           std::strerror(booktable->syserror()) + ")";
+    return false;
 }
 
 // The first index's key count, the ISBN's. Counts and record numbers are carried in 32 bits,
@@ -111,32 +135,16 @@ bool bookstore::read(int32_t recno, bookrecord& rec) {
     return booktable->getstatus() == dbtable::kStatusOk;
 }
 
-namespace {
+holdsignals::holdsignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+}
 
-// The signals that end the program; during an add they wait until it is over.
-class holdsignals {
-  public:
-    holdsignals() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&held, sig);
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~holdsignals() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    holdsignals(const holdsignals&) = delete;
-    holdsignals& operator=(const holdsignals&) = delete;
-
-  private:
-    sigset_t before_;
-};
-
-// One change of the store, ended by whatever path the add returns.
-struct changing {
-    storage::writerlock& lock;
-    ~changing() { lock.endchange(); }
-};
-
-}  // namespace
+holdsignals::~holdsignals() {
+    sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
 
 // The add's writes in the order bookstore.h numbers them (S1 to S4). The text names the
 // file that failed and the system's reason, taken before anything is taken back.
@@ -152,7 +160,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
                       "Book not stored: another program is reading the books; try again");
         return false;
     }
-    changing during{lock};
+    inchange during{lock};
     lastcount = count();
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0 && booktable->getstatus() == dbtable::kStatusShort) {
@@ -164,7 +172,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
         notstored(r, kTableFile, false, booktable->syserror());
         return false;
     }
-    booktable->sync();
+    if (!grouped) booktable->sync();
     if (booktable->getstatus() != dbtable::kStatusOk) {
         notstored(r, kTableFile, false, booktable->syserror());
         takeback();

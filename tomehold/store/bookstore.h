@@ -1,7 +1,8 @@
 // bookstore: the books of the program, one record each in the table TH.DBF, with two index
 // files beside it, Th.001 on the ISBN and Th.002 on the title, kept in step with the table
 // and used to refuse a book whose ISBN or title is already stored. All three live in the
-// current directory. Adding is the only change the program makes to them.
+// current directory. tomehold only adds books; thbooks also changes and deletes them, each
+// change written down first in the journal TH.JNL beside them (storage/changefile.h).
 //
 // The store needs no screen: what it has to tell comes back as text in its results, and
 // the program decides how to show it.
@@ -23,15 +24,29 @@
 //       insertion), so no index entry names a record that is not there, no live record is
 //       missing from an index, and the next add lands where it belongs; what cannot be taken
 //       back leaves the store taking no books until a start-up has repaired it;
-//   S4. a book is reported stored only when every step took it.
-// A TERM, HUP or INT that arrives meanwhile takes effect once the add is over.
+//   S4. a book is reported stored only when every step took it;
+//   S5. in a group of adds (groupsyncs, an import's), S1's sync is made once for the group,
+//       by commit, and no book of the group is reported stored before commit has returned:
+//       a power cut may lose the books of the group under way, never one reported. A kill
+//       loses none (every write is in the system's cache once made).
+// A change of a stored book (change, remove) goes in the order of storage/changefile.h (R1
+// to R4): the journal written and synced, the record rewritten in the table and synced, the
+// keys that move moved in each index and the indexes synced, the journal removed. A crash at
+// any instant leaves the book as before or, once the journal is whole, as after: start-up
+// finishes the change from the journal (and says so in one line). A deleted record keeps its
+// bytes with the flag '*' (as dBASE deletes one) and has no keys; the count is the live
+// books'.
+// A TERM, HUP or INT that arrives meanwhile takes effect once the add or change is over.
 #pragma once
+
+#include <signal.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "storage/changefile.h"
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
@@ -45,6 +60,7 @@ inline constexpr const char* kTableName = "th";
 inline constexpr const char* kTableFile = "TH.DBF";  // the table class's name for kTableName
 inline constexpr const char* kIsbnIndexName = "Th.001";
 inline constexpr const char* kTitleIndexName = "Th.002";
+inline constexpr const char* kJournalFile = "TH.JNL";  // storage::journalpath of kTableFile
 inline constexpr uint8_t kIsbnKeyLen = 15;
 inline constexpr uint8_t kTitleKeyLen = 60;
 
@@ -97,6 +113,18 @@ class bookstore {
         int16_t stored = 0;
         char text[kTextMax] = {};
     };
+    // The outcome of change and remove: done is 1 when the book is as asked (a change that
+    // changes nothing is done too), 0 when it is as it was; text says why not ("Duplicate
+    // TITLE found: # 1, 3", "Book not changed: TH.JNL could not be written (No space left on
+    // device)"), or, when done, what is still to finish (an index the change could not
+    // write, which the next start-up repairs). pending: not done, but decided: the table
+    // could be neither changed nor put back, and the next open of the store finishes the
+    // change from its journal (the text says so); the store takes no more changes until then.
+    struct changed {
+        int16_t done = 0;
+        bool pending = false;
+        char text[kTextMax] = {};
+    };
 
     bookstore() = default;
     ~bookstore();
@@ -124,6 +152,22 @@ class bookstore {
     // an index is damaged (see broken) the count it had before.
     int32_t count() const;
 
+    // With on, the adds that follow are a group (S5): the table is synced by commit, not by
+    // each add. Off again commits.
+    bool groupsyncs(bool on, std::string* why);
+    // The group's books made durable (the table synced); false, with the system's reason,
+    // when the sync failed: the books added since the last commit may then be lost.
+    bool commit(std::string* why);
+
+    // Changes the live book of record recno to rec's fields (typed texts, NUL-terminated
+    // unless they fill their fields, completed in place as add completes them), with add's
+    // checks: bookfault (its text said, an empty key too), and no other book of rec's ISBN
+    // or title.
+    changed change(int32_t recno, bookrecord& rec);
+    // Deletes the live book of record recno: its record flagged deleted, its keys out of
+    // both indexes.
+    changed remove(int32_t recno);
+
     // The record number of the stored book whose ISBN (f kIsbnField) or title (f
     // kTitleField) is the text of field f in rec, completed as add completes it; -1 when
     // there is none, or the store is not open.
@@ -150,6 +194,8 @@ class bookstore {
     bool write(bookrecord& rec, adding& r);
     void takeback();
     void rebuild(int i);
+    bool changeable(int32_t recno, bookrecord& now, changed& r);
+    changed rewrite(const storage::recordchange& c);
 
     std::unique_ptr<dbtable> booktable;
     std::unique_ptr<keyindex> indexes[kBookIndexes];  // as bookindexes
@@ -160,7 +206,29 @@ class bookstore {
     // a start-up has repaired it.
     const char* broken = nullptr;
     int32_t lastcount = 0;  // the count before the add that found an index broken
+    bool grouped = false;   // S5: the adds are a group, synced by commit
 };
 
-// The store's files as the check and repair see them: the table, then bookindexes.
+// The signals that end the program (TERM, HUP, INT), held while an add or a change is under
+// way: they take effect once it is over.
+class holdsignals {
+  public:
+    holdsignals();
+    ~holdsignals();
+    holdsignals(const holdsignals&) = delete;
+    holdsignals& operator=(const holdsignals&) = delete;
+
+  private:
+    sigset_t before_;
+};
+
+// One change of the store, ended by whatever path it returns.
+struct inchange {
+    storage::writerlock& lock;
+    ~inchange() { lock.endchange(); }
+};
+
+// The store's files as the check and repair see them: the table, then bookindexes, and the
+// journal.
+
 storage::storedesc bookstoredesc();

@@ -137,6 +137,7 @@ bool bookstore::lockstore(opening& r) {
 storage::storedesc bookstoredesc() {
     storage::storedesc desc{kTableFile, {}};
     for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
+    desc.journal = kJournalFile;
     return desc;
 }
 

@@ -80,3 +80,21 @@ std::string faultwords(const textin& t) {
             return "";
     }
 }
+
+bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why) {
+    const bookfield& d = bookfields[f];
+    textin t = fromutf8(utf8);
+    if (t.fault != textfault::none) {
+        *why = std::string(d.label) + " " + faultwords(t);
+        return false;
+    }
+    trimpadding(t.bytes);
+    if (t.bytes.size() > size_t(d.width)) {
+        *why = std::string(d.label) + " is too long: " + std::to_string(t.bytes.size()) +
+               " characters, at most " + std::to_string(d.width) + " fit";
+        return false;
+    }
+    std::memset(rec.bytes + d.offset, 0, size_t(d.width));
+    std::memcpy(rec.bytes + d.offset, t.bytes.data(), t.bytes.size());
+    return true;
+}

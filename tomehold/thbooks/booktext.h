@@ -48,3 +48,10 @@ void trimpadding(std::string& cp437);
 // text", "holds a control character (U+0009)", "holds “€” (U+20AC), which code page 437 does
 // not have".
 std::string faultwords(const textin& t);
+
+// Field f of rec (0-based) set to a UTF-8 text, as code page 437 bytes without trailing
+// spaces (the field's padding; leading spaces kept, as typed), zero bytes after it; false,
+// with the reason, when code page 437 cannot hold it ("Comment holds a control character
+// (U+0009)") or it is longer than the field, never cut ("Price is too long: 8 characters, at
+// most 7 fit"). The field's name in the reason is its label.
+bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why);

@@ -7,14 +7,18 @@
 // how many books were stored, how many were in the store already and how many refused.
 //
 // thbooks is the store's writer meanwhile (writersession.h): while a tomehold has the
-// books open, import is refused with one line naming it. Each book is stored durably before
-// the next row is read, so a book counted as stored is stored, an import killed at any
-// moment loses none, and the same import run again stores the rest. TERM, HUP and INT end
-// it after the book being stored, with the count said.
+// books open, import is refused with one line naming it. The books are made durable in
+// groups, by one sync of the table each (after kGroupBooks books, after kGroupTime, and at
+// the end), and a book is counted as stored (on the progress bar, in the count said at the
+// end) only once the sync of its group has returned: a book counted as stored is stored, an
+// import killed or cut off by a power cut at any moment loses none of them, and the same
+// import run again stores the rest. TERM, HUP and INT end it after the book being stored,
+// its group made durable and the count said.
 #include <signal.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +36,10 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// A group of books made durable by one sync: so many books, or the books of so long.
+constexpr int64_t kGroupBooks = 4096;
+constexpr std::chrono::milliseconds kGroupTime{500};
 
 void onstop(int sig) {
     g_stop = sig;
@@ -81,6 +89,7 @@ class importer {
     void say(long line, const std::string& what);
     void refuse(long line, const std::string& what);
     void one(const csvrecord& r);
+    bool commit(bool now);
     std::string summary() const;
 
     std::string name_;
@@ -90,7 +99,9 @@ class importer {
     writersession store_;
     // The keys of the books this run stored, and their lines.
     std::map<std::string, long> isbns_, titles_;
-    int64_t stored_ = 0, already_ = 0, refused_ = 0;
+    // stored_ the books made durable; grouped_ those added since, not yet synced.
+    int64_t stored_ = 0, grouped_ = 0, already_ = 0, refused_ = 0;
+    std::chrono::steady_clock::time_point groupstart_;
     bool failed_ = false;
 };
 
@@ -134,9 +145,32 @@ void importer::one(const csvrecord& r) {
         failed_ = true;
         return;
     }
-    ++stored_;
+    if (grouped_++ == 0) groupstart_ = std::chrono::steady_clock::now();
     isbns_.emplace(fieldbytes(rec, kIsbnField), r.line);
     titles_.emplace(fieldbytes(rec, kTitleField), r.line);
+}
+
+// The group made durable when it is full or old enough (or now): its books counted as
+// stored only then. A failed sync ends the import: its books may be lost, and are not
+// counted.
+bool importer::commit(bool now) {
+    if (grouped_ == 0) return true;
+    if (!now && grouped_ < kGroupBooks &&
+        std::chrono::steady_clock::now() - groupstart_ < kGroupTime) {
+        return true;
+    }
+    std::string why;
+    if (!store_.commit(&why)) {
+        bar_.clear();
+        std::fprintf(stderr, "thbooks: %s: the last %lld books may not be stored: %s\n",
+                     name_.c_str(), static_cast<long long>(grouped_), why.c_str());
+        grouped_ = 0;
+        failed_ = true;
+        return false;
+    }
+    stored_ += grouped_;
+    grouped_ = 0;
+    return true;
 }
 
 std::string importer::summary() const {
@@ -159,14 +193,16 @@ int importer::run() {
     const bool opened = store_.open();
     for (const std::string& line : store_.repaired()) std::fprintf(stderr, "%s\n", line.c_str());
     if (!opened) return unusable(store_.error());
+    if (!store_.groupadds(&why)) return unusable("thbooks: " + why);
 
     stopsignals stops;
     long line = r.line;
     while (!failed_ && g_stop == 0 && reader_.next(r)) {
         line = r.line;
         one(r);
-        bar_.update(reader_.offset(), stored_);
+        if (commit(false)) bar_.update(reader_.offset(), stored_);
     }
+    commit(true);
     bar_.clear();
     store_.close();
     if (reader_.error() != 0 && !(g_stop != 0 && reader_.error() == EINTR)) {

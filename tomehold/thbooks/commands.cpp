@@ -15,6 +15,8 @@ const command kCommandTable[] = {
     {"report inventory", "", takesformat, 0, 0, inventoryreport},
     {"export", "[FILE]", takesformat, 0, 1, exportbooks},
     {"import", "FILE", 0, 1, 1, importbooks},
+    {"edit", "ISBN FIELD=VALUE...", 0, 2, -1, editbook},
+    {"delete", "ISBN", 0, 1, 1, deletebook},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 

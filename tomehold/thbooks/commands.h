@@ -25,8 +25,10 @@ int showbook(const invocation& inv);
 int reorderreport(const invocation& inv);
 int inventoryreport(const invocation& inv);
 int exportbooks(const invocation& inv);
-// The writer: it holds the store, as tomehold does.
+// The writers: they hold the store, as tomehold does.
 int importbooks(const invocation& inv);
+int editbook(const invocation& inv);
+int deletebook(const invocation& inv);
 
 // The command table, kCommands entries.
 extern const command kCommandTable[];

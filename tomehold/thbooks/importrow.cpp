@@ -4,33 +4,7 @@
 #include <string_view>
 
 #include "tomehold/thbooks/booktext.h"
-
-namespace {
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
-bool samename(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string fieldnames() {
-    std::string s;
-    for (const bookfield& f : bookfields) s += (s.empty() ? "" : ", ") + std::string(f.name);
-    return s;
-}
-
-}  // namespace
+#include "tomehold/thbooks/fieldnames.h"
 
 bool importcolumns::header(const csvrecord& r, std::string* why) {
     fields_.clear();
@@ -44,12 +18,10 @@ bool importcolumns::header(const csvrecord& r, std::string* why) {
     }
     bool seen[kBookFields] = {};
     for (const csvfield& c : r.fields) {
-        std::string_view name = trimmed(c.text);
-        int f = 0;
-        while (f < kBookFields && !samename(name, bookfields[f].name)) ++f;
-        if (f == kBookFields) {
-            *why = "unknown column \"" + std::string(name) + "\" (the columns are " + fieldnames() +
-                   ")";
+        const int f = fieldbyname(c.text, false);
+        if (f < 0) {
+            *why = "unknown column \"" + std::string(spacesaround(c.text)) +
+                   "\" (the columns are " + tablefieldnames() + ")";
             return false;
         }
         if (seen[f]) {
@@ -62,7 +34,7 @@ bool importcolumns::header(const csvrecord& r, std::string* why) {
     for (int f : {kIsbnField, kTitleField}) {
         if (seen[f]) continue;
         *why = std::string("no ") + bookfields[f].name + " column (the columns are " +
-               fieldnames() + ")";
+               tablefieldnames() + ")";
         return false;
     }
     return true;
@@ -93,18 +65,7 @@ bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why
                    " bytes, at most " + width + " characters fit";
             return false;
         }
-        textin t = fromutf8(r.fields[c].text);
-        if (t.fault != textfault::none) {
-            *why = std::string(d.label) + " " + faultwords(t);
-            return false;
-        }
-        trimpadding(t.bytes);
-        if (t.bytes.size() > size_t(d.width)) {
-            *why = std::string(d.label) + " is too long: " + std::to_string(t.bytes.size()) +
-                   " characters, at most " + width + " fit";
-            return false;
-        }
-        std::memcpy(rec.bytes + d.offset, t.bytes.data(), t.bytes.size());
+        if (!settext(rec, fields_[c], r.fields[c].text, why)) return false;
     }
     char text[160];
     if (bookfault(rec, text, sizeof text) != bookfaultkind::none) {

@@ -1,5 +1,8 @@
 #include "tomehold/thbooks/writersession.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "tomehold/store/storeprograms.h"
 
 bool writersession::open() {
@@ -16,4 +19,19 @@ bool writersession::add(bookrecord& rec, std::string* why) {
     if (a.stored == 1) return true;
     *why = a.text[0] != '\0' ? a.text : "Book not stored";
     return false;
+}
+
+bool writersession::openandsay() {
+    const bool opened = open();
+    for (const std::string& line : repaired_) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!opened) std::fprintf(stderr, "%s\n", error_.c_str());
+    return opened;
+}
+
+int32_t writersession::findbook(const std::string& isbn, bookrecord& rec) {
+    if (isbn.size() > size_t(kIsbnKeyLen)) return -1;
+    bookrecord key;
+    std::memcpy(key.bytes + bookfields[kIsbnField].offset, isbn.data(), isbn.size());
+    const int32_t recno = findisbn(key);
+    return recno >= 0 && read(recno, rec) ? recno : -1;
 }

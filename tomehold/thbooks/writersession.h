@@ -5,9 +5,12 @@
 // opens it: made when the folder has none, checked, and what a crash left repaired (each
 // repair said).
 //
-// Every change thbooks makes goes through here. A book is stored through the book store's
-// add, as tomehold's Add Books stores one: its record in the table and synced before its
-// keys go into the indexes, so a book the session reported stored stays stored.
+// Every change thbooks makes goes through here, each one a change of the store that readers
+// see whole or not at all. A book is stored through the book store's add, as tomehold's Add
+// Books stores one: its record in the table before its keys go into the indexes; an import
+// adds its books in groups, each made durable by one sync (commit) before any book of it is
+// reported stored. A book is edited or deleted through the store's change and remove, whose
+// journal keeps the book as before or as after whatever instant a crash comes.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,8 @@ class writersession {
     // Takes the store in the current folder; false, with the line to say (error), when it is
     // refused. repaired() tells what the open repaired, one line each.
     bool open();
+    // The same, the repairs said on standard error, and the refusal too (then false).
+    bool openandsay();
     const std::string& error() const { return error_; }
     const std::vector<std::string>& repaired() const { return repaired_; }
 
@@ -34,10 +39,23 @@ class writersession {
     int32_t findtitle(const bookrecord& rec) { return store_.find(kTitleField, rec); }
     // The stored record recno; false when there is none.
     bool read(int32_t recno, bookrecord& rec) { return store_.read(recno, rec); }
+    // The live book whose ISBN is isbn (code page 437 bytes, as typed) into rec, and its
+    // record number; -1 when there is none.
+    int32_t findbook(const std::string& isbn, bookrecord& rec);
 
     // Stores a book whose fields hold their texts (each NUL-terminated unless it fills its
-    // field), durably before it returns; false, with the reason in why, when it was not.
+    // field), durably before it returns unless adds are grouped; false, with the reason in
+    // why, when it was not.
     bool add(bookrecord& rec, std::string* why);
+    // Adds from now on are a group, made durable by commit (the book store's S5).
+    bool groupadds(std::string* why) { return store_.groupsyncs(true, why); }
+    // The books added since the last commit made durable; false, with why, when the sync
+    // failed.
+    bool commit(std::string* why) { return store_.commit(why); }
+
+    // The stored book of record recno changed to rec's fields, or deleted (bookstore.h).
+    bookstore::changed change(int32_t recno, bookrecord& rec) { return store_.change(recno, rec); }
+    bookstore::changed remove(int32_t recno) { return store_.remove(recno); }
 
     // Gives the store up.
     void close() { store_.close(); }

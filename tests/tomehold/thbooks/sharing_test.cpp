@@ -1,8 +1,8 @@
-// thbooks beside the programs that write the store: import is refused while a tomehold (here
-// the book adder, which stores books as tomehold does) holds the folder, and tomehold while an
-// import does, each with the line naming the other; the readers run beside a writer adding
-// books as fast as it can and see every book whose add has returned, each whole; a reader
-// started in the middle of an add waits for it and sees the store whole.
+// thbooks beside the programs that write the store: import, edit and delete are refused while
+// a tomehold (here the book adder, which stores books as tomehold does) holds the folder, and
+// tomehold while an import does, each with the line naming the other; the readers run beside a
+// writer adding books as fast as it can and see every book whose add has returned, each whole; a
+// reader started in the middle of an add waits for it and sees the store whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,17 +65,22 @@ int wholebooks(const std::string& csv, int run) {
     return n;
 }
 
-TEST_F(Beside, ImportIsRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt) {
+TEST_F(Beside, WritersAreRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt) {
     {
         bookstore s;
         ASSERT_TRUE(s.open().ok);
     }
     pid_t adder = startadder(7);
     writefile("books.csv", "ISBN,TITLE\n1,One\n");
-    EXPECT_EQ(thbooks("import books.csv"),
-              (ran{2, "",
-                   "thbooks: the books in this folder are open in another tomehold (process " +
-                       std::to_string(adder) + ")\n"}));
+    const std::string isbn = crash_test::nthbook(7, 0).first;
+    for (const std::string& writer :
+         {std::string("import books.csv"), "edit " + isbn + " price=1.00", "delete " + isbn}) {
+        EXPECT_EQ(thbooks(writer),
+                  (ran{2, "",
+                       "thbooks: the books in this folder are open in another tomehold (process " +
+                           std::to_string(adder) + ")\n"}))
+            << writer;
+    }
     for (int i = 0; i < 10; ++i) {
         // Every book whose add returned before the reader began is there, each whole.
         const int before = lines(readfile("adder.out"));
@@ -100,8 +105,9 @@ struct midadd : storage::iohook {
     bool armed = true;
     pid_t reader = -1;
     bool waitedforadd = false;
+    const char* index = kIsbnIndexName;  // the reader starts at the first write to it
     bool onwrite(const std::string& path, int64_t, const void*, size_t) override {
-        if (!armed || path != kIsbnIndexName) return true;
+        if (!armed || path != index) return true;
         armed = false;
         reader = spawn({THBOOKS_PATH, "--csv", "list", "--by", "title"}, "reader.out");
         int st = 0;
@@ -132,6 +138,38 @@ TEST_F(Beside, AReaderDuringAnAddWaitsForItAndSeesTheStoreWhole) {
     const std::string out = readfile("reader.out");
     EXPECT_EQ(wholebooks(out, 3), 21);
     EXPECT_NE(out.find(crash_test::nthbook(3, 20).second), std::string::npos);
+}
+
+// In the middle of an edit of a title, or of a deletion, the table holds the change and the
+// title index not yet: a reader started then waits for the change to end, and sees the book
+// as after it (edited once, or gone), the other books whole.
+TEST_F(Beside, AReaderDuringAnEditOrADeletionWaitsForItAndSeesTheBookAsAfter) {
+    for (bool deletion : {false, true}) {
+        SCOPED_TRACE(deletion ? "a deletion" : "an edit");
+        for (const char* f : {"TH.DBF", "Th.001", "Th.002"}) std::remove(f);
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int n = 0; n < 20; ++n) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(3, n));
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+        midadd hook;
+        hook.index = kTitleIndexName;
+        storage::setiohook(&hook);
+        bookrecord r = crash_test::editedof(crash_test::nthbook(3, 5));
+        const int16_t done = deletion ? s.remove(5).done : s.change(5, r).done;
+        storage::setiohook(nullptr);
+        EXPECT_EQ(done, 1);
+        ASSERT_GT(hook.reader, 0);
+        EXPECT_TRUE(hook.waitedforadd) << "thbooks did not wait for the change";
+        EXPECT_EQ(waitstatus(hook.reader), 0);
+        const std::string out = readfile("reader.out");
+        const std::string edited = crash_test::editedtitle(crash_test::nthbook(3, 5).second);
+        EXPECT_EQ(lines(out), deletion ? 20 : 21) << out;
+        const auto [isbn, title] = crash_test::nthbook(3, 5);
+        EXPECT_EQ(out.find(isbn + "," + title + ",,"), std::string::npos) << "as before: " << out;
+        EXPECT_EQ(out.find(edited) != std::string::npos, !deletion) << out;
+    }
 }
 
 // While an import holds the store (here waiting for rows from a pipe), tomehold and a repair

@@ -1,0 +1,300 @@
+// The change journal: written, read and removed, and a change made or finished from it in
+// the table and in each index (the format and the order of the writes: changefile.h).
+#include "storage/changefile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "storage/bytes.h"
+#include "storage/checkfindings.h"
+#include "storage/datafile.h"
+#include "storage/dbtable.h"
+#include "storage/indexfile.h"
+#include "storage/keyindex.h"
+
+namespace storage {
+
+namespace {
+
+constexpr char kMagic[8] = {'R', 'E', 'C', 'C', 'H', 'N', 'G', '1'};
+constexpr size_t kHead = 14;  // the magic, the record number and the record length
+constexpr size_t kDigest = 8;
+
+size_t journalsize(size_t reclen) {
+    return kHead + 2 * reclen + kDigest;
+}
+
+std::string reasonof(const std::string& file, int err) {
+    return check::basename(file) + ": " + (err != 0 ? std::strerror(err) : "the file ends early");
+}
+
+// A write of the table failed: its status says so (it leaves the status of a write that
+// succeeded as it was).
+bool writefailed(const dbtable& t) {
+    const int16_t st = t.getstatus();
+    return st == dbtable::kStatusIo || st == dbtable::kStatusReadOnly ||
+           st == dbtable::kStatusNoFile;
+}
+
+// The entry of index k that holds key with record recno (the newest of equal keys comes
+// first); found false when there is none. False when a read failed.
+bool entryof(keyindex& k, const char* key, int32_t recno, idxnode* node, bool* found) {
+    *found = false;
+    idxnode n = k.find(key, idxnode{}, 0, 0);
+    for (int64_t guard = int64_t(k.keycount()) + 1; guard > 0; --guard) {
+        const int16_t st = k.getstatus();
+        if (st == keyindex::kStatusNotFound || st == keyindex::kStatusNoBucket) return true;
+        if (st != keyindex::kStatusOk && st != keyindex::kStatusEnd) return false;
+        if (n.recno == recno) {
+            *node = n;
+            *found = true;
+            return true;
+        }
+        if (st == keyindex::kStatusEnd) return true;
+        n = k.find(key, n, 0, 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string journalpath(const std::string& tablepath) {
+    const size_t slash = tablepath.rfind('/');
+    const size_t dot = tablepath.rfind('.');
+    const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (ext ? tablepath.substr(0, dot) : tablepath) + ".JNL";
+}
+
+bool writejournal(const std::string& path, const recordchange& c, int* err) {
+    const size_t reclen = c.before.size();
+    std::vector<unsigned char> out(journalsize(reclen));
+    std::memcpy(out.data(), kMagic, sizeof kMagic);
+    put32(out.data() + 8, c.recno);
+    put16(out.data() + 12, static_cast<uint16_t>(reclen));
+    std::memcpy(out.data() + kHead, c.before.data(), reclen);
+    std::memcpy(out.data() + kHead + reclen, c.after.data(), reclen);
+    const uint64_t d = digest(out.data(), kHead + 2 * reclen);
+    for (size_t i = 0; i < kDigest; ++i) {
+        out[kHead + 2 * reclen + i] = static_cast<unsigned char>(d >> (8 * i));
+    }
+    datafile f;
+    if (f.createnew(path.c_str()) && f.write(0, out.data(), out.size()) && f.sync()) {
+        f.close();
+        syncfolder(path.c_str());
+        return true;
+    }
+    *err = f.error();
+    f.close();
+    int ignored = 0;
+    removefile(path.c_str(), &ignored);
+    return false;
+}
+
+journalstate readjournal(const std::string& path, uint16_t reclen, recordchange* c, int* err) {
+    datafile f;
+    if (!f.open(path.c_str(), false)) {
+        if (f.error() == ENOENT) return journalstate::none;
+        *err = f.error();
+        return journalstate::unreadable;
+    }
+    const size_t want = journalsize(reclen);
+    if (reclen < 1 || f.size() != static_cast<int64_t>(want)) return journalstate::partial;
+    std::vector<unsigned char> in(want);
+    if (!f.read(0, in.data(), in.size())) {
+        *err = f.error();
+        return f.error() != 0 ? journalstate::unreadable : journalstate::partial;
+    }
+    uint64_t d = 0;
+    for (size_t i = 0; i < kDigest; ++i) d |= uint64_t(in[kHead + 2 * reclen + i]) << (8 * i);
+    if (std::memcmp(in.data(), kMagic, sizeof kMagic) != 0 || get16(in.data() + 12) != reclen ||
+        d != digest(in.data(), kHead + 2 * size_t(reclen))) {
+        return journalstate::partial;
+    }
+    c->recno = get32(in.data() + 8);
+    c->before.assign(in.begin() + kHead, in.begin() + long(kHead + reclen));
+    c->after.assign(in.begin() + long(kHead + reclen), in.begin() + long(kHead + 2 * reclen));
+    return journalstate::whole;
+}
+
+bool removejournal(const std::string& path, int* err) {
+    return removefile(path.c_str(), err);
+}
+
+bool finishtable(dbtable& table, const recordchange& c, std::string* why) {
+    if (c.after.empty() || table.reclen() != c.after.size() || c.recno < 0 ||
+        c.recno >= table.reccount()) {
+        *why = check::basename(table.filename()) + ": no record " + std::to_string(c.recno) +
+               " of the journal's length";
+        return false;
+    }
+    const size_t n = c.after.size() - 1;
+    const char* data = reinterpret_cast<const char*>(c.after.data() + 1);
+    std::vector<char> now(n);
+    table.readrec(c.recno, now.data());
+    if (table.getstatus() == dbtable::kStatusIo) {
+        *why = reasonof(table.filename(), table.syserror());
+        return false;
+    }
+    bool deleted = table.getstatus() == dbtable::kStatusDeleted;
+    auto failed = [&] {
+        *why = reasonof(table.filename(), table.syserror());
+        return false;
+    };
+    // The fields first (a deleted record is recalled to be written), then the flag.
+    if (std::memcmp(now.data(), data, n) != 0) {
+        if (deleted) {
+            table.recallrec(c.recno);
+            if (writefailed(table)) return failed();
+            deleted = false;
+        }
+        table.updaterec(data, c.recno);
+        if (table.getstatus() != dbtable::kStatusOk) return failed();
+    }
+    if (deleted == c.liveafter()) {
+        if (c.liveafter()) {
+            table.recallrec(c.recno);
+        } else {
+            table.deleterec(c.recno);
+        }
+        if (writefailed(table)) return failed();
+    }
+    table.sync();
+    return table.getstatus() == dbtable::kStatusOk || failed();
+}
+
+bool keychanges(const dbf::layout& t, const indexdesc& d, const recordchange& c) {
+    char before[256] = {}, after[256] = {};
+    recordkey(t, c.before.data(), d.field, d.keylen, before);
+    recordkey(t, c.after.data(), d.field, d.keylen, after);
+    return c.livebefore() != c.liveafter() || std::memcmp(before, after, d.keylen) != 0;
+}
+
+bool finishindex(keyindex& k, const dbf::layout& t, const indexdesc& d, const recordchange& c,
+                 std::string* why) {
+    if (!keychanges(t, d, c)) return true;
+    char before[256] = {}, after[256] = {};
+    recordkey(t, c.before.data(), d.field, d.keylen, before);
+    recordkey(t, c.after.data(), d.field, d.keylen, after);
+    auto failed = [&] {
+        *why = reasonof(d.path, k.syserror());
+        return false;
+    };
+    idxnode node;
+    bool found = false;
+    if (c.livebefore()) {
+        if (!entryof(k, before, c.recno, &node, &found)) return failed();
+        if (found) {
+            k.remove(node);
+            if (k.getstatus() != keyindex::kStatusOk) return failed();
+        }
+    }
+    if (c.liveafter()) {
+        if (!entryof(k, after, c.recno, &node, &found)) return failed();
+        if (!found) {
+            k.insert(after, c.recno);
+            if (k.getstatus() != keyindex::kStatusOk) return failed();
+        }
+    }
+    k.sync();
+    return k.getstatus() == keyindex::kStatusOk || failed();
+}
+
+namespace {
+
+// Whether the change is of a record the table counts.
+bool intable(const recordchange& c, const dbf::layout& t) {
+    return c.recno >= 0 && c.recno < t.count();
+}
+
+// The table's layout, read from its file.
+bool tablelayout(const std::string& path, dbf::layout* t, int* err) {
+    datafile f;
+    if (f.open(path.c_str(), false) && readlayout(f, t) == dbf::readresult::ok) return true;
+    *err = f.error();
+    return false;
+}
+
+}  // namespace
+
+void checkjournal(const storedesc& store, std::vector<finding>* out) {
+    if (store.journal.empty()) return;
+    recordchange c;
+    int err = 0;
+    const std::string name = check::basename(store.journal);
+    dbf::layout t;
+    // Without a table whose records have a length, no journal is whole.
+    if (!tablelayout(store.table, &t, &err)) t = dbf::layout{};
+    // The journal first: it tells what the findings after it come from.
+    finding f{finding::kind::journal_partial, name, -1, {}};
+    switch (readjournal(store.journal, t.reclen(), &c, &err)) {
+        case journalstate::none:
+            return;
+        case journalstate::whole:
+            if (!intable(c, t)) {
+                f.text = "a change of record " + std::to_string(c.recno) +
+                         ", which the table does not hold";
+                break;
+            }
+            f = {finding::kind::journal_change, name, -1,
+                 std::string(c.liveafter() ? "the edit" : "the deletion") + " of record " +
+                     std::to_string(c.recno) + " was interrupted"};
+            break;
+        case journalstate::partial:
+            f.text = "a change not written whole (nothing of it was made)";
+            break;
+        case journalstate::unreadable:
+            f = {finding::kind::journal_unreadable, name, -1, errortext(err)};
+            break;
+    }
+    out->insert(out->begin(), f);
+}
+
+bool finishjournal(const storedesc& store, std::string* said, std::string* why) {
+    said->clear();
+    if (store.journal.empty()) return true;
+    dbf::layout t;
+    int err = 0;
+    if (!tablelayout(store.table, &t, &err)) {
+        *why = reasonof(store.table, err);
+        return false;
+    }
+    recordchange c;
+    journalstate state = readjournal(store.journal, t.reclen(), &c, &err);
+    if (state == journalstate::whole && !intable(c, t)) state = journalstate::partial;
+    switch (state) {
+        case journalstate::none:
+            return true;
+        case journalstate::unreadable:
+            *why = reasonof(store.journal, err);
+            return false;
+        case journalstate::partial:
+            if (!removejournal(store.journal, &err)) {
+                *why = reasonof(store.journal, err);
+                return false;
+            }
+            *said = "removed";
+            return true;
+        case journalstate::whole:
+            break;
+    }
+    {
+        dbtable table(exactpath, store.table.c_str());
+        if (!finishtable(table, c, why)) return false;
+    }
+    for (const indexdesc& d : store.indexes) {
+        keyindex k(exactpath, d.path.c_str(), d.keylen);
+        if (k.getstatus() != keyindex::kStatusOk) {
+            *why = reasonof(d.path, k.syserror());
+            return false;
+        }
+        if (!finishindex(k, t, d, c, why)) return false;
+    }
+    if (!removejournal(store.journal, &err)) {
+        *why = reasonof(store.journal, err);
+        return false;
+    }
+    *said = "finished";
+    return true;
+}
+
+}  // namespace storage

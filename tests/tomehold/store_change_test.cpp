@@ -1,0 +1,203 @@
+// The book store's edit and delete: the checks an add makes, the keys moved in both indexes,
+// a deleted record as dBASE marks one (not live, no keys, the count the live books'), the
+// trusted start of a store with deleted records, and a change a crash left in the journal
+// finished or dropped at start-up with one line said.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storage/changefile.h"
+#include "storage/storecheck.h"
+#include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tomehold/store/bookstore.h"
+
+namespace {
+
+using store_fixture::bookbytes;
+using store_fixture::readfile;
+
+class StoreChange : public test_support::temp_workdir {
+  protected:
+    void SetUp() override {
+        temp_workdir::SetUp();
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (const auto& b : kBooks) {
+            bookrecord r = bookbytes(b);
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+    }
+    const std::vector<std::vector<std::string>> kBooks = {
+        {"111", "First", "Ann", "", "1.00", "1"},
+        {"222", "Second", "Bob", "", "2.00", "2"},
+        {"333", "Third", "Cy", "", "3.00", "3"},
+    };
+};
+
+std::string field(const bookrecord& r, int f) {
+    std::string s(r.bytes + bookfields[f].offset, size_t(bookfields[f].width));
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+bookrecord withfield(bookrecord r, int f, const char* text) {
+    std::memset(r.bytes + bookfields[f].offset, 0, size_t(bookfields[f].width));
+    std::memcpy(r.bytes + bookfields[f].offset, text, std::strlen(text));
+    return r;
+}
+
+bookrecord keyed(int f, const char* text) {
+    return withfield(bookrecord{}, f, text);
+}
+
+TEST_F(StoreChange, AnEditIsCheckedAsAnAddAndMovesTheKeysThatChange) {
+    struct {
+        const char* what;
+        int f;
+        const char* text;
+        const char* refused;  // nullptr: done
+    } cases[] = {
+        {"a price", 4, "45.00", nullptr},
+        {"an ISBN", kIsbnField, "999", nullptr},
+        {"a title", kTitleField, "Second, revised", nullptr},
+        {"an ISBN of another book", kIsbnField, "111", "Duplicate ISBN found: # 1, 3"},
+        {"a title of another book", kTitleField, "Third", "Duplicate TITLE found: # 1, 3"},
+        {"an empty ISBN", kIsbnField, "  ", "ISBN is empty"},
+        {"an empty title", kTitleField, "", "Title is empty"},
+        {"a count that is no number", 5, "ten",
+         "Books on Hand must be a number from -99.9 to 999.9, one decimal at most"},
+        {"the same price", 4, "2.00", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = readfile("TH.DBF");
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        const int32_t recno = s.find(kIsbnField, keyed(kIsbnField, "222"));
+        ASSERT_EQ(recno, 1);
+        bookrecord now;
+        ASSERT_TRUE(s.read(recno, now));
+        bookrecord want = withfield(now, c.f, c.text);
+        bookstore::changed r = s.change(recno, want);
+        EXPECT_EQ(r.done, c.refused ? 0 : 1);
+        EXPECT_STREQ(r.text, c.refused ? c.refused : "");
+        bookrecord after;
+        ASSERT_TRUE(s.read(recno, after));
+        if (c.refused || std::strcmp(c.text, "2.00") == 0) {
+            EXPECT_EQ(readfile("TH.DBF"), before) << "nothing written";
+        } else {
+            EXPECT_EQ(field(after, c.f), c.text);
+            EXPECT_EQ(s.find(kIsbnField, after), recno);
+            EXPECT_EQ(s.find(kTitleField, after), recno);
+            if (c.f == kIsbnField || c.f == kTitleField) {
+                EXPECT_EQ(s.find(c.f, now), -1) << "the old key is gone";
+            }
+            // Back as it was, for the next case.
+            EXPECT_EQ(s.change(recno, now).done, 1);
+        }
+        EXPECT_EQ(s.count(), 3);
+        s.close();
+        EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+        EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
+    }
+}
+
+TEST_F(StoreChange, ADeletedBookIsFlaggedHasNoKeysAndLeavesItsISBNAndTitleFree) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        const int32_t recno = s.find(kIsbnField, keyed(kIsbnField, "222"));
+        bookstore::changed r = s.remove(recno);
+        EXPECT_EQ(r.done, 1) << r.text;
+        EXPECT_EQ(s.count(), 2);
+        EXPECT_EQ(s.find(kIsbnField, keyed(kIsbnField, "222")), -1);
+        EXPECT_EQ(s.find(kTitleField, keyed(kTitleField, "Second")), -1);
+        bookrecord gone;
+        EXPECT_FALSE(s.read(recno, gone));
+        EXPECT_STREQ(s.remove(recno).text, "Book not changed: there is no such book");
+        EXPECT_EQ(s.change(recno, gone).done, 0);
+        // The ISBN and the title may be stored again, by another book.
+        bookrecord again = bookbytes({"222", "Second"});
+        EXPECT_EQ(s.add(again).stored, 1);
+        EXPECT_EQ(s.count(), 3);
+    }
+    const std::string table = readfile("TH.DBF");
+    const size_t at = 32 + 32 * 10 + 1 + 338;  // record 1
+    EXPECT_EQ(table[at], '*');
+    EXPECT_EQ(table.substr(at + 1, 3), "222") << "the record keeps its bytes";
+    EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
+    // The close sealed the table with its deleted record: the next start trusts it.
+    EXPECT_TRUE(dbtable(kTableName, 0, 8192, true).sealed(1));
+    bookstore s;
+    bookstore::opening o = s.open();
+    EXPECT_TRUE(o.ok);
+    EXPECT_TRUE(o.repaired.empty());
+    EXPECT_EQ(s.count(), 3);
+}
+
+// A journal a crash left: whole, the change is finished (whether the table took it or not);
+// cut short, it is removed and the book stays as it was. One line says which.
+TEST_F(StoreChange, StartUpFinishesAWholeJournalAndDropsOneCutShort) {
+    bookrecord now, third;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        ASSERT_TRUE(s.read(1, now));
+        ASSERT_TRUE(s.read(2, third));
+    }
+    bookrecord edited = withfield(now, kTitleField, "Renamed");
+    completefield(edited, kTitleField);
+    auto flagged = [](unsigned char flag, const bookrecord& r) {
+        std::vector<unsigned char> v(kBookTableRecLen, flag);
+        std::memcpy(v.data() + 1, r.bytes, kBookRecordLen);
+        return v;
+    };
+    const storage::recordchange edit{1, flagged(' ', now), flagged(' ', edited)};
+    const storage::recordchange del{2, flagged(' ', third), flagged('*', third)};
+    struct {
+        const char* what;
+        storage::recordchange c;
+        size_t cut;  // bytes of the journal kept; 0: all
+        const char* line;
+        const char* title1;  // record 1's title afterwards
+        int32_t count;
+    } cases[] = {
+        {"an edit cut short", edit, 300,
+         "tomehold: TH.JNL: a change not written whole (nothing of it was made); removed", "Second",
+         3},
+        {"an edit", edit, 0, "tomehold: TH.JNL: the edit of record 1 was interrupted; finished",
+         "Renamed", 3},
+        {"a change of a record the table does not hold",
+         {99, edit.before, edit.after},
+         0,
+         "tomehold: TH.JNL: a change of record 99, which the table does not hold; removed",
+         "Renamed",
+         3},
+        {"a deletion", del, 0,
+         "tomehold: TH.JNL: the deletion of record 2 was interrupted; finished", "Renamed", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int err = 0;
+        ASSERT_TRUE(storage::writejournal(kJournalFile, c.c, &err));
+        if (c.cut > 0) std::filesystem::resize_file(kJournalFile, c.cut);
+        EXPECT_FALSE(storage::checkall(bookstoredesc()).empty()) << "the checker sees it";
+        bookstore s;
+        bookstore::opening o = s.open();
+        ASSERT_TRUE(o.ok) << o.text;
+        ASSERT_EQ(o.repaired.size(), 1u);
+        EXPECT_EQ(o.repaired[0], c.line);
+        bookrecord r;
+        ASSERT_TRUE(s.read(1, r));
+        EXPECT_EQ(field(r, kTitleField), c.title1);
+        EXPECT_EQ(s.find(kTitleField, r), 1);
+        EXPECT_EQ(s.count(), c.count);
+        s.close();
+        EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+        EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
+    }
+}
+
+}  // namespace

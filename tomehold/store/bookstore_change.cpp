@@ -1,0 +1,131 @@
+// The book store's changes of a stored book, an edit of its fields and its deletion, in the
+// order of storage/changefile.h (R1 to R4): the journal first, so that a crash at any instant
+// leaves the book as before or as after.
+#include <cstdio>
+#include <cstring>
+
+#include "storage/changefile.h"
+#include "tomehold/store/bookstore.h"
+
+namespace {
+
+// "Book not changed: TH.JNL could not be written (No space left on device)".
+void notchanged(bookstore::changed& r, const std::string& why) {
+    std::snprintf(r.text, sizeof r.text, "Book not changed: %s", why.c_str());
+}
+
+// The whole record as the table holds it: the flag, then the book.
+std::vector<unsigned char> flagged(unsigned char flag, const bookrecord& rec) {
+    std::vector<unsigned char> out(kBookTableRecLen);
+    out[0] = flag;
+    std::memcpy(out.data() + 1, rec.bytes, kBookRecordLen);
+    return out;
+}
+
+}  // namespace
+
+// The store open and able to change, and record recno a live book (into now).
+bool bookstore::changeable(int32_t recno, bookrecord& now, changed& r) {
+    bool open = booktable != nullptr;
+    for (const auto& index : indexes) open = open && index != nullptr;
+    if (!open) {
+        notchanged(r, "the store is not open");
+        return false;
+    }
+    if (broken != nullptr) {
+        notchanged(r, std::string(broken) + " is damaged; open the books again to repair it");
+        return false;
+    }
+    if (!read(recno, now)) {
+        notchanged(r, "there is no such book");
+        return false;
+    }
+    return true;
+}
+
+bookstore::changed bookstore::change(int32_t recno, bookrecord& rec) {
+    changed r;
+    bookrecord now;
+    if (!changeable(recno, now, r)) return r;
+    if (bookfault(rec, r.text, sizeof r.text) != bookfaultkind::none) return r;
+    for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
+    // Another book of the same ISBN or title refuses it; the book itself does not.
+    for (int i = 0; i < kBookIndexes; ++i) {
+        const int32_t other = find(bookindexes[i].field, rec);
+        if (other < 0 || other == recno) continue;
+        std::snprintf(r.text, sizeof r.text, "Duplicate %s found: # %d, %d", bookindexes[i].which,
+                      indexes[i]->getstatus(), indexes[i]->lastop());
+        return r;
+    }
+    if (std::memcmp(now.bytes, rec.bytes, kBookRecordLen) == 0) {
+        r.done = 1;
+        return r;
+    }
+    return rewrite({recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kLive, rec)});
+}
+
+bookstore::changed bookstore::remove(int32_t recno) {
+    changed r;
+    bookrecord now;
+    if (!changeable(recno, now, r)) return r;
+    return rewrite(
+        {recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kDeleted, now)});
+}
+
+// R1 to R4 of storage/changefile.h. Until the table holds the new record (R2), a failure
+// puts everything back and the book is as it was; after it the change is decided, and what
+// an index could not take is built again from the table, or left to the next start-up.
+bookstore::changed bookstore::rewrite(const storage::recordchange& c) {
+    changed r;
+    holdsignals held;
+    if (!lock.beginchange(kLockWaitMs)) {
+        notchanged(r, "another program is reading the books; try again");
+        return r;
+    }
+    inchange during{lock};
+    int err = 0;
+    if (!storage::writejournal(kJournalFile, c, &err)) {
+        notchanged(r, std::string(kJournalFile) + " could not be written (" +
+                          storage::errortext(err) + ")");
+        return r;
+    }
+    std::string why;
+    if (!storage::finishtable(*booktable, c, &why)) {
+        // The record as it was, and no journal: nothing of the change is made. When that
+        // cannot be done either, the journal stays, and the next start-up finishes it.
+        std::string ignored;
+        const storage::recordchange back{c.recno, c.after, c.before};
+        if (storage::finishtable(*booktable, back, &ignored) &&
+            storage::removejournal(kJournalFile, &err)) {
+            notchanged(r, why);
+        } else {
+            broken = kTableFile;
+            r.pending = true;
+            std::snprintf(r.text, sizeof r.text,
+                          "Book not changed yet: %s; the change is finished when the books are "
+                          "next opened",
+                          why.c_str());
+        }
+        return r;
+    }
+    r.done = 1;
+    const storage::storedesc desc = bookstoredesc();
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (storage::finishindex(*indexes[i], booktable->layout(), desc.indexes[size_t(i)], c,
+                                 &why)) {
+            continue;
+        }
+        // The table holds the change: the index that could not take it is built again.
+        rebuild(i);
+        if (broken != nullptr) {
+            std::snprintf(r.text, sizeof r.text,
+                          "%s; the index is built again when the books are next opened",
+                          why.c_str());
+            return r;
+        }
+    }
+    // A journal that could not be removed is finished again at the next start, to the same
+    // files.
+    storage::removejournal(kJournalFile, &err);
+    return r;
+}
