@@ -89,9 +89,10 @@ journalstate readjournal(const std::string& path, uint16_t reclen, recordchange*
 // R4: the journal removed, and the folder synced. False, with err, when it is still there.
 bool removejournal(const std::string& path, int* err);
 
-// R2 (and J2's first step): the table's record recno made c.after, unless it is already;
-// the table synced. False, with the reason in why, when it could not be written, or the
-// record is neither as before the change nor as after it (then nothing is written).
+// R2 (and J2's first step): the table's record recno made c.after, whatever it holds now
+// (as before, as after, or torn between them by a crash), unless it is already; the table
+// synced. False, with the reason in why, when the table holds no record recno of the
+// journal's length (then nothing is written) or a read or write failed.
 bool finishtable(dbtable& table, const recordchange& c, std::string* why);
 
 // R3 (and J2's second step): in the index of d (open as k) the old key's entry for the
@@ -111,7 +112,7 @@ void checkjournal(const storedesc& store, std::vector<finding>* out);
 
 // The repair's part: the journal of the store finished (the table first, then every index,
 // the indexes opened from their files), or removed when it is not whole; the line that says
-// what was done in said ("TH.JNL: the change of record 17 was interrupted; finished"). True
+// what was done in said ("TH.JNL: the edit of record 17 was interrupted; finished"). True
 // when there was nothing to do, or it was done.
 bool finishjournal(const storedesc& store, std::string* said, std::string* why);
 
