@@ -9,6 +9,7 @@
 
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_books.h"
+#include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/bookstore.h"
 
@@ -95,6 +96,41 @@ TEST_F(StoreStartUp, LeftoversOfACreationOrARebuildCutShortAreRemoved) {
     for (const char* f : {"TH~.DBF", "Th.001~", "Th.002~"}) {
         EXPECT_FALSE(std::filesystem::exists(f)) << f;
     }
+}
+
+// A power cut in the middle of an import's group can leave the table counting a record whose
+// bytes never landed (its flag the old end marker, 1Ah) and an index with an insertion cut
+// short, each file's seal as a clean close leaves it. The first check trusts the sealed
+// table; the index's repair breaks the seal and the check after it finds the flag: that is
+// repaired in the next round, and the store opens with the books that were whole.
+TEST_F(StoreStartUp, WhatARepairBringsToLightIsRepairedInTheNextRound) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int i = 0; i < 3; ++i) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(6, i));
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+    }
+    std::string table = store_fixture::readfile(kTableFile);
+    const size_t headerlen = uint8_t(table[8]) | size_t(uint8_t(table[9])) << 8;
+    table[headerlen + 2 * kBookTableRecLen] = '\x1a';
+    store_fixture::writefile(kTableFile, table);
+    std::string index = store_fixture::readfile(kTitleIndexName);
+    index[1] = 'A';
+    store_fixture::writefile(kTitleIndexName, index);
+    crash_test::sealasleft();
+    bookstore s;
+    bookstore::opening o = s.open();
+    ASSERT_TRUE(o.ok) << o.text;
+    std::string said;
+    for (const std::string& line : o.repaired) said += line + "\n";
+    EXPECT_NE(said.find("1 record with a strange flag marked deleted"), std::string::npos) << said;
+    EXPECT_EQ(s.count(), 2) << said;
+    for (const storage::finding& f : storage::checkall(bookstoredesc()))
+        ADD_FAILURE() << "after the start-up: " << f.line();
+    bookrecord again = crash_test::recordof(crash_test::nthbook(6, 2));
+    EXPECT_EQ(s.add(again).stored, 1);
 }
 
 }  // namespace

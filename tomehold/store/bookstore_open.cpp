@@ -183,34 +183,40 @@ bool bookstore::createtable(opening& r) {
 
 // The start-up check on the files just opened. A missing index is built from the table
 // (said only when the table holds books: an empty store's indexes are simply created); any
-// other finding is repaired and said, and the files are opened and checked again.
+// other finding is repaired and said, and the files are opened and checked again. A repair
+// can bring to light what the check before it did not read (a sealed table's flags are read
+// once a repair has broken its seal), so check and repair go round again, a few times at
+// most.
 bool bookstore::checkandrepair(opening& r) {
+    constexpr int kRounds = 3;
     const storage::storedesc desc = bookstoredesc();
     std::vector<storage::finding> found = storage::checkopened(desc, opened());
-    if (found.empty()) return true;
-    for (const storage::finding& f : found) {
-        if (f.repairable()) continue;
-        std::snprintf(r.text, sizeof r.text, "%s: %s (cannot be repaired)\n", self(),
-                      f.line().c_str());
-        return false;
+    for (int round = 0; round < kRounds && !found.empty(); ++round) {
+        for (const storage::finding& f : found) {
+            if (f.repairable()) continue;
+            std::snprintf(r.text, sizeof r.text, "%s: %s (cannot be repaired)\n", self(),
+                          f.line().c_str());
+            return false;
+        }
+        const bool emptystore = booktable && booktable->reccount() == 0;
+        closefiles();
+        std::vector<storage::repaired> done;
+        std::string why;
+        if (!storage::repair(desc, found, &done, &why)) {
+            std::snprintf(r.text, sizeof r.text, "%s: %s\n", self(), why.c_str());
+            return false;
+        }
+        for (const storage::repaired& d : done) {
+            const bool created =
+                emptystore && d.cause.what == storage::finding::kind::index_missing;
+            if (!created) r.repaired.push_back(std::string(self()) + ": " + d.line());
+        }
+        if (!opentable(lookat(kTableFile), r)) return false;
+        for (int i = 0; i < kBookIndexes; ++i) {
+            if (!openindex(i, r)) return false;
+        }
+        found = storage::checkopened(desc, opened());
     }
-    const bool emptystore = booktable && booktable->reccount() == 0;
-    closefiles();
-    std::vector<storage::repaired> done;
-    std::string why;
-    if (!storage::repair(desc, found, &done, &why)) {
-        std::snprintf(r.text, sizeof r.text, "%s: %s\n", self(), why.c_str());
-        return false;
-    }
-    for (const storage::repaired& d : done) {
-        const bool created = emptystore && d.cause.what == storage::finding::kind::index_missing;
-        if (!created) r.repaired.push_back(std::string(self()) + ": " + d.line());
-    }
-    if (!opentable(lookat(kTableFile), r)) return false;
-    for (int i = 0; i < kBookIndexes; ++i) {
-        if (!openindex(i, r)) return false;
-    }
-    found = storage::checkopened(desc, opened());
     if (found.empty()) return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s (still, after a repair)\n", self(),
                   found.front().line().c_str());
