@@ -1,8 +1,9 @@
-// A whole book store from arbitrary bytes (fuzz/store_input.h): the table and both indexes
-// written into a scratch folder, then the store's open as tomehold's start-up runs it (the
-// check and the repair included, one book added when it opens), and the checker and its
-// repair over whatever the open left (on any table: the open has judged it a book table or
-// not, the checker's repair must be safe either way).
+// A whole book store from arbitrary bytes (fuzz/store_input.h): the table, both indexes and
+// a change journal written into a scratch folder, then the store's open as tomehold's
+// start-up runs it (the check and the repair included, the journal finished or removed, one
+// book added when it opens), and the checker and its repair over whatever the open left (on
+// any table: the open has judged it a book table or not, the checker's repair must be safe
+// either way).
 #include <unistd.h>
 
 #include <cstdint>
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enterdir();
     emptydir();
     const fuzzstore::files files = fuzzstore::unpack(data, size);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < fuzzstore::kFiles; ++i) {
         if (!files.present[i]) continue;
         std::ofstream(fuzzstore::kNames[i], std::ios::binary) << files.bytes[i];
     }

@@ -1,6 +1,7 @@
 // Writes the seed inputs of the whole-store fuzz target (fuzz/store_input.h) into a folder:
-// real stores of a few books made by the book store itself, and the same with an index or
-// the table missing.
+// real stores of a few books made by the book store itself, the same with an index or the
+// table missing, and with a whole change journal beside them (an edit or a deletion decided,
+// the table not yet touched).
 //
 //   store_seeds CORPUS
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "storage/changefile.h"
 #include "store_input.h"
 #include "tomehold/store/bookstore.h"
 
@@ -44,6 +46,35 @@ fuzzstore::files store(int n) {
     return f;
 }
 
+// The store f with the journal of a change of its record 1 (its title edited, or the record
+// deleted), written as the store's writer writes it.
+fuzzstore::files withjournal(fuzzstore::files f, bool deletion) {
+    const std::string& table = f.bytes[0];
+    if (table.size() < 12) return f;
+    const size_t headerlen = uint8_t(table[8]) | size_t(uint8_t(table[9])) << 8;
+    const size_t reclen = uint8_t(table[10]) | size_t(uint8_t(table[11])) << 8;
+    if (table.size() < headerlen + 2 * reclen) return f;
+    storage::recordchange c;
+    c.recno = 1;
+    c.before.assign(table.begin() + long(headerlen + reclen),
+                    table.begin() + long(headerlen + 2 * reclen));
+    c.after = c.before;
+    if (deletion) {
+        c.after[0] = '*';
+    } else {
+        const std::string title = "An edited title";
+        std::memcpy(c.after.data() + 1 + bookfields[kTitleField].offset, title.data(),
+                    title.size());
+    }
+    int err = 0;
+    std::remove(fuzzstore::kNames[3]);
+    if (!storage::writejournal(fuzzstore::kNames[3], c, &err)) return f;
+    f.bytes[3] = readfile(fuzzstore::kNames[3]);
+    f.present[3] = true;
+    std::remove(fuzzstore::kNames[3]);
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +98,9 @@ int main(int argc, char** argv) {
             fuzzstore::files less = f;
             less.present[missing] = false;
             write(less);
+        }
+        if (n == 3) {
+            for (bool deletion : {false, true}) write(withjournal(f, deletion));
         }
     }
     std::filesystem::remove_all(tmpl);
