@@ -10,12 +10,11 @@
 #include <string>
 
 #include "tests/e2e/probe_screen.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
-bool on_path(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test_support::on_path;
 
 class InTmux : public testing::Test {
   protected:

@@ -27,15 +27,14 @@
 
 #include "platform/cp437.h"
 #include "storage/dbtable.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool on_path(const std::string& tool) {
-    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+using test_support::on_path;
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -61,14 +61,14 @@ class writelog : public storage::iohook {
   private:
     bool take(fileop op) {
         const bool counted = onlyfile.empty() || op.file == onlyfile;
-        const int n = onlyfile.empty() ? static_cast<int>(ops.size()) : seen_;
+        const int n = seen_;
         if (counted) ++seen_;
         op.failed = counted && failat >= 0 && (n == failat || (andafter && n > failat));
         ops.push_back(op);
         if (op.failed) errno = ENOSPC;
         return !op.failed;
     }
-    int seen_ = 0;  // the operations on onlyfile so far
+    int seen_ = 0;  // the operations counted so far (on onlyfile, when it is named)
 };
 
 // Installs a hook for the life of the object.

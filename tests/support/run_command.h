@@ -1,10 +1,11 @@
 // Runs a shell command for a test and gives back what it printed on standard output (and
-// its exit status, when asked for).
+// its exit status, when asked for); whether a tool is on the PATH.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace test_support {
@@ -20,6 +21,10 @@ inline std::string command_output(const std::string& cmd, int* status = nullptr)
     }
     if (status != nullptr) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
+}
+
+inline bool on_path(const std::string& tool) {
+    return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 }  // namespace test_support

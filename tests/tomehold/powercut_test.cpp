@@ -30,6 +30,7 @@
 #include "tests/storage/scratch.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
+#include "tests/tomehold/store_fixtures.h"
 
 namespace {
 
@@ -245,8 +246,7 @@ bookrecord numbered(int id) {
 
 // Field f of rec set to text, completed as stored.
 bookrecord withfield(bookrecord rec, int f, const std::string& text) {
-    std::memset(rec.bytes + bookfields[f].offset, 0, size_t(bookfields[f].width));
-    std::memcpy(rec.bytes + bookfields[f].offset, text.data(), text.size());
+    rec = store_fixture::withfield(rec, f, text);
     completefield(rec, f);
     return rec;
 }

@@ -42,11 +42,7 @@ std::string field(const bookrecord& r, int f) {
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
-bookrecord withfield(bookrecord r, int f, const char* text) {
-    std::memset(r.bytes + bookfields[f].offset, 0, size_t(bookfields[f].width));
-    std::memcpy(r.bytes + bookfields[f].offset, text, std::strlen(text));
-    return r;
-}
+using store_fixture::withfield;
 
 bookrecord keyed(int f, const char* text) {
     return withfield(bookrecord{}, f, text);

@@ -54,6 +54,15 @@ inline bookrecord bookbytes(const std::vector<std::string>& fields) {
     return r;
 }
 
+// Record r with field f holding text alone (the rest of the field zero bytes, as the form
+// leaves it before the store completes it).
+inline bookrecord withfield(bookrecord r, int f, const std::string& text) {
+    std::memset(r.bytes + bookfields[f].offset, 0, size_t(bookfields[f].width));
+    std::memcpy(r.bytes + bookfields[f].offset, text.data(),
+                std::min(text.size(), size_t(bookfields[f].width)));
+    return r;
+}
+
 // TH.DBF with these fields and records (each the record's data, without the flag byte).
 inline void maketable(const std::vector<field>& fields, const std::vector<std::string>& recs = {}) {
     {
