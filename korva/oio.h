@@ -36,16 +36,16 @@ struct fieldrec {
     std::unique_ptr<char[]> text;     // maxlen + 1 bytes
     //@{
     // The window-relative place of the label.
-    int16_t x, y;  // window-relative place of the label
+    int16_t x, y;
     //@}
     int16_t maxlen;  // the text's width in columns
     //@{
     // The field's colours of the moment.
-    int16_t fg, bk;  // the field's colours of the moment
+    int16_t fg, bk;
     //@}
     //@{
     // The field numbers Enter and Up go to; out of range means stay.
-    int16_t next, prev;  // field numbers; out of range means stay
+    int16_t next, prev;
     //@}
 };
 

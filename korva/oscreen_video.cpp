@@ -89,12 +89,9 @@ cursorstate oScreen::savecursor() {
 }
 
 // The cell first, then the shape: a cursor shown again appears where it belongs.
+// The screen's own movexy: a window's takes cells within itself.
 void oScreen::restorecursor(const cursorstate& c) {
-    regs.h.ah = 0x02;
-    regs.h.bh = 0;
-    regs.h.dl = uint8_t(c.x - 1);
-    regs.h.dh = uint8_t(c.y - 1);
-    pc::interrupt(0x10, regs);
+    oScreen::movexy(c.x, c.y);
     cursor_shape(c.start, c.end);
 }
 
@@ -108,11 +105,9 @@ void oScreen::movexy(int x, int y) {
 
 // Reports 1-based cells, so that wherexy answers what movexy was given.
 void oScreen::wherexy(int& x, int& y) {
-    regs.h.ah = 0x03;
-    regs.h.bh = 0;
-    pc::interrupt(0x10, regs);
-    x = regs.h.dl + 1;
-    y = regs.h.dh + 1;
+    const cursorstate c = savecursor();
+    x = c.x;
+    y = c.y;
 }
 
 int oScreen::getscreenwid() {

@@ -20,11 +20,11 @@ struct frame_copy {
     cursor_shape cursor = cursor_shape::hidden;  // the hardware cursor's shape
     //@{
     // The hardware cursor's cell, 0-based.
-    int cursor_x = 0, cursor_y = 0;  // 0-based cell
+    int cursor_x = 0, cursor_y = 0;
+    //@}
 
     // A copy of frame f.
     static frame_copy of(const frame& f);
-    //@}
     // Whether f shows what this copy holds.
     bool same_as(const frame& f) const;
 };

@@ -26,7 +26,6 @@
 
 namespace pc {
 
-// Kinds of query: the keyboard test, the position, and press or release data per button.
 //@{
 // Kinds of query: the keyboard test, the position.
 constexpr int kQueryKeyboard = 0, kQueryPosition = 1;
