@@ -82,11 +82,7 @@ void append_utf8(std::string& out, char32_t c) {
 int32_t next_utf8(std::string_view s, size_t& at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char b = byte(at);
-    int n = b < 0x80                 ? 0
-            : b >= 0xC2 && b <= 0xDF ? 1
-            : b >= 0xE0 && b <= 0xEF ? 2
-            : b >= 0xF0 && b <= 0xF4 ? 3
-                                     : -1;
+    const int n = utf8_follows(b);
     if (n < 0) {
         ++at;
         return -1;

@@ -22,6 +22,17 @@ void append_utf8(std::string& out, char32_t c);
 //
 //   addfield(2, 2, 20, 1, 1, pc::utf8_to_cp437("Größe: ").c_str(), "");
 
+// How many continuation bytes the UTF-8 byte b announces as the first of a character: 0 for
+// an ASCII byte, 1 to 3 for a lead byte (C2h-F4h), -1 for a byte that begins none (a
+// continuation byte, C0h, C1h, F5h-FFh).
+constexpr int utf8_follows(unsigned char b) {
+    return b < 0x80                 ? 0
+           : b >= 0xC2 && b <= 0xDF ? 1
+           : b >= 0xE0 && b <= 0xEF ? 2
+           : b >= 0xF0 && b <= 0xF4 ? 3
+                                    : -1;
+}
+
 // The next character of UTF-8 text at `at` (below its size), which moves past it; -1, moving
 // one byte, for a byte that does not begin a well-formed character: a stray continuation
 // byte, a sequence cut short, an overlong form, a surrogate, or a value past U+10FFFF.

@@ -243,9 +243,9 @@ void key_decoder::in_string(int c, std::vector<input_event>& out) {
         end_string(c != kCan && c != kSub);
         return;
     }
-    if (utf8_ && c >= 0xC2 && c <= 0xF4) {
+    if (const int more = pc::utf8_follows(uint8_t(c)); utf8_ && more > 0) {
         str_lead_ = c;
-        str_more_ = c <= 0xDF ? 1 : c <= 0xEF ? 2 : 3;
+        str_more_ = more;
     }
     if (str_kind_ == 'P' && str_len_ < kKeptOfString) kept_[str_len_] = char(c);
     if (str_len_ < 0x7FFFFFFF) ++str_len_;
@@ -330,10 +330,7 @@ void key_decoder::paste_text(int c, std::vector<input_event>& out) {
         pasted(c, out);
         return;
     }
-    int more = c >= 0xC2 && c <= 0xDF   ? 1
-               : c >= 0xE0 && c <= 0xEF ? 2
-               : c >= 0xF0 && c <= 0xF4 ? 3
-                                        : 0;
+    const int more = pc::utf8_follows(uint8_t(c));
     if (utf8_ && more > 0) {
         paste_more_ = more;
         paste_u_ = char32_t(c & (0x3F >> more));
@@ -572,10 +569,7 @@ void key_decoder::high_byte(int c, bool alt, std::vector<input_event>& out) {
         c1_control(c, true, out);
         return;
     }
-    int more = c >= 0xC2 && c <= 0xDF   ? 1
-               : c >= 0xE0 && c <= 0xEF ? 2
-               : c >= 0xF0 && c <= 0xF4 ? 3
-                                        : -1;
+    const int more = pc::utf8_follows(uint8_t(c));
     if (utf8_ && more > 0) {
         begin(state::utf8, alt);
         lead_ = c;
