@@ -375,7 +375,9 @@ class ChangeReplay : public Replay {
         });
         for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "book " << id << " stored twice";
         for (const auto& [id, rec] : was) {
-            if (is.count(id)) EXPECT_EQ(seen[id], 1) << "book " << id << " lost";
+            if (is.count(id)) {
+                EXPECT_EQ(seen[id], 1) << "book " << id << " lost";
+            }
         }
         checked += seen.size();
         bookstore s;

@@ -84,6 +84,12 @@ bool bookstore::commit(std::string* why) {
     return false;
 }
 
+bool bookstore::isopen() const {
+    bool open = booktable != nullptr;
+    for (const auto& index : indexes) open = open && index != nullptr;
+    return open;
+}
+
 // The first index's key count, the ISBN's. Counts and record numbers are carried in 32 bits,
 // as the files hold them.
 int32_t bookstore::count() const {
@@ -93,9 +99,7 @@ int32_t bookstore::count() const {
 
 bookstore::adding bookstore::add(bookrecord& rec) {
     adding r;
-    bool open = booktable != nullptr;
-    for (const auto& index : indexes) open = open && index != nullptr;
-    if (!open) {
+    if (!isopen()) {
         std::snprintf(r.text, sizeof r.text, "Book not stored: the store is not open");
         return r;
     }

@@ -194,6 +194,7 @@ class bookstore {
     bool write(bookrecord& rec, adding& r);
     void takeback();
     void rebuild(int i);
+    bool isopen() const;  // the table and every index open
     bool changeable(int32_t recno, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
 
@@ -205,7 +206,7 @@ class bookstore {
     // An index an add could neither complete nor take back, nor rebuild: no more books until
     // a start-up has repaired it.
     const char* broken = nullptr;
-    int32_t lastcount = 0;  // the count before the add that found an index broken
+    int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
 };
 

@@ -26,9 +26,7 @@ std::vector<unsigned char> flagged(unsigned char flag, const bookrecord& rec) {
 
 // The store open and able to change, and record recno a live book (into now).
 bool bookstore::changeable(int32_t recno, bookrecord& now, changed& r) {
-    bool open = booktable != nullptr;
-    for (const auto& index : indexes) open = open && index != nullptr;
-    if (!open) {
+    if (!isopen()) {
         notchanged(r, "the store is not open");
         return false;
     }
@@ -83,6 +81,7 @@ bookstore::changed bookstore::rewrite(const storage::recordchange& c) {
         return r;
     }
     inchange during{lock};
+    lastcount = count();
     int err = 0;
     if (!storage::writejournal(kJournalFile, c, &err)) {
         notchanged(r, std::string(kJournalFile) + " could not be written (" +

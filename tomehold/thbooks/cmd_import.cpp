@@ -190,9 +190,7 @@ int importer::run() {
     std::string why;
     if (!columns_.header(r, &why))
         return unusable(name_ + ":" + std::to_string(r.line) + ": " + why + "; nothing imported");
-    const bool opened = store_.open();
-    for (const std::string& line : store_.repaired()) std::fprintf(stderr, "%s\n", line.c_str());
-    if (!opened) return unusable(store_.error());
+    if (!store_.openandsay()) return kExitUnusable;
     if (!store_.groupadds(&why)) return unusable("thbooks: " + why);
 
     stopsignals stops;
