@@ -25,7 +25,7 @@ size_t journalsize(size_t reclen) {
 }
 
 std::string reasonof(const std::string& file, int err) {
-    return check::basename(file) + ": " + (err != 0 ? std::strerror(err) : "the file ends early");
+    return check::basename(file) + ": " + (err != 0 ? errortext(err) : "the file ends early");
 }
 
 // A write of the table failed: its status says so (it leaves the status of a write that

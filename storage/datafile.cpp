@@ -45,6 +45,10 @@ const char* errortext(int err) {
     return err == kNotRegularFile ? "not a regular file" : std::strerror(err);
 }
 
+bool cannotwrite(int err) {
+    return err == EACCES || err == EROFS || err == EPERM;
+}
+
 void syncfolder(const char* path) {
     std::string dir(path);
     size_t slash = dir.rfind('/');

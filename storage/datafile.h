@@ -60,6 +60,9 @@ void setiohook(iohook* hook);
 constexpr int kNotRegularFile = -1;
 // An error in words: strerror's, or "not a regular file".
 const char* errortext(int err);
+// Whether an open's error means the file is there but may not be written here (no permission,
+// a read-only file system): such a file is opened for reading instead.
+bool cannotwrite(int err);
 
 // Makes a change of names in the folder of path durable (a rename, a new file).
 void syncfolder(const char* path);

@@ -35,12 +35,9 @@ void today(unsigned char out[3]) {
     std::memcpy(out, date, 3);
 }
 
-bool cannotwrite(int err) {
-    return err == EACCES || err == EROFS || err == EPERM;
-}
-
 }  // namespace
 
+using storage::cannotwrite;
 using storage::get16;
 using storage::get32;
 using storage::put16;

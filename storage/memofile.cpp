@@ -35,10 +35,6 @@ namespace {
 constexpr unsigned char kEndMark = 0x1A;
 constexpr int kVersionAt = 16;
 
-bool cannotwrite(int err) {
-    return err == EACCES || err == EROFS || err == EPERM;
-}
-
 bool exists(const std::string& path) {
     datafile probe;
     return probe.open(path.c_str(), false);

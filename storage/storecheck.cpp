@@ -128,7 +128,7 @@ bool openindexfile(const indexdesc& d, datafile* file, unsigned char* h, finding
     }
     if (!file->read(0, h, kIndexHeader)) {
         if (file->error() != 0) {
-            found->add(kind::index_unreadable, d.path, -1, std::strerror(file->error()));
+            found->add(kind::index_unreadable, d.path, -1, errortext(file->error()));
         } else {
             found->add(kind::index_short, d.path, -1, "the file is shorter than an index's header");
         }
@@ -240,7 +240,7 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
     const int32_t n = entriesin(file.size(), d.keylen).held;
     std::vector<unsigned char> raw(static_cast<size_t>(n) * entrysize(d.keylen));
     if (n > 0 && !file.read(kIndexHeader, raw.data(), raw.size())) {
-        found->add(kind::index_unreadable, d.path, -1, std::strerror(file.error()));
+        found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
         return;
     }
     std::optional<entrymatch> match;

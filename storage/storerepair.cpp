@@ -86,7 +86,7 @@ bool repairtable(const std::string& path, repaired* r, std::string* why) {
         return false;
     }
     auto failed = [&](int err) {
-        *why = basename(path) + ": " + std::strerror(err != 0 ? err : EIO);
+        *why = basename(path) + ": " + errortext(err != 0 ? err : EIO);
         return false;
     };
     keptbytes kept(file);
@@ -97,7 +97,7 @@ bool repairtable(const std::string& path, repaired* r, std::string* why) {
         std::string name = kept.save(&err);
         if (name.empty()) {
             *why = basename(path) + ": not repaired: what the repair would change could not be " +
-                   "kept (" + std::strerror(err) + ")";
+                   "kept (" + errortext(err) + ")";
             return false;
         }
         plan.done.push_back("what it cut or overwrote kept in " + basename(name));
@@ -127,7 +127,7 @@ bool rebuildindex(const storedesc& store, const indexdesc& d, int64_t live, repa
     if (r->cause.what == kind::index_short || r->cause.what == kind::index_keylength) {
         std::string bad = moveaside(d.path, &err);
         if (bad.empty()) {
-            *why = basename(d.path) + ": could not be moved aside (" + std::strerror(err) + ")";
+            *why = basename(d.path) + ": could not be moved aside (" + errortext(err) + ")";
             return false;
         }
         r->movedto = basename(bad);
@@ -142,7 +142,7 @@ bool rebuildindex(const storedesc& store, const indexdesc& d, int64_t live, repa
                    " of " + table;
             return false;
         }
-        const char* reason = err != 0 ? std::strerror(err) : "the table cannot be read";
+        const char* reason = err != 0 ? errortext(err) : "the table cannot be read";
         *why = basename(d.path) + (r->cause.what == kind::index_missing
                                        ? std::string(": ") + reason
                                        : std::string(": could not be rebuilt (") + reason + ")");

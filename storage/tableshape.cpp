@@ -34,7 +34,7 @@ bool readheader(const datafile& file, tableshape* t, findings* out, const std::s
         case dbf::readresult::ok:
             break;
         case dbf::readresult::unreadable:
-            out->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
+            out->add(kind::table_unreadable, path, -1, errortext(file.error()));
             return false;
         case dbf::readresult::shortheader:
             out->add(kind::table_header, path, -1, "the file is shorter than a table's header");
@@ -129,7 +129,7 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
     t.records = std::clamp<int64_t>(t.layout.count(), 0, t.whole);
     int64_t dirty = -1;
     if (!findrecords(file, &t, &dirty) || !measuretail(file, &t, dirty)) {
-        out->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
+        out->add(kind::table_unreadable, path, -1, errortext(file.error()));
         return t;
     }
     t.usable = true;
@@ -189,7 +189,7 @@ bool scanrecords(const datafile& file, const tableshape& t, const std::string& p
         }
     };
     if (!dbf::eachrecord(file, t.layout, t.records, record)) {
-        found->add(kind::table_unreadable, path, -1, std::strerror(file.error()));
+        found->add(kind::table_unreadable, path, -1, errortext(file.error()));
         return false;
     }
     return true;
