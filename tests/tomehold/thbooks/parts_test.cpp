@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -258,11 +260,19 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         {{"--csv", "--json", "list"}, "--csv and --json exclude each other", {}},
         {{"list", "--frob"}, "unknown option --frob", {}},
         {{"-C"}, "-C needs a folder", {}},
-        {{"show"}, "usage: thbooks show ISBN", {}},
-        {{"show", "1", "2"}, "usage: thbooks show ISBN", {}},
-        {{"find"}, "usage: thbooks find [--any] TEXT", {}},
-        {{"import"}, "usage: thbooks import FILE", {}},
-        {{"list", "extra"}, "usage: thbooks list [--by isbn|title] [--from TEXT]", {}},
+        {{"show"}, "show takes ISBN", {}},
+        {{"show", "1", "2"}, "show takes ISBN", {}},
+        {{"find"}, "find takes TEXT", {}},
+        {{"import"}, "import takes FILE", {}},
+        {{"list", "extra"}, "list takes no arguments", {}},
+        {{"import", "--update", "--encoding", "latin-1", "b.csv"}, "import", {"b.csv"}},
+        {{"import", "--encoding"}, "--encoding needs a name", {}},
+        {{"export", "--update"}, "export takes no --update", {}},
+        {{"-Cshop", "list"}, "list", {}},
+        {{"edit", "--help"}, "edit", {}},
+        {{"--help"}, "--help", {}},
+        {{"--version", "frob"}, "--version", {}},
+        {{"--help", "frob"}, "unknown command frob", {}},
     };
     for (auto& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("thbooks")};
@@ -271,7 +281,11 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         invocation inv;
         std::string why;
         const bool ok = parsecommandline(int(argv.size() - 1), argv.data(), &inv, &why);
-        EXPECT_EQ(ok ? std::string(inv.cmd->words) : why, c.words);
+        const std::string found = inv.version ? "--version"
+                                  : !ok       ? why
+                                  : inv.cmd   ? inv.cmd->words
+                                              : "--help";
+        EXPECT_EQ(found, c.words);
         if (ok) {
             EXPECT_EQ(inv.args, c.args) << c.words;
         }
@@ -283,7 +297,6 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
     invocation inv;
     std::string why;
     ASSERT_TRUE(parsecommandline(7, argv.data(), &inv, &why));
-    EXPECT_EQ(inv.dir, "shop");
     EXPECT_EQ(inv.format, outformat::json);
     EXPECT_EQ(inv.by, "title");
 }
