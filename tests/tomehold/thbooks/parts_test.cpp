@@ -16,18 +16,24 @@
 #include "tomehold/thbooks/commandline.h"
 #include "tomehold/thbooks/commands.h"
 #include "tomehold/thbooks/csvread.h"
+#include "tomehold/thbooks/importrow.h"
 #include "tomehold/thbooks/money.h"
 #include "tomehold/thbooks/outfile.h"
+#include "tomehold/thbooks/textsource.h"
 #include "tomehold/thbooks/texttable.h"
 
 namespace {
 
+using namespace std::string_literals;
+
 // The records of a CSV text: each as its line, its fields joined by '|', and its fault.
-std::vector<std::string> readcsv(const std::string& text) {
+std::vector<std::string> readcsv(const std::string& text, char sep = ',',
+                                 encoding enc = encoding::utf8) {
     std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
     std::vector<std::string> out;
     if (text.empty()) f = std::tmpfile();
-    csvreader reader(f);
+    textsource source(f, enc);
+    csvreader reader(source, sep);
     csvrecord r;
     while (reader.next(r)) {
         std::string s = std::to_string(r.line) + ":";
@@ -61,15 +67,99 @@ TEST(CsvRead, RecordsWithTheLinesTheyBeginOn) {
         {"\"ab\"c,d\nok\n", {"1:abc|d !text after a closing quote", "2:ok"}},
         {"x\n\"open,\nno end",
          {"1:x", "2:open,\nno end !a quoted field is not closed before the end of the file"}},
-        {"a\rb\n", {"1:a\rb"}},
+        {"a\rb\n", {"1:a", "2:b"}},
+        {"a,b\r1,2\r\r3\r", {"1:a|b", "2:1|2", "3:", "4:3"}},
+        {"\"x\ry\"\rz\n", {"1:x\ry", "3:z"}},
+        {"a\n\x1a", {"1:a"}},
+        {"a\x1a\nb\x1a", {"1:a\x1a", "2:b"}},
+        {"a\x1a\x1a", {"1:a\x1a"}},
     };
     for (auto& c : cases) EXPECT_EQ(readcsv(c.text), c.records) << c.text;
+}
+
+// The separators spreadsheets write, each found from the header line: the one under which
+// it names the most book fields.
+TEST(CsvRead, TheSeparatorIsFoundFromTheHeaderLine) {
+    struct {
+        const char* head;
+        char sep;
+    } cases[] = {
+        {"ISBN,TITLE,PRICE\n", ','},
+        {"ISBN;TITLE;PRICE\r\n", ';'},
+        {"ISBN\tTitle\tBooks on Hand\n", '\t'},
+        {"isbn;title;\"Price, in EUR\"\n", ';'},
+        {"\"ISBN;TITLE\",x\n", ','},
+        {"ISBN\n", ','},
+        {"Year;Pages\n", ';'},
+        {"", ','},
+    };
+    for (auto& c : cases) EXPECT_EQ(findseparator(c.head), c.sep) << c.head;
+    EXPECT_EQ(readcsv("a;\"b;c\";d\n", ';'), (std::vector<std::string>{"1:a|b;c|d"}));
+    EXPECT_EQ(readcsv("a\tb,c\n", '\t'), (std::vector<std::string>{"1:a|b,c"}));
+}
+
+// The encodings a shop's file comes in, read as UTF-8 text: by the byte order mark, or as
+// named; each file's bytes counted, and the first place that is not text of its encoding
+// kept with its line.
+TEST(TextSource, EachEncodingIsReadAsUtf8AndItsFaultsHaveTheirLine) {
+    struct {
+        std::string bytes;
+        encoding named;
+        std::string text;  // UTF-8
+        long faultline;
+        const char* fault;
+    } cases[] = {
+        {"caf\xC3\xA9\n", encoding::utf8, "café\n", 0, ""},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         encoding::windows1252, "café", 0, ""},
+        {"\xFF\xFE"
+         "c\0\xE9\0\r\0\n\0\x3D\xD8\x00\xDE"s,
+         encoding::utf8, "cé\r\n\U0001F600", 0, ""},
+        {"\xFE\xFF"
+         "\0c\0\xE9"s,
+         encoding::latin1, "cé", 0, ""},
+        {"\x80 \xE9 \x81", encoding::windows1252, "€ é \u0081", 0, ""},
+        {"\x80 \xE9", encoding::latin1, "\u0080 é", 0, ""},
+        {"a\nb\r\nc\rM\xFCller\n", encoding::utf8, "a\nb\r\nc\rM\xFCller\n", 4, "byte FCh"},
+        {"x\n\xC0\x80", encoding::utf8, "x\n\xC0\x80", 2, "byte C0h"},
+        {"\xED\xA0\x80", encoding::utf8, "\xED\xA0\x80", 1, "byte EDh"},
+        {"ok\xE2\x82", encoding::utf8, "ok\xE2\x82", 1, "the file ends inside a character"},
+        {"\xFF\xFE"
+         "a\0\n\0\x00\xD8"
+         "b\0"s,
+         encoding::utf8, "a\n\uFFFDb", 2, "half a character (D800h)"},
+        {"\xFF\xFE"
+         "a\0b"s,
+         encoding::utf8, "a", 1, "the file ends inside a character"},
+        {"\xFF\xFE"
+         "a\0\x1a\0"s,
+         encoding::utf8, "a", 0, ""},
+    };
+    for (auto& c : cases) {
+        std::FILE* f = fmemopen(c.bytes.data(), c.bytes.size(), "rb");
+        textsource t(f, c.named);
+        std::string got;
+        for (int b = t.get(); b != EOF; b = t.get()) got += char(b);
+        EXPECT_EQ(got, c.text) << c.bytes;
+        EXPECT_EQ(t.faultline(), c.faultline) << c.bytes;
+        EXPECT_EQ(t.faultwords(), c.fault) << c.bytes;
+        EXPECT_EQ(t.offset(), int64_t(c.bytes.size())) << c.bytes;
+        std::fclose(f);
+    }
+    encoding e;
+    EXPECT_TRUE(encodingnamed("Windows-1252", &e));
+    EXPECT_EQ(e, encoding::windows1252);
+    EXPECT_TRUE(encodingnamed("LATIN1", &e));
+    EXPECT_EQ(e, encoding::latin1);
+    EXPECT_FALSE(encodingnamed("ebcdic", &e));
 }
 
 TEST(CsvRead, AHostileRecordIsHeldToBoundsButCountedWhole) {
     std::string text = std::string(100000, 'x') + "," + std::string(1000, ',') + "\nnext\n";
     std::FILE* f = fmemopen(text.data(), text.size(), "rb");
-    csvreader reader(f);
+    textsource source(f, encoding::utf8);
+    csvreader reader(source);
     csvrecord r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.count, 1002u);
