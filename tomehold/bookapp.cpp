@@ -90,9 +90,12 @@ bookapp::~bookapp() {
 // was. The store has closed what it opened.
 void bookapp::openstore() {
     bookstore::opening r = store.open();
-    for (const std::string& line : r.repaired) std::printf("%s\n", line.c_str());
+    // Keys and titles the lines quote from the files, as the terminal's characters.
+    const bool utf8 = pc::locale_is_utf8();
+    for (const std::string& line : r.repaired)
+        std::printf("%s\n", pc::cp437_message(line, utf8).c_str());
     std::fflush(stdout);
-    if (!r.ok) endstart(r.text);
+    if (!r.ok) endstart(pc::cp437_message(r.text, utf8));
 }
 
 int16_t bookapp::addbook(bookrecord& rec) {

@@ -24,6 +24,7 @@
 
 #include "cli/folder.h"
 #include "cli/standard.h"
+#include "platform/cp437.h"
 #include "storage/storecheck.h"
 #include "storage/storelock.h"
 #include "tomehold/store/bookstore.h"
@@ -79,8 +80,17 @@ std::vector<storage::finding> checkstore(bool* unusable) {
     return found;
 }
 
+// Whether keys and titles are said as UTF-8 (the locale's), else in ASCII.
+bool g_utf8 = false;
+
+// A line of the check or the repair on standard output: the keys and titles it quotes from
+// the files (code page 437) as the terminal's characters.
+void say(const std::string& line) {
+    std::printf("%s\n", pc::cp437_message(line, g_utf8).c_str());
+}
+
 int report(const std::vector<storage::finding>& found, bool unusable) {
-    for (const storage::finding& f : found) std::printf("%s\n", f.line().c_str());
+    for (const storage::finding& f : found) say(f.line());
     if (unusable) return kUnusable;
     return found.empty() ? kSound : kDamaged;
 }
@@ -142,9 +152,9 @@ int checkandrepair() {
     std::vector<storage::repaired> done;
     std::string why;
     bool repaired = storage::repair(store(), found, &done, &why);
-    for (const storage::repaired& d : done) std::printf("repaired: %s\n", d.line().c_str());
+    for (const storage::repaired& d : done) say("repaired: " + d.line());
     if (!repaired) {
-        std::printf("not repaired: %s\n", why.c_str());
+        say("not repaired: " + why);
         return kUnusable;
     }
     found = checkstore(&unusable);
@@ -179,6 +189,7 @@ int main(int argc, char** argv) {
             dir = argv[i];
         }
     }
+    g_utf8 = pc::locale_is_utf8();
     // DIR goes after the -C folders, as a file name given goes with git's -C.
     if (dir != nullptr) folder.add(dir);
     std::string why;

@@ -118,7 +118,16 @@ TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
           "ISBN           Title         Author      Price  On hand  On order\n"
           "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
           ""}},
-        {"find --any emile", {1, "", "thbooks: no book found for \"emile\"\n"}},
+        {"find --any emile",
+         {0,
+          "ISBN           Title         Author      Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          ""}},
+        {"find --any gross",
+         {0,
+          "ISBN           Title              Author  Price  On hand  On order\n"
+          "3-86680-192-0  Größe und Grenzen  Müller  12,00        2         0\n",
+          ""}},
         {"find --any σ",
          {0,
           "ISBN           Title       Author   Price  On hand  On order\n"
@@ -218,9 +227,10 @@ TEST_F(Commands, TheReorderReportListsTheBooksAtOrBelowTheirPointByTitle) {
               "]\n");
 }
 
-// By hand: 5 x 49.95 = 249.75, 1 x 39.50, 2 x 12,00 = 24.00, 2.5 x 1.99 = 4.975 (4.98);
-// Head First Java's "free" apart; Tea at Three has no copies. Totals: 4 books, 10.5 copies,
-// 318.225, said 318.23.
+// By hand: 5 x $49.95 = 249.75, 1 x 39.50, 2 x 12,00 = 24.00, 2.5 x 1.99 = 4.975 (4.98);
+// Head First Java's "free" apart; Tea at Three has no copies. Totals: 4 books, 10.5 copies;
+// in $ 249.75, of 1 book; without a sign 68.475, said 68.48, of 3 books: two currencies are
+// never added into one figure.
 TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
     EXPECT_EQ(thbooks("report inventory"),
               (ran{0,
@@ -230,7 +240,9 @@ TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
                    "1-55-000000-9  Notes on Σ                      2.5    1.99    4.98\n"
                    "0-13-110362-8  The C Programming Language        1   39.50   39.50\n"
                    "\n"
-                   "Total: 4 books, 10.5 copies, value 318.23\n"
+                   "Total: 4 books, 10.5 copies\n"
+                   "Value without a currency sign: 68.48, of 3 books, 5.5 copies\n"
+                   "Value in $: 249.75, of 1 book, 5 copies\n"
                    "\n"
                    "Prices that cannot be read as money, not counted in the totals:\n"
                    "ISBN           Title            On hand  Price\n"
@@ -246,17 +258,30 @@ TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
     EXPECT_EQ(thbooks("--json report inventory").out,
               "{\"books\":[\n"
               "{\"ISBN\":\"0-201-63361-2\",\"TITLE\":\"Design "
-              "Patterns\",\"ONHAND\":5,\"PRICE\":49.95,\"VALUE\":249.75},\n"
+              "Patterns\",\"ONHAND\":5,\"PRICE\":49.95,\"CURRENCY\":\"$\",\"VALUE\":249.75},\n"
               "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und "
-              "Grenzen\",\"ONHAND\":2,\"PRICE\":12.00,\"VALUE\":24.00},\n"
+              "Grenzen\",\"ONHAND\":2,\"PRICE\":12.00,\"CURRENCY\":\"\",\"VALUE\":24.00},\n"
               "{\"ISBN\":\"1-55-000000-9\",\"TITLE\":\"Notes on "
-              "Σ\",\"ONHAND\":2.5,\"PRICE\":1.99,\"VALUE\":4.98},\n"
+              "Σ\",\"ONHAND\":2.5,\"PRICE\":1.99,\"CURRENCY\":\"\",\"VALUE\":4.98},\n"
               "{\"ISBN\":\"0-13-110362-8\",\"TITLE\":\"The C Programming "
-              "Language\",\"ONHAND\":1,\"PRICE\":39.50,\"VALUE\":39.50}],\n"
+              "Language\",\"ONHAND\":1,\"PRICE\":39.50,\"CURRENCY\":\"\",\"VALUE\":39.50}],\n"
               "\"unpriced\":[\n"
               "{\"ISBN\":\"0-596-00712-4\",\"TITLE\":\"Head First "
               "Java\",\"ONHAND\":3,\"PRICE\":\"free\"}],\n"
-              "\"total\":{\"books\":4,\"copies\":10.5,\"value\":318.23}}\n");
+              "\"total\":{\"books\":4,\"copies\":10.5,\"currencies\":[{\"sign\":\"\",\"books\":3,"
+              "\"copies\":5.5,\"value\":68.48},{\"sign\":\"$\",\"books\":1,\"copies\":5,"
+              "\"value\":249.75}]}}\n");
+    // Prices of one kind have one value.
+    ASSERT_EQ(thbooks("delete 0-201-63361-2").status, 0);
+    const std::string table = thbooks("report inventory").out;
+    EXPECT_NE(table.find("\nTotal: 3 books, 5.5 copies, value 68.48\n\n"), std::string::npos)
+        << table;
+    const std::string json = thbooks("--json report inventory").out;
+    EXPECT_NE(
+        json.find("\"total\":{\"books\":3,\"copies\":5.5,\"value\":68.48,"
+                  "\"currencies\":[{\"sign\":\"\",\"books\":3,\"copies\":5.5,\"value\":68.48}]}}"),
+        std::string::npos)
+        << json;
 }
 
 // A count another program wrote that is not a number keeps its book out of a report, said.
@@ -301,7 +326,7 @@ TEST_F(Commands, CsvAndJsonAreReadBackByPython) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got,
               "7 ISBN COMMENT\n"
-              "0-13-110362-8|The C Programming Language|Kernighan|Prentice Hall|39.50| 1||4||"
+              "0-13-110362-8|The C Programming Language|Kernighan|Prentice Hall|39.50|1||4||"
               "classic \"K&R\"\n"
               "3-86680-192-0|Größe und Grenzen|Müller|Verlag|12,00|2|0|2||\n"
               "6 Notes on Σ 2.5 None 1\n");

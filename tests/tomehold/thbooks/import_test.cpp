@@ -33,18 +33,18 @@ using thbooks_test::thbooks;
 class Import : public test_support::temp_workdir {};
 
 // Books whose bytes a CSV could lose: a title and texts filling their fields, leading spaces,
-// counts as typed, commas, quotes, every control byte's glyph, the non-breaking space FFh
-// at the end of a text, empty fields, the PC's letters and frames.
+// counts of every form, commas, quotes, every control byte's glyph, the non-breaking space
+// FFh at the end of a text, empty fields, the PC's letters and frames.
 TEST_F(Import, AnExportImportedIntoAnEmptyFolderGivesTheSameFilesByteForByte) {
     std::string controls;
     for (int b = 1; b < 32; ++b) controls += char(b);
     controls += "\x7F\xFF";
     const std::vector<std::vector<std::string>> books = {
         {"978-3-16-148410", std::string(60, 'T'), "  Ann Leading", "Smith, \"Sons\" & Co", "$1,5",
-         " 5", "2.5", "-3", controls, "ends in a hard space\xFF"},
+         "5", "2.5", "-3", controls, "ends in a hard space\xFF"},
         {"1", "T"},
         {"  2", "\x82t\x82 \xE1 \xC9\xCD\xBB", std::string(60, 'a'), std::string(60, 'p'),
-         "1234567", "999.9", "-99.9", "  0", std::string(60, 's'), std::string(60, 'c')},
+         "1234567", "999.9", "-99.9", "0", std::string(60, 's'), std::string(60, 'c')},
         {"3", "\"quoted\"", "", "", "", "", "", "", "", "a,b\r\nc"},
     };
     {
@@ -63,6 +63,21 @@ TEST_F(Import, AnExportImportedIntoAnEmptyFolderGivesTheSameFilesByteForByte) {
     EXPECT_EQ(readfile("Th.001"), readfile("../Th.001"));
     EXPECT_EQ(readfile("Th.002"), readfile("../Th.002"));
     EXPECT_EQ(thbooks("export"), thbooks("-C .. export")) << "and exported the same again";
+}
+
+// A count is exported as its number, as a program reading the CSV takes a column of numbers
+// (not as typed: " 5", "+4", "2.0"); blank stays blank, and one another program stored that
+// is not a number keeps its text.
+TEST_F(Import, CountsAreExportedAsNumbers) {
+    makestore(
+        {{"1", "A", "", "", "", " 5", "+4", "2.0"}, {"2", "B", "", "", "", "", "-0.5", "010"}});
+    std::string t = readfile("TH.DBF");
+    t.replace(353 + 338 + 1 + 202, 5, "lots ");  // B's Books on Hand
+    writefile("TH.DBF", t);
+    EXPECT_EQ(thbooks("export").out,
+              "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+              "1,A,,,,5,4,2,,\r\n"
+              "2,B,,,,lots,-0.5,10,,\r\n");
 }
 
 TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {

@@ -202,7 +202,7 @@ TEST(Money, APriceIsReadAsAnAmountOnlyWhenItIsOne) {
     EXPECT_EQ(tenthstext(5), "0.5");
 }
 
-TEST(CaseFold, LettersOfTheCodePageMatchInEitherCase) {
+TEST(CaseFold, LettersOfTheCodePageMatchInEitherCaseAndWithoutTheirAccents) {
     struct {
         const char *text, *needle;  // UTF-8
         bool holds;
@@ -215,8 +215,13 @@ TEST(CaseFold, LettersOfTheCodePageMatchInEitherCase) {
         {"Ñandú", "ñ", true},
         {"Notes on Σ", "σ", true},
         {"Φ and φ", "ΦΦ", false},
-        {"ÉMILE", "emile", false},
-        {"straße", "STRASSE", false},
+        {"ÉMILE", "emile", true},
+        {"Gabriel García Márquez", "marquez", true},
+        {"straße", "STRASSE", true},
+        {"Æsop", "aesop", true},
+        {"crème brûlée", "CREME BRULEE", true},
+        {"Ñandú", "nandu", true},
+        {"nandu", "ñandú", true},
         {"à la", "À", false},
         {"abc", "", true},
         {"ab", "abc", false},
