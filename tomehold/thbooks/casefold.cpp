@@ -39,5 +39,10 @@ std::string foldcase(std::string_view cp437) {
 
 bool holdsfolded(std::string_view text, std::string_view needle) {
     if (needle.empty()) return true;
-    return foldcase(text).find(needle) != std::string::npos;
+    // Folded into one buffer, kept from call to call: a search of every field of every book
+    // makes no allocation of its own.
+    thread_local std::string folded;
+    folded.clear();
+    for (char c : text) folded += kFold.to[static_cast<unsigned char>(c)];
+    return folded.find(needle) != std::string::npos;
 }
