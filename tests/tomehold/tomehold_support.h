@@ -16,15 +16,18 @@
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/fresh_library.h"
 #include "tests/support/temp_workdir.h"
+#include "tomehold/colours.h"
 #include "tomehold/store/bookrecord.h"
 
 namespace tomehold_test {
 
 using workdir = test_support::temp_workdir;
 
-// The library's globals as at load; bookapp's constructor does the rest of the start-up.
+// The library's globals as at load, and the program's first colour scheme; bookapp's
+// constructor does the rest of the start-up.
 inline void boot() {
     test_support::fresh_library();
+    usecolours(0);
 }
 
 // A record whose fields hold the texts given, in field order, as the form builds one.
