@@ -98,7 +98,12 @@ TEST_F(Setup, TallScreenIsFiftyRowsWhereThereIsRoomElseFortyThreeElseAMessage) {
             "add books");
         h.key("Alt+Q");
         expectdesktop(h, c.rows, "after Add Books");
-        h.key("s").key("2");
+        // By the mouse below row 25: Tomehold Setup (the main menu's fifth row), then
+        // 25 Screen Size (the Setup menu's second).
+        const int menutop = c.rows / 2 - 5, setuptop = c.rows / 2 - 7 / 2;
+        h.click(35, menutop + 5);
+        h.check([&] { EXPECT_EQ(rowof(h, " Setup "), setuptop); }, "setup menu");
+        h.click(35, setuptop + 2);
         expectdesktop(h, 25, "25 Screen Size");
         h.check([] { EXPECT_FALSE(saved().tall); }, "saved");
         runprogram(h);
