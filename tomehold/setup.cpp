@@ -103,8 +103,8 @@ void bookapp::gosetup() {
     }
 }
 
-// From the ordinary 25 rows (a mode set, which also undoes the 43 rows' scan lines), as a PC
-// sets its 50- or 43-line mode: the 8 x 8 font on 400 or 350 scan lines.
+// As a PC sets its 50- or 43-line mode: from the ordinary 25 rows, the 8 x 8 font on their
+// 400 scan lines, else on 350.
 int bookapp::maketall() {
     if (pc::current_host().rows_available() < kTallRows) return 0;
     setvidmode(0);

@@ -338,6 +338,48 @@ TEST_F(Setup, EverySchemeKeepsApartWhatMustBeToldApart) {
     for (int v : used) EXPECT_TRUE(v == 0 || v == 7 || v == 15) << v;
 }
 
+// The first scheme is the program's own colours, as they were before there were schemes.
+TEST_F(Setup, TheClassicSchemeIsTheProgramsOwnColours) {
+    const colourscheme& c = colourschemes[0];
+    const struct {
+        const char* what;
+        colourpair got;
+        uint8_t want;
+    } pairs[] = {
+        {"desktop", c.desktop, 0x7F},
+        {"bars", c.bars, 0x1F},
+        {"menu frame", c.menu.frame, 0x1F},
+        {"menu bar", c.menu.bar, 0x30},
+        {"menu title", c.menu.title, 0x1F},
+        {"form frame", c.form.frame, 0x1F},
+        {"form title", c.form.title, 0x30},
+        {"labels", c.form.labels, 0x1F},
+        {"fields", c.form.fields, 0x3F},
+        {"current field", c.form.current, 0x0F},
+        {"message", c.form.message, 0x5F},
+        {"form button", c.formbuttons.face, 0x20},
+        {"form button highlighted", c.formbuttons.highlight, 0x2F},
+        {"dialog button", c.dialogbuttons.face, 0x20},
+        {"dialog button highlighted", c.dialogbuttons.highlight, 0x2E},
+        {"error frame", c.error.frame, 0x4E},
+        {"error title", c.error.title, 0x4F},
+        {"error text", c.error.text, 0x4F},
+        {"about frame", c.about.frame, 0x3F},
+        {"about title", c.about.title, 0x3F},
+        {"about text", c.about.text, 0x30},
+        {"confirm frame", c.confirm.frame, 0x4F},
+        {"confirm title", c.confirm.title, 0x4F},
+        {"confirm text", c.confirm.text, 0x4F},
+    };
+    for (auto& p : pairs) EXPECT_EQ(attr(p.got), p.want) << p.what;
+    EXPECT_EQ(c.menu.text, 15);
+    EXPECT_EQ(c.menu.hot, 14);
+    EXPECT_EQ(c.form.line, 15);
+    EXPECT_EQ(c.formbuttons.hot, 14);
+    EXPECT_EQ(c.dialogbuttons.hot, 15);
+    EXPECT_EQ(c.icons, 10) << "the library's own mark colour";
+}
+
 // A settings file that cannot be written (the folder's place taken by a file) is said in an
 // Error Message; the scheme is used for the session all the same.
 TEST_F(Setup, ASettingNotSavedIsSaidAndStillUsed) {
