@@ -9,6 +9,7 @@
 
 #include "korva/video.h"
 #include "platform/cp437.h"
+#include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
 #include "tomehold/menus.h"
 
@@ -47,6 +48,8 @@ bookapp::bookapp(newstore how) : quitflag(0) {
     (void)registered;
     KORVA_SETUP();
     if (how == newstore::ask && nostorehere()) {
+        // Asked on the desktop as the user set it up.
+        applysettings();
         showbanner();
         if (!asknewstore()) {
             char* here = getcwd(nullptr, 0);
@@ -54,9 +57,12 @@ bookapp::bookapp(newstore how) : quitflag(0) {
             std::free(here);
             endstart("tomehold: no books in " + folder + "; none made\n");
         }
+        openstore();
+        return;
     }
     openstore();
-    if (!painted) showbanner();
+    applysettings();
+    showbanner();
 }
 
 bool bookapp::asknewstore() {
@@ -123,18 +129,20 @@ int bookapp::run() {
 
 void bookapp::showbanner() {
     painted = true;
-    setfgcolor(15);
-    setbkcolor(7);
+    const colourscheme& c = colours();
+    setfgcolor(c.desktop.fg);
+    setbkcolor(c.desktop.bk);
     setfillchar(' ');
     cursoroff();
     clrscr();
     setmouse(1, 1);
-    clearline(1, 15, 1);
-    clearline(getscreenlen(), 15, 1);
-    writecenter(1, 15, 1, kBanner);
+    clearline(1, c.bars.fg, c.bars.bk);
+    clearline(getscreenlen(), c.bars.fg, c.bars.bk);
+    writecenter(1, c.bars.fg, c.bars.bk, kBanner);
 }
 
 void bookapp::leavescreen() {
+    setfgcolor(15);
     setbkcolor(0);
     setvidmode(0);
     clrscr();
@@ -179,12 +187,6 @@ void bookapp::gomaint() {
 
 void bookapp::goreports() {
     reportmenu menu;
-    menu.run();
-    menu.closemenu();
-}
-
-void bookapp::gosetup() {
-    setupmenu menu;
     menu.run();
     menu.closemenu();
 }
