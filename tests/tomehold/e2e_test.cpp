@@ -25,7 +25,7 @@ using Tomehold = test_support::temp_workdir;
 // Started in the test's empty folder: the New Books dialog asks, naming the folder; OK
 // (Enter) makes the books.
 void makebooks(e2e::pty_session& s) {
-    ASSERT_TRUE(s.wait_for_text("New Books")) << s.screen_text();
+    ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << s.screen_text();
     s.key("Enter");
 }
 
@@ -410,10 +410,11 @@ TEST_F(Tomehold, InAFolderWithoutBooksItAsksBeforeItMakesThem) {
     e2e::options o = demo_test::output_to(out);
     {
         e2e::pty_session s(TOMEHOLD_PATH, {"-C", "shop"}, o);
-        ASSERT_TRUE(s.wait_for_text("New Books")) << s.screen_text();
+        // The dialog is drawn whole before the program waits for a key.
+        ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << s.screen_text();
+        EXPECT_TRUE(s.contains("New Books"));
         EXPECT_TRUE(s.contains("This folder holds no books:"));
         EXPECT_TRUE(s.contains(shop)) << s.screen_text();
-        EXPECT_TRUE(s.contains("Make TH.DBF, Th.001 and Th.002 here?"));
         EXPECT_TRUE(s.contains("Tomehold v1.0")) << "over the desktop";
         s.key("Right");
         s.key("Enter");
@@ -426,7 +427,7 @@ TEST_F(Tomehold, InAFolderWithoutBooksItAsksBeforeItMakesThem) {
     EXPECT_TRUE(std::filesystem::is_empty("shop")) << "nothing made";
     for (const char* key : {"Esc", "Alt+F3", "Alt+C"}) {
         e2e::pty_session s(TOMEHOLD_PATH, {"-Cshop"}, o);
-        ASSERT_TRUE(s.wait_for_text("New Books")) << key;
+        ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << key;
         s.key(key);
         EXPECT_EQ(s.wait_exit().code, 1) << key;
         EXPECT_TRUE(std::filesystem::is_empty("shop")) << key;
@@ -438,7 +439,7 @@ TEST_F(Tomehold, InAFolderWithoutBooksItAsksBeforeItMakesThem) {
         q.env.push_back("TOMEHOLD_DIR=" + shop);
         auto [program, args] = asanyone();
         e2e::pty_session s(program, args, q);
-        ASSERT_TRUE(s.wait_for_text("New Books")) << s.screen_text();
+        ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << s.screen_text();
         s.key("Alt+O");
         EXPECT_EQ(s.wait_exit().code, 1);
         EXPECT_FALSE(s.alternate_screen());
