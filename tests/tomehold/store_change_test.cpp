@@ -76,7 +76,7 @@ TEST_F(StoreChange, AnEditIsCheckedAsAnAddAndMovesTheKeysThatChange) {
         bookrecord now;
         ASSERT_TRUE(s.read(recno, now));
         bookrecord want = withfield(now, c.f, c.text);
-        bookstore::changed r = s.change(recno, want);
+        bookstore::changed r = s.change(recno, "222", want);
         EXPECT_EQ(r.done, c.refused ? 0 : 1);
         EXPECT_STREQ(r.text, c.refused ? c.refused : "");
         bookrecord after;
@@ -91,7 +91,7 @@ TEST_F(StoreChange, AnEditIsCheckedAsAnAddAndMovesTheKeysThatChange) {
                 EXPECT_EQ(s.find(c.f, now), -1) << "the old key is gone";
             }
             // Back as it was, for the next case.
-            EXPECT_EQ(s.change(recno, now).done, 1);
+            EXPECT_EQ(s.change(recno, store_fixture::isbnof(after), now).done, 1);
         }
         EXPECT_EQ(s.count(), 3);
         s.close();
@@ -105,15 +105,15 @@ TEST_F(StoreChange, ADeletedBookIsFlaggedHasNoKeysAndLeavesItsISBNAndTitleFree) 
         bookstore s;
         ASSERT_TRUE(s.open().ok);
         const int32_t recno = s.find(kIsbnField, keyed(kIsbnField, "222"));
-        bookstore::changed r = s.remove(recno);
+        bookstore::changed r = s.remove(recno, "222");
         EXPECT_EQ(r.done, 1) << r.text;
         EXPECT_EQ(s.count(), 2);
         EXPECT_EQ(s.find(kIsbnField, keyed(kIsbnField, "222")), -1);
         EXPECT_EQ(s.find(kTitleField, keyed(kTitleField, "Second")), -1);
         bookrecord gone;
         EXPECT_FALSE(s.read(recno, gone));
-        EXPECT_STREQ(s.remove(recno).text, "Book not changed: there is no such book");
-        EXPECT_EQ(s.change(recno, gone).done, 0);
+        EXPECT_STREQ(s.remove(recno, "222").text, "Book not changed: there is no such book");
+        EXPECT_EQ(s.change(recno, "222", gone).done, 0);
         // The ISBN and the title may be stored again, by another book.
         bookrecord again = bookbytes({"222", "Second"});
         EXPECT_EQ(s.add(again).stored, 1);

@@ -7,28 +7,26 @@
 #include <cstring>
 
 #include "storage/dbtable.h"
+#include "storage/indexfile.h"
+#include "storage/storecheck.h"
+#include "storage/storeseal.h"
 #include "storage/statustext.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
-
-namespace {
-
-// Records a batch copies out under one hold of the lock: a few megabytes, read in well
-// under a millisecond.
-constexpr size_t kBatch = 8192;
-
-}  // namespace
+#include "tomehold/thbooks/indexwalk.h"
 
 storereader::~storereader() {
     endfirst();
+    release();
 }
 
 // The store held against changes; the line to say when it cannot be.
 bool storereader::hold() {
     switch (lock_.take(kTableFile, kLockWaitMs)) {
         case storage::lockresult::ok:
+            held_ = true;
             return true;
         case storage::lockresult::busy:
             error_ = "thbooks: another " + holdername(lock_.holder()) +
@@ -67,7 +65,80 @@ bool storereader::open(unsigned which) {
     records_ = present();
     if ((which & byisbn) != 0 && !openindex(isbn_, kIsbnIndexName, kIsbnKeyLen)) return false;
     if ((which & bytitle) != 0 && !openindex(title_, kTitleIndexName, kTitleKeyLen)) return false;
+    // A store not as one of its programs left it, and not held by one that keeps it in step:
+    // each index asked for must hold every live book before it is answered from.
+    if (which == none || lock_.writer() || storage::storesealed(bookstoredesc())) return true;
+    std::string behind;
+    if (isbn_ && !covers(isbn_, 0)) behind = kIsbnIndexName;
+    if (title_ && !covers(title_, 1)) {
+        behind += std::string(behind.empty() ? "" : " and ") + kTitleIndexName;
+    }
+    if (!behind.empty()) {
+        note_ = "thbooks: " + behind + " do not hold every book of " + kTableFile +
+                " (another program changed it); the books are found by reading the table. "
+                "tomehold's start, or `thcheck --repair`, builds the indexes again";
+        std::fprintf(stderr, "%s\n", note_.c_str());
+    }
     return true;
+}
+
+// Whether index x of the store (open as index) holds every live book with its key; one
+// that does not is closed, and the books are found in the table instead.
+bool storereader::covers(std::unique_ptr<keyindex>& index, size_t x) {
+    if (storage::indexcovers(bookstoredesc(), x, *index)) return true;
+    index.reset();
+    fromtable_ = true;
+    return false;
+}
+
+keyindex* storereader::indexof(int f) {
+    return f == kIsbnField ? isbn_.get() : f == kTitleField ? title_.get() : nullptr;
+}
+
+// The key of field f of every live book, as an index holds it, with its record number, in
+// key order (of equal keys the later record first, as an index lists them).
+std::vector<std::pair<std::string, int32_t>> storereader::tablekeys(int f) {
+    std::vector<std::pair<std::string, int32_t>> keys;
+    const size_t keylen = size_t(bookfields[f].width);
+    for (int32_t r = 0; r < present(); ++r) {
+        bookrecord rec;
+        bool live = false;
+        if (!fetch(r, rec, &live)) break;
+        if (!live) continue;
+        std::string key(keylen, '\0');
+        storage::keyof(reinterpret_cast<const unsigned char*>(rec.bytes) + bookfields[f].offset,
+                       keylen, keylen, key.data());
+        keys.emplace_back(std::move(key), r);
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    return keys;
+}
+
+std::vector<int32_t> storereader::keyorder(int f, const std::string& from) {
+    if (keyindex* k = indexof(f)) return ::keyorder(*k, from);
+    std::vector<int32_t> recnos;
+    for (const auto& [key, r] : tablekeys(f)) {
+        if (from.empty() || storage::keycmp(key.data(), key.size(), from.data(), from.size()) >= 0)
+            recnos.push_back(r);
+    }
+    return recnos;
+}
+
+std::vector<int32_t> storereader::keymatches(int f, const std::string& text, bool whole) {
+    const int keylen = bookfields[f].width;
+    if (keyindex* k = indexof(f)) return ::keymatches(*k, text, whole, keylen);
+    std::vector<int32_t> recnos;
+    std::string want = text;
+    if (whole) {
+        if (int(want.size()) > keylen) return recnos;
+        want.resize(size_t(keylen), ' ');
+    }
+    for (const auto& [key, r] : tablekeys(f)) {
+        if (key.compare(0, want.size(), want) == 0) recnos.push_back(r);
+    }
+    return recnos;
 }
 
 // An index the command needs must be whole: one that is missing or damaged is built again
@@ -93,7 +164,11 @@ bool storereader::openindex(std::unique_ptr<keyindex>& index, const char* name, 
 void storereader::endfirst() {
     isbn_.reset();
     title_.reset();
+}
+
+void storereader::release() {
     lock_.release();
+    held_ = false;
 }
 
 // With the lock held: the table file open as it is now. The same file, no shorter than it
@@ -158,35 +233,31 @@ bool storereader::fetch(int32_t recno, bookrecord& rec, bool* live) {
     return true;
 }
 
-// Batches of books: each read under the lock by next(recno) until it gives false, then
-// handed to fn with the lock given up.
+// The books of next(recno), until it gives false, copied out under one hold (the read's,
+// or one of their own), then handed to fn with the store given up: the answer is one state.
 template <typename Next>
-bool storereader::batches(Next next, const bookfn& fn) {
-    std::vector<std::pair<int32_t, bookrecord>> batch;
-    batch.reserve(kBatch);
-    for (bool more = true; more;) {
-        batch.clear();
-        if (!hold() || !reopen()) return false;
-        int32_t recno = 0;
-        while (batch.size() < kBatch && (more = next(&recno))) {
-            bookrecord rec;
-            bool live = false;
-            if (!fetch(recno, rec, &live)) {
-                lock_.release();
-                return false;
-            }
-            if (live) batch.emplace_back(recno, rec);
+bool storereader::copyout(Next next, const bookfn& fn) {
+    if (!held_ && (!hold() || !reopen())) return false;
+    std::vector<std::pair<int32_t, bookrecord>> books;
+    int32_t recno = 0;
+    while (next(&recno)) {
+        bookrecord rec;
+        bool live = false;
+        if (!fetch(recno, rec, &live)) {
+            release();
+            return false;
         }
-        lock_.release();
-        for (const auto& [n, rec] : batch)
-            if (!fn(n, rec)) return true;
+        if (live) books.emplace_back(recno, rec);
     }
+    release();
+    for (const auto& [n, rec] : books)
+        if (!fn(n, rec)) return true;
     return true;
 }
 
 bool storereader::each(const std::vector<int32_t>& recnos, const bookfn& fn) {
     size_t i = 0;
-    return batches(
+    return copyout(
         [&](int32_t* recno) {
             if (i == recnos.size()) return false;
             *recno = recnos[i++];
@@ -197,7 +268,7 @@ bool storereader::each(const std::vector<int32_t>& recnos, const bookfn& fn) {
 
 bool storereader::each(const bookfn& fn) {
     int32_t next = 0;
-    return batches(
+    return copyout(
         [&](int32_t* recno) {
             if (next >= records_) return false;
             *recno = next++;
