@@ -260,21 +260,20 @@ bool journalfits(const storedesc& store, const dbf::layout& t, const recordchang
         keys.emplace_back(key, d.keylen);
     }
     std::string other;
-    const bool read = dbf::eachrecord(
-        file, t, t.count(), [&](int64_t r, const unsigned char* rec) {
-            if (!other.empty() || r == c.recno || rec[0] != dbf::kLive) return;
-            for (size_t x = 0; x < store.indexes.size(); ++x) {
-                const indexdesc& d = store.indexes[x];
-                if (!d.unique) continue;
-                char key[256] = {};
-                recordkey(t, rec, d.field, d.keylen, key);
-                if (std::memcmp(key, keys[x].data(), d.keylen) == 0) {
-                    other = "its key " + check::keytext(key, d.keylen) + " in " +
-                            check::basename(d.path) + " is record " + std::to_string(r) + "'s";
-                    return;
-                }
+    const bool read = dbf::eachrecord(file, t, t.count(), [&](int64_t r, const unsigned char* rec) {
+        if (!other.empty() || r == c.recno || rec[0] != dbf::kLive) return;
+        for (size_t x = 0; x < store.indexes.size(); ++x) {
+            const indexdesc& d = store.indexes[x];
+            if (!d.unique) continue;
+            char key[256] = {};
+            recordkey(t, rec, d.field, d.keylen, key);
+            if (std::memcmp(key, keys[x].data(), d.keylen) == 0) {
+                other = "its key " + check::keytext(key, d.keylen) + " in " +
+                        check::basename(d.path) + " is record " + std::to_string(r) + "'s";
+                return;
             }
-        });
+        }
+    });
     if (!read) {
         *why = reasonof(store.table, file.error());
         return false;

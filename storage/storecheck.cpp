@@ -275,9 +275,9 @@ void duplicatekeys(const tableview& table, const indexdesc& d, size_t x, finding
             }
             for (const auto& [key, recs] : same) {
                 if (recs.size() < 2) continue;
-                found->add(kind::index_duplicate, d.path, recs.front(),
-                           "live " + recordlist(recs) + " share the key " +
-                               keytext(key.data(), d.keylen));
+                found->add(
+                    kind::index_duplicate, d.path, recs.front(),
+                    "live " + recordlist(recs) + " share the key " + keytext(key.data(), d.keylen));
             }
         }
         i = j;

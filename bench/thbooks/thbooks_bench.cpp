@@ -10,15 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 
 #include "bench/storage/bookgen.h"
 #include "tomehold/store/bookstore.h"

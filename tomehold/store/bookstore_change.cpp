@@ -26,8 +26,7 @@ std::vector<unsigned char> flagged(unsigned char flag, const bookrecord& rec) {
 }  // namespace
 
 // The store open and able to change, and record recno the live book of that ISBN (into now).
-bool bookstore::changeable(int32_t recno, const std::string& isbn, bookrecord& now,
-                           changed& r) {
+bool bookstore::changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r) {
     if (!isopen()) {
         notchanged(r, "the store is not open");
         return false;

@@ -1,5 +1,5 @@
-// thbooks edit ISBN | --record N  FIELD=VALUE...: changes fields of one stored book, each FIELD named as
-// the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
+// thbooks edit ISBN | --record N  FIELD=VALUE...: changes fields of one stored book, each FIELD
+// named as the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
 // in any case. The book is checked as Accept checks a new one (the ISBN and title not empty,
 // the counts numbers their fields hold, code page 437 text no longer than its field, never
 // cut), and a changed ISBN or title must not be another book's; the book store then moves
@@ -25,8 +25,7 @@ struct assignment {
 };
 
 // FIELD=VALUE arguments; false, said, when one is not.
-bool assignments(const std::vector<std::string>& args, size_t first,
-                 std::vector<assignment>* out) {
+bool assignments(const std::vector<std::string>& args, size_t first, std::vector<assignment>* out) {
     for (size_t i = first; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         if (eq == std::string::npos) {
@@ -80,7 +79,8 @@ int editbook(const invocation& inv) {
     bookrecord was;
     const int32_t recno = byrecord ? (store.bookat(inv.record, was, &isbn) ? inv.record : -1)
                                    : store.findbook(isbn, was);
-    if (recno < 0) return refused(given, byrecord ? "no book in this record" : "no book with this ISBN");
+    if (recno < 0)
+        return refused(given, byrecord ? "no book in this record" : "no book with this ISBN");
     bookrecord rec = was;
     std::string why;
     for (const assignment& a : changes) {

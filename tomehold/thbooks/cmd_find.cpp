@@ -80,9 +80,8 @@ int findbooks(const invocation& inv) {
         list(r, [](const bookrecord& rec, const std::string& t) {
             return keyed(rec, kTitleField, t, false);
         });
-    for (const auto& [r, rec] : books) list(r, [](const bookrecord&, const std::string&) {
-        return true;
-    });
+    for (const auto& [r, rec] : books)
+        list(r, [](const bookrecord&, const std::string&) { return true; });
     listing.finish();
     if (ok && found == 0)
         std::fprintf(stderr, "thbooks: no book found for \"%s\"\n", joined.c_str());

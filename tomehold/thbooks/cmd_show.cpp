@@ -33,8 +33,8 @@ int showbook(const invocation& inv) {
     storereader reader;
     if (!reader.open(byrecord ? storereader::none : storereader::byisbn))
         return unusable(reader.error());
-    std::vector<int32_t> found = byrecord ? std::vector<int32_t>{inv.record}
-                                          : reader.keymatches(kIsbnField, isbn, true);
+    std::vector<int32_t> found =
+        byrecord ? std::vector<int32_t>{inv.record} : reader.keymatches(kIsbnField, isbn, true);
     reader.endfirst();
 
     outfile out;

@@ -90,8 +90,8 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         } else if (named(a, "--record")) {
             std::string n;
             char* end = nullptr;
-            const long v = value(argc, argv, i, "--record", &n) ? std::strtol(n.c_str(), &end, 10)
-                                                                : -1;
+            const long v =
+                value(argc, argv, i, "--record", &n) ? std::strtol(n.c_str(), &end, 10) : -1;
             if (n.empty() || end == nullptr || *end != '\0' || v < 0 || v > INT32_MAX) {
                 *why = "--record takes a record number (0 or more)";
                 return false;

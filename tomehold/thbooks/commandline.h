@@ -6,7 +6,8 @@
 // -C DIR works as if thbooks had been started in DIR (its store, and file names given);
 // --csv and --json choose the output of the listings (outformat.h); --any, --by and --from
 // belong to find and list; --record N names a book by its record number (from 0) in place of
-// its ISBN, for show, edit and delete (two books of one ISBN are told apart so). Each command says in its table entry (commands.h) which it takes.
+// its ISBN, for show, edit and delete (two books of one ISBN are told apart so). Each command says
+// in its table entry (commands.h) which it takes.
 #pragma once
 
 #include <cstdint>

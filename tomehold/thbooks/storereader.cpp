@@ -8,9 +8,9 @@
 
 #include "storage/dbtable.h"
 #include "storage/indexfile.h"
+#include "storage/statustext.h"
 #include "storage/storecheck.h"
 #include "storage/storeseal.h"
-#include "storage/statustext.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
 #include "tomehold/store/storefile.h"
