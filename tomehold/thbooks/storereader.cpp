@@ -74,7 +74,9 @@ bool storereader::open(unsigned which) {
         behind += std::string(behind.empty() ? "" : " and ") + kTitleIndexName;
     }
     if (!behind.empty()) {
-        note_ = "thbooks: " + behind + " do not hold every book of " + kTableFile +
+        note_ = "thbooks: " + behind +
+                (behind.find(" and ") == std::string::npos ? " does" : " do") +
+                " not hold every book of " + kTableFile +
                 " (another program changed it); the books are found by reading the table. "
                 "tomehold's start, or `thcheck --repair`, builds the indexes again";
         std::fprintf(stderr, "%s\n", note_.c_str());
