@@ -1,5 +1,6 @@
 #include "tomehold/thbooks/storereader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +17,35 @@
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
 #include "tomehold/thbooks/indexwalk.h"
+
+namespace {
+
+// The memory a listing copies the table's records into, in huge pages where the system has
+// them: a million books are 84,000 small pages to fault in while a writer waits, 170 huge ones.
+class copybuffer {
+  public:
+    copybuffer() = default;
+    ~copybuffer() {
+        if (p_ != nullptr) munmap(p_, n_);
+    }
+    copybuffer(const copybuffer&) = delete;
+    copybuffer& operator=(const copybuffer&) = delete;
+    bool allocate(size_t n) {
+        void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        madvise(p, n, MADV_HUGEPAGE);
+        p_ = static_cast<unsigned char*>(p);
+        n_ = n;
+        return true;
+    }
+    unsigned char* get() const { return p_; }
+
+  private:
+    unsigned char* p_ = nullptr;
+    size_t n_ = 0;
+};
+
+}  // namespace
 
 storereader::~storereader() {
     endfirst();
@@ -235,46 +265,73 @@ bool storereader::fetch(int32_t recno, bookrecord& rec, bool* live) {
     return true;
 }
 
-// The books of next(recno), until it gives false, copied out under one hold (the read's,
-// or one of their own), then handed to fn with the store given up: the answer is one state.
-template <typename Next>
-bool storereader::copyout(Next next, const bookfn& fn) {
+// The books of these record numbers (or, with all, every record in order), copied out under
+// one hold (the read's, or one of their own), then handed to fn with the store given up: the
+// answer is one state. Many books are copied as the table's records whole, in one piece (a
+// writer waits only for that copy); a few, record by record.
+bool storereader::copyout(const std::vector<int32_t>* recnos, const bookfn& fn) {
     if (!held_ && (!hold() || !reopen())) return false;
+    const int32_t n = std::min(present(), records_);
+    const size_t wanted = recnos ? recnos->size() : size_t(n);
+    const bool whole = wanted * 8 > size_t(n);
+    copybuffer table;
     std::vector<std::pair<int32_t, bookrecord>> books;
-    int32_t recno = 0;
-    while (next(&recno)) {
-        bookrecord rec;
-        bool live = false;
-        if (!fetch(recno, rec, &live)) {
+    if (whole && n > 0) {
+        const size_t bytes = size_t(n) * kBookTableRecLen;
+        if (!table.allocate(bytes)) {
+            error_ = std::string("thbooks: ") + kTableFile + ": " + std::strerror(ENOMEM);
             release();
             return false;
         }
-        if (live) books.emplace_back(recno, rec);
+        const int64_t at = layout_.recoffset(0);
+        if (const unsigned char* p = table_.bytes(at, bytes)) {
+            std::memcpy(table.get(), p, bytes);
+        } else if (!table_.read(at, table.get(), bytes)) {
+            error_ = std::string("thbooks: ") + kTableFile + ": " +
+                     (table_.error() != 0 ? storage::errortext(table_.error()) : "cut short");
+            release();
+            return false;
+        }
+    } else if (!whole) {
+        books.reserve(wanted);
+        for (int32_t r : *recnos) {
+            bookrecord rec;
+            bool live = false;
+            if (!fetch(r, rec, &live)) {
+                release();
+                return false;
+            }
+            if (live) books.emplace_back(r, rec);
+        }
     }
     release();
-    for (const auto& [n, rec] : books)
-        if (!fn(n, rec)) return true;
+    if (!whole) {
+        for (const auto& [r, rec] : books)
+            if (!fn(r, rec)) return true;
+        return true;
+    }
+    auto give = [&](int32_t r) {
+        if (r < 0 || r >= n) return true;
+        const unsigned char* rec = table.get() + size_t(r) * kBookTableRecLen;
+        if (rec[0] == storage::dbf::kDeleted) return true;
+        bookrecord book;
+        std::memcpy(book.bytes, rec + 1, kBookRecordLen);
+        return fn(r, book);
+    };
+    if (recnos) {
+        for (int32_t r : *recnos)
+            if (!give(r)) return true;
+    } else {
+        for (int32_t r = 0; r < n; ++r)
+            if (!give(r)) return true;
+    }
     return true;
 }
 
 bool storereader::each(const std::vector<int32_t>& recnos, const bookfn& fn) {
-    size_t i = 0;
-    return copyout(
-        [&](int32_t* recno) {
-            if (i == recnos.size()) return false;
-            *recno = recnos[i++];
-            return true;
-        },
-        fn);
+    return copyout(&recnos, fn);
 }
 
 bool storereader::each(const bookfn& fn) {
-    int32_t next = 0;
-    return copyout(
-        [&](int32_t* recno) {
-            if (next >= records_) return false;
-            *recno = next++;
-            return true;
-        },
-        fn);
+    return copyout(nullptr, fn);
 }

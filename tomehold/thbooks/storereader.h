@@ -85,8 +85,7 @@ class storereader {
     bool reopen();
     int32_t present() const;
     bool fetch(int32_t recno, bookrecord& rec, bool* live);
-    template <typename Next>
-    bool copyout(Next next, const bookfn& fn);
+    bool copyout(const std::vector<int32_t>* recnos, const bookfn& fn);
 
     storage::readerlock lock_;
     storage::datafile table_;
