@@ -464,14 +464,16 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
     // The records are read only when the files do not show what they hold already: a
     // sealed table, and sealed indexes whose key counts equal its live records, the count
     // less the deleted records its seal covers (storage/tablefile.h T4).
-    const int32_t deleted =
-        indexes.empty() || indexes[0] == nullptr ? 0 : t.layout.count() - indexes[0]->keycount();
-    bool trusted = storesealed(store) && deleted >= 0 &&
-                   file.sealed(dbf::tableseal(t.layout.header, deleted)) && t.endmarker &&
-                   t.layout.count() == t.records;
+    // In 64 bits: a count read from a damaged file may be any 32-bit number.
+    const int64_t deleted = indexes.empty() || indexes[0] == nullptr
+                                ? 0
+                                : int64_t(t.layout.count()) - indexes[0]->keycount();
+    bool trusted = storesealed(store) && deleted >= 0 && deleted <= INT32_MAX &&
+                   file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted))) &&
+                   t.endmarker && t.layout.count() == t.records;
     for (keyindex* k : indexes) {
-        trusted =
-            trusted && k != nullptr && k->sealed() && k->keycount() == t.layout.count() - deleted;
+        trusted = trusted && k != nullptr && k->sealed() &&
+                  k->keycount() == int64_t(t.layout.count()) - deleted;
     }
     liverecords live;
     if (trusted) {
@@ -498,7 +500,7 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
         const indexdesc& d = store.indexes[x];
         keyindex* k = x < indexes.size() ? indexes[x] : nullptr;
         if (k == nullptr || !k->viewed() || found.any(d.path)) continue;
-        if (k->sealed()) checklistwhole(d, &found);
+        if (k->sealed() && !filesealed(store, d.path)) checklistwhole(d, &found);
         if (!found.any(d.path) && !matchentries(d, x, *k, table, &found)) {
             found.add(kind::index_list, d.path, -1, "the entries cannot be read");
         }

@@ -104,6 +104,33 @@ bool storesealed(const storedesc& store) {
     return held == sealbytes(store);
 }
 
+bool filesealed(const storedesc& store, const std::string& path) {
+    if (store.seal.empty()) return false;
+    const std::string held = readall(store.seal);
+    if (held.size() < sizeof kMagic + 4 + kDigest ||
+        std::memcmp(held.data(), kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    const size_t body = held.size() - kDigest;
+    uint64_t d = 0;
+    for (size_t i = 0; i < kDigest; ++i) d |= uint64_t(uint8_t(held[body + i])) << (8 * i);
+    if (d != digest(held.data(), body)) return false;
+    const std::string want = record(path);
+    // The records follow the magic and the count; each is its name's length, its name, its
+    // presence byte and, for a present file, 44 bytes.
+    for (size_t at = sizeof kMagic + 4; at + 3 <= body;) {
+        const size_t n = size_t(uint8_t(held[at])) | size_t(uint8_t(held[at + 1])) << 8;
+        if (at + 2 + n + 1 > body) return false;
+        const size_t len = 2 + n + 1 + (held[at + 2 + n] != 0 ? 44 : 0);
+        if (at + len > body) return false;
+        if (held.compare(at + 2, n, path) == 0 && n == path.size()) {
+            return held.compare(at, len, want) == 0;
+        }
+        at += len;
+    }
+    return false;
+}
+
 bool breakseal(const storedesc& store) {
     if (store.seal.empty()) return true;
     int err = 0;

@@ -40,6 +40,10 @@ bool sealstore(const storedesc& store, int* err);
 // ones still absent). Reads only; a store without a seal file is not sealed.
 bool storesealed(const storedesc& store);
 
+// Whether the one file at path is exactly as the store's seal recorded it (whatever the
+// others are): its own seal (storage/datafile.h) is then the one this program gave it.
+bool filesealed(const storedesc& store, const std::string& path);
+
 // Removes the seal file (a store whose state a program knows is not one to trust, such as one
 // holding two books of one key); true when it is gone.
 bool breakseal(const storedesc& store);
