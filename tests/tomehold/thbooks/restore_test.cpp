@@ -156,12 +156,18 @@ TEST_F(Restore, TwoBooksOfOneISBNAreToldApartByTheirRecordNumbers) {
     const ran other = thbooks("--csv show --record 3");
     EXPECT_NE(other.out.find("222,Second copy"), std::string::npos) << other;
     EXPECT_EQ(thbooks("show --record 9"), (ran{1, "", "thbooks: no book in record 9\n"}));
+    const std::string shared =
+        "thbooks: Th.001: live records 1 and 3 share the key \"222\"; both kept: `thbooks show "
+        "--record N` shows each, `thbooks delete --record N` or `thbooks edit --record N` "
+        "settles it\n";
+    const ran edited = thbooks("edit --record 3 price=1.00");
+    EXPECT_EQ(edited.status, 0) << edited;
+    EXPECT_EQ(edited.out, "record 3: Price: (empty) -> 1.00\n");
+    EXPECT_NE(edited.err.find(shared), std::string::npos) << edited;
     const ran deleted = thbooks("delete --record 3");
     EXPECT_EQ(deleted.status, 0) << deleted;
     EXPECT_EQ(deleted.out, "record 3: deleted (Second copy)\n");
-    EXPECT_NE(deleted.err.find("Th.001: live records 1 and 3 share the key \"222\"; both kept"),
-              std::string::npos)
-        << deleted;
+    EXPECT_EQ(deleted.err, shared) << "said at every start until it is settled";
     EXPECT_EQ(checker(), (ran{0, "", ""}));
     EXPECT_EQ(thbooks("delete --record 3"),
               (ran{1, "", "thbooks: record 3: no book in this record\n"}));
