@@ -469,8 +469,8 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
                                 ? 0
                                 : int64_t(t.layout.count()) - indexes[0]->keycount();
     bool trusted = storesealed(store) && deleted >= 0 && deleted <= INT32_MAX &&
-                   file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted))) &&
-                   t.endmarker && t.layout.count() == t.records;
+                   file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted))) && t.endmarker &&
+                   t.layout.count() == t.records;
     for (keyindex* k : indexes) {
         trusted = trusted && k != nullptr && k->sealed() &&
                   k->keycount() == int64_t(t.layout.count()) - deleted;
@@ -525,6 +525,29 @@ bool indexcovers(const storedesc& store, size_t x, const keyindex& k) {
     if (!matchentries(one.indexes[0], 0, k, table, &found)) return false;
     for (const finding& f : found.take()) {
         if (f.what == kind::index_missingkey) return false;
+    }
+    return true;
+}
+
+bool indexholdslast(const storedesc& store, size_t x, keyindex& k) {
+    if (x >= store.indexes.size()) return false;
+    const indexdesc& d = store.indexes[x];
+    datafile file;
+    dbf::layout t;
+    if (!file.open(store.table.c_str(), false) || readlayout(file, &t) != dbf::readresult::ok ||
+        d.field < 1 || d.field > int(t.fields.size()) || t.reclen() == 0) {
+        return false;
+    }
+    const int64_t records = std::min<int64_t>(t.count(), t.recordsin(file.size()));
+    std::vector<unsigned char> rec(t.reclen());
+    int looked = 0;
+    for (int64_t r = records - 1; r >= 0 && looked < kLastRecords; --r) {
+        if (!file.read(t.recoffset(r), rec.data(), rec.size())) return false;
+        if (rec[0] == dbf::kDeleted) continue;
+        char key[256] = {};
+        recordkey(t, rec.data(), d.field, d.keylen, key);
+        if (!holdsrecord(k, key, static_cast<int32_t>(r))) return false;
+        ++looked;
     }
     return true;
 }

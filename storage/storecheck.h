@@ -53,6 +53,12 @@ std::vector<finding> checkopened(const storedesc& store, const std::vector<keyin
 // not hold. Reads only.
 bool indexcovers(const storedesc& store, size_t x, const keyindex& k);
 
+// Whether index x of the store, open as k, holds the last live records of the table (those
+// the start-up check looks up) with their keys: what a reader asks, cheaply, of a store a
+// writer holds and keeps in step, so that a book another program appended meanwhile is
+// not missed. Reads only.
+bool indexholdslast(const storedesc& store, size_t x, keyindex& k);
+
 // What a repair did to one file of the store.
 struct repaired {
     finding cause;                  // the first finding on the file: what made it repaired

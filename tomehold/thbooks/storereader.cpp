@@ -97,7 +97,15 @@ bool storereader::open(unsigned which) {
     if ((which & bytitle) != 0 && !openindex(title_, kTitleIndexName, kTitleKeyLen)) return false;
     // A store not as one of its programs left it, and not held by one that keeps it in step:
     // each index asked for must hold every live book before it is answered from.
-    if (which == none || lock_.writer() || storage::storesealed(bookstoredesc())) return true;
+    // A store one of its writers holds is kept in step by it: there the last books, which
+    // another program's appends would be, are looked up, and only when one is missing is
+    // every book.
+    if (which == none || storage::storesealed(bookstoredesc())) return true;
+    const storage::storedesc desc = bookstoredesc();
+    if (lock_.writer() && (!isbn_ || storage::indexholdslast(desc, 0, *isbn_)) &&
+        (!title_ || storage::indexholdslast(desc, 1, *title_))) {
+        return true;
+    }
     std::string behind;
     if (isbn_ && !covers(isbn_, 0)) behind = kIsbnIndexName;
     if (title_ && !covers(title_, 1)) {

@@ -13,7 +13,8 @@
 //
 // An index is answered from only while it covers the table: when the store's seal holds
 // (storage/storeseal.h), or one of the store's writers holds it (and keeps its files in
-// step), or, failing both, once the index is found to hold every live record with its key.
+// step) and the index holds the table's last books, or, failing those, once the index is
+// found to hold every live record with its key.
 // An index that does not (another program appended or changed a book) is not used: the
 // books are found by reading the table, and the reader says so once (note()), with how the
 // indexes are built again.

@@ -138,6 +138,26 @@ TEST_F(Restore, ABookAnotherProgramAppendedIsFoundAndTheIndexesSaidToBeBehind) {
     EXPECT_EQ(after.err, "");
 }
 
+// The same while a writer holds the store (a tomehold open all day): the readers trust the
+// indexes it keeps in step, but not for a book appended behind its back.
+TEST_F(Restore, ABookAppendedBesideARunningWriterIsFoundToo) {
+    if (!haspython()) GTEST_SKIP() << "no python3-dbf";
+    bookstore writer;
+    ASSERT_TRUE(writer.open().ok);
+    bookrecord r = thbooks_test::bookof({"444", "Fourth"});
+    ASSERT_EQ(writer.add(r).stored, 1);
+    EXPECT_EQ(thbooks("show 444").err, "") << "the writer's own books, from its indexes";
+    ASSERT_EQ(system("/usr/bin/python3 -c \"import dbf; t = dbf.Table('TH.DBF'); "
+                     "t.open(dbf.READ_WRITE); t.append({'isbn': 'NEW-3', 'title': 'Appended "
+                     "elsewhere'}); t.close()\""),
+              0);
+    const ran shown = thbooks("--csv show NEW-3");
+    EXPECT_EQ(shown.status, 0) << shown;
+    EXPECT_NE(shown.out.find("NEW-3,Appended elsewhere"), std::string::npos) << shown;
+    EXPECT_EQ(shown.err.rfind("thbooks: Th.001 does not hold every book of TH.DBF", 0), 0u)
+        << shown;
+}
+
 // Two live books of one ISBN (another program's): the checker names both records; each is
 // shown by its record number, and one removed by it, which settles the store.
 TEST_F(Restore, TwoBooksOfOneISBNAreToldApartByTheirRecordNumbers) {
