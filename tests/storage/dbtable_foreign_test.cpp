@@ -181,27 +181,26 @@ TEST_F(ForeignTable, ReadsEveryDescriptorOfAWideTable) {
 
 TEST_F(ForeignTable, StopsAtTheTerminatorBeforeABacklink) {
     layout t = people;
-    t.version = 0x30;  // a FoxPro table: the 0x0D, then 263 bytes of backlink
+    t.version = 0x30;  // a Visual FoxPro table: the 0x0D, then 263 bytes of backlink
     t.backlink = 263;
-    writeall("FOX.DBF", tablefile(t));
-    const size_t hlen = kPeopleHeader + 263;
+    const bytes before = tablefile(t);
+    writeall("FOX.DBF", before);
     {
         dbtable d("fox", 0, 8192);
         EXPECT_EQ(d.getstatus(), 1) << "not a dBASE III table, but readable";
+        EXPECT_TRUE(d.readonly()) << "a kind this library reads and never writes";
         EXPECT_EQ(d.fieldcount(), 2);
         EXPECT_EQ(d.fieldlen(3), 0);
         std::unique_ptr<char[]> age(d.getfield(1, 2));
         ASSERT_TRUE(age);
         EXPECT_STREQ(age.get(), " 85");
-        EXPECT_EQ(d.appendrec("Barbara              91"), 3);
+        EXPECT_EQ(d.appendrec("Barbara              91"), -1);
+        EXPECT_EQ(d.getstatus(), dbtable::kStatusFormatReadOnly);
     }
-    bytes f = readall("FOX.DBF");
-    ASSERT_EQ(f.size(), hlen + 4 * kPeopleRecord + 1);
-    EXPECT_EQ(text(f, hlen + 3 * kPeopleRecord, 24), " Barbara              91");
+    EXPECT_EQ(readall("FOX.DBF"), before);
     if (!storagetest::have_dbfread()) GTEST_SKIP() << "/usr/bin/python3 with dbfread is missing";
     std::string out = readback("FOX.DBF");
-    EXPECT_EQ(out.substr(0, out.find('\n')), "4 2");
-    EXPECT_NE(out.find("Barbara             | 91\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, out.find('\n')), "3 2");
 }
 
 TEST_F(ForeignTable, AReadOnlyTableIsReadAndNeverWritten) {
