@@ -126,27 +126,35 @@ struct ShortCase {
     int32_t present;  // records the file holds whole
 };
 
+// Said the same however the table is opened: a short table opened for reading only is
+// short too (it said 7, read-only, before), and its records present read with status 0.
 TEST_F(ForeignTable, ACountTheFileDoesNotHoldIsNotAppendedTo) {
     const ShortCase cases[] = {
         {"count above the records present", 5, 0, 3},
         {"file cut inside a record", 3, kPeopleHeader + 2 * kPeopleRecord + 7, 2},
     };
     for (const ShortCase& c : cases) {
-        layout t = people;
-        t.count = c.count;
-        bytes f = tablefile(t);
-        if (c.cut != 0) f.resize(c.cut);
-        writeall("PEOPLE.DBF", f);
-        dbtable d("people", 0, 8192);
-        EXPECT_EQ(d.getstatus(), dbtable::kStatusShort) << c.what;
-        for (int32_t r = 0; r < c.present; ++r) {
-            char rec[23];
-            d.readrec(r, rec);
-            EXPECT_EQ(std::string(rec, 23), t.records[static_cast<size_t>(r)]) << c.what;
+        for (bool readingonly : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (readingonly ? ", for reading only" : ""));
+            layout t = people;
+            t.count = c.count;
+            bytes f = tablefile(t);
+            if (c.cut != 0) f.resize(c.cut);
+            writeall("PEOPLE.DBF", f);
+            dbtable d(storage::exactpath, "PEOPLE.DBF", 0, 8192, readingonly);
+            EXPECT_EQ(d.getstatus(), dbtable::kStatusShort);
+            EXPECT_EQ(d.readonly(), readingonly);
+            for (int32_t r = 0; r < c.present; ++r) {
+                char rec[23];
+                d.readrec(r, rec);
+                EXPECT_EQ(d.getstatus(), 0) << r;
+                EXPECT_EQ(std::string(rec, 23), t.records[static_cast<size_t>(r)]);
+            }
+            EXPECT_EQ(d.appendrec("Barbara              91"), -1);
+            EXPECT_EQ(d.getstatus(),
+                      readingonly ? dbtable::kStatusReadOnly : dbtable::kStatusShort);
+            EXPECT_EQ(readall("PEOPLE.DBF"), f);
         }
-        EXPECT_EQ(d.appendrec("Barbara              91"), -1) << c.what;
-        EXPECT_EQ(d.getstatus(), dbtable::kStatusShort) << c.what;
-        EXPECT_EQ(readall("PEOPLE.DBF"), f) << c.what;
     }
 }
 

@@ -423,6 +423,42 @@ TEST_F(TypedValues, MemosOfOtherProgramsTablesAreAppendedTo) {
               "a new memo\n");
 }
 
+// Another program's texts past the header's next free block (its header not kept up): an
+// append lands after them, and they stay as they were.
+TEST_F(TypedValues, AMemoIsAppendedAfterBlocksPastTheHeadersNextBlock) {
+    dbtable t(storage::exactpath, "m.dbf");
+    t.create();
+    t.addfield("NOTE", 'M', 10, 0, 0);
+    memofile memos(t);
+    ASSERT_TRUE(memos.create(t));
+    record rec(t, &memos);
+    ASSERT_EQ(rec.setmemo(1, "ours"), ok);
+    ASSERT_EQ(rec.append(), 0);
+    EXPECT_EQ(memos.nextblock(), 2);
+    // The other program's 700-byte text at blocks 2 and 3, the header still saying 2; and
+    // its short last block, as some programs leave it.
+    storagetest::bytes file = storagetest::readall("m.dbt");
+    ASSERT_EQ(file.size(), 1024u);
+    const std::string theirs = std::string(700, 't');
+    file.insert(file.end(), theirs.begin(), theirs.end());
+    file.push_back(0x1A);
+    storagetest::writeall("m.dbt", file);
+    ASSERT_EQ(storagetest::le32(storagetest::readall("m.dbt"), 0), 2u);
+
+    memofile again(t);
+    record more(t, &again);
+    EXPECT_EQ(again.nextblock(), 4);
+    ASSERT_EQ(more.setmemo(1, "ours again"), ok);
+    ASSERT_EQ(more.append(), 1);
+    std::string text;
+    EXPECT_EQ(std::string(more.data(), 10), "         4");
+    EXPECT_EQ(again.read(2, &text), ok);
+    EXPECT_EQ(text, theirs);
+    EXPECT_EQ(again.read(4, &text), ok);
+    EXPECT_EQ(text, "ours again");
+    EXPECT_EQ(storagetest::le32(storagetest::readall("m.dbt"), 0), 5u);
+}
+
 TEST_F(TypedValues, ReadableTablesAreThoseWhoseRecordsCanBeRead) {
     storagetest::writeall("notdbf.dbf", storagetest::bytes(40, 'x'));
     storagetest::bytes memo = storagetest::bytes(34, 0);

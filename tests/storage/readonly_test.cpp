@@ -82,36 +82,36 @@ const std::vector<writecall>& writecalls() {
          }},
         {"record update", [](dbtable& t, memofile&, record& r) { return r.update(0), table(t); }},
         {"settext",
-         [](dbtable& t, memofile&, record& r) {
+         [](dbtable&, memofile&, record& r) {
              return seen{-1, r.settext(r.field("NAME"), "x")};
          }},
         {"setnumber",
-         [](dbtable& t, memofile&, record& r) {
+         [](dbtable&, memofile&, record& r) {
              return seen{-1, r.setnumber(r.field("QTY"), 1)};
          }},
         {"setdate",
-         [](dbtable& t, memofile&, record& r) {
+         [](dbtable&, memofile&, record& r) {
              return seen{-1, r.setdate(r.field("BORN"), {2000, 1, 1})};
          }},
         {"setlogical",
-         [](dbtable& t, memofile&, record& r) {
+         [](dbtable&, memofile&, record& r) {
              return seen{-1, r.setlogical(r.field("OK"), true)};
          }},
         {"setblank",
-         [](dbtable& t, memofile&, record& r) {
+         [](dbtable&, memofile&, record& r) {
              return seen{-1, r.setblank(r.field("NAME"))};
          }},
         {"setmemo",
-         [](dbtable& t, memofile&, record& r) {
+         [](dbtable&, memofile&, record& r) {
              return seen{-1, r.setmemo(r.field("NOTE"), "a new memo")};
          }},
         {"memo append",
-         [](dbtable& t, memofile& m, record&) {
+         [](dbtable&, memofile& m, record&) {
              int32_t block = 0;
              return seen{-1, m.append("a new memo", &block)};
          }},
         {"memo create",
-         [](dbtable& t, memofile& m, record&) {
+         [](dbtable&, memofile& m, record&) {
              return seen{-1, m.create() ? notvalue : readonly};
          }},
         {"memo create beside the table",
