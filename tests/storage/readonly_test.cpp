@@ -161,7 +161,9 @@ class ReadOnlyTable : public storagetest::scratch {
                 record rec(*t, &memos);
                 ASSERT_TRUE(rec.read(0));
                 const seen s = c.run(*t, memos, rec);
-                if (s.status != -1) EXPECT_EQ(s.status, status);
+                if (s.status != -1) {
+                    EXPECT_EQ(s.status, status);
+                }
                 EXPECT_EQ(s.value, s.value == ok ? ok : readonly) << valuetext(s.value);
                 EXPECT_TRUE(t->readingonly());
             }
@@ -217,7 +219,9 @@ TEST_F(ReadOnlyTable, AKindThisLibraryOnlyReadsIsNeverWritten) {
             record rec(t, &memos);
             ASSERT_TRUE(rec.read(0));
             const seen s = c.run(t, memos, rec);
-            if (s.status != -1) EXPECT_EQ(s.status, dbtable::kStatusFormatReadOnly);
+            if (s.status != -1) {
+                EXPECT_EQ(s.status, dbtable::kStatusFormatReadOnly);
+            }
             EXPECT_TRUE(s.value == ok || s.value == readonly) << valuetext(s.value);
         }
         EXPECT_TRUE(stateof("dbase_8b.dbf") == before[0]);
