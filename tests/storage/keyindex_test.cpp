@@ -157,8 +157,10 @@ TEST_F(KeyIndex, EntriesEndsADamagedWalkWithStatusThree) {
         keyindex k("bad", 2, true);
         ASSERT_EQ(k.getstatus(), 0);
         int seen = 0;
-        for (const idxnode& n : k.entries()) seen += n.self >= 0;
-        EXPECT_LE(seen, 4);
+        for (const idxnode& n : k.entries()) {
+            if (++seen > 10 || n.self < 0) break;  // a walk that would run on for ever
+        }
+        EXPECT_LE(seen, 3);
         EXPECT_EQ(k.getstatus(), 3);
     }
 }
