@@ -72,9 +72,14 @@ class dbtable {
     // bufsize and readingonly as above.
     dbtable(storage::exactpath_t, const char* path, int16_t flush = 0, int16_t bufsize = 8192,
             bool readingonly = false);
+    // Closes the file; a table left consistent is sealed (storage/datafile.h) and nothing
+    // else is written.
     ~dbtable();
+    //@{
+    // Not copied: the object owns its open file and the header image.
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;
+    //@}
 
     // Creates (or truncates) the file as an empty table without fields.
     void create();

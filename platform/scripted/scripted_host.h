@@ -55,9 +55,13 @@ class scripted_host final : public host {
     scripted_host() : scripted_host(options{}) {}
     // A display and pointer as o says.
     explicit scripted_host(options o);
+    // Detaches the host from the stand-in, if it is attached.
     ~scripted_host() override { detach_host(this); }
+    //@{
+    // Not copied: a host is attached to the stand-in by its address.
     scripted_host(const scripted_host&) = delete;
     scripted_host& operator=(const scripted_host&) = delete;
+    //@}
 
     // Script steps; each returns the host, so a script reads as one chain.
     scripted_host& key(const std::string& name);  // "Enter", "Alt+F3", "a" ...
