@@ -230,7 +230,7 @@ void importer::change(long line, int32_t at, const bookrecord& was, bookrecord& 
         return refuse(line, duplicate("TITLE", rec, kTitleField, titles_));
     // The books added before are made durable first, as a change makes itself durable.
     if (!commit(true)) return;
-    bookstore::changed c = store_.change(at, rec);
+    bookstore::changed c = store_.change(at, std::string(fieldbytes(was, kIsbnField)), rec);
     if (c.done != 1) {
         if (c.pending || std::string(c.text).rfind("Book not changed", 0) == 0) {
             say(line, c.text);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "tomehold/thbooks/commands.h"
@@ -102,6 +104,17 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
                 return false;
             }
             given |= takesencoding;
+        } else if (named(a, "--record")) {
+            std::string n;
+            char* end = nullptr;
+            const long v =
+                value(argc, argv, i, "--record", &n) ? std::strtol(n.c_str(), &end, 10) : -1;
+            if (n.empty() || end == nullptr || *end != '\0' || v < 0 || v > INT32_MAX) {
+                *why = "--record takes a record number (0 or more)";
+                return false;
+            }
+            inv->record = int32_t(v);
+            given |= takesrecord;
         } else {
             *why = fmt::format("unknown option {}", a);
             return false;
@@ -133,7 +146,8 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         *why = "--from needs --by isbn or --by title";
         return false;
     }
-    const int n = int(words.size());
+    // --record takes the place of the first argument, the ISBN.
+    const int n = int(words.size()) + (inv->record >= 0 ? 1 : 0);
     if (n < c.minargs || (c.maxargs >= 0 && n > c.maxargs)) {
         *why = c.args[0] != '\0' ? fmt::format("{} takes {}", c.words, c.args)
                                  : fmt::format("{} takes no arguments", c.words);

@@ -6,10 +6,12 @@
 //
 // -C DIR works as if thbooks had been started in DIR (its store, and file names given), as
 // git's -C does (cli/folder.h); --csv and --json choose the output of the listings
-// (outformat.h); the other options belong to some commands. Each command says in its table
-// entry (commands.h) which it takes.
+// (outformat.h); --record N names a book by its record number (from 0) in place of its ISBN,
+// for show, edit and delete (two books of one ISBN are told apart so); the other options
+// belong to some commands. Each command says in its table entry (commands.h) which it takes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,9 @@ struct invocation {
     std::string by;    // --by: "isbn", "title", or empty (record order)
     std::string from;  // --from
     bool hasfrom = false;
-    bool update = false;            // --update
-    std::string encoding;           // --encoding: as given, empty for none
+    int32_t record = -1;   // --record N: the book named by its record number instead of its ISBN
+    bool update = false;   // --update
+    std::string encoding;  // --encoding: as given, empty for none
     std::vector<std::string> args;  // the command's arguments, after its words
     bool help = false;              // -h, --help: the command's, or thbooks's without one
     bool version = false;           // --version
@@ -40,8 +43,9 @@ enum optionbit : unsigned {
     takesany = 2,
     takesby = 4,
     takesfrom = 8,
-    takesupdate = 16,
-    takesencoding = 32,
+    takesrecord = 16,  // --record N in place of the ISBN argument
+    takesupdate = 32,
+    takesencoding = 64,
 };
 
 // Reads the command line; false, with the line to say, when it is wrong.

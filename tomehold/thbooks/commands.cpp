@@ -20,7 +20,7 @@ const command kCommandTable[] = {
      "Finds the book whose ISBN is TEXT and the books whose title begins with TEXT, through "
      "the indexes.",
      findbooks},
-    {"show", "ISBN", takesformat, 1, 1,
+    {"show", "ISBN | --record N", takesformat | takesrecord, 1, 1,
      "Shows every field of one book, labelled as the Add Books form names it.", showbook},
     {"report reorder", "", takesformat, 0, 0,
      "The books to order, by title: those whose copies on hand and on order together are at or "
@@ -37,11 +37,12 @@ const command kCommandTable[] = {
      "Books from a CSV file, such as a supplier's list or a spreadsheet's (- is standard "
      "input).",
      importbooks, true},
-    {"edit", "ISBN FIELD=VALUE...", 0, 2, -1,
+    {"edit", "(ISBN | --record N) FIELD=VALUE...", takesrecord, 2, -1,
      "Changes fields of one book, each FIELD named as the table names it or as the Add Books "
      "form labels it.",
      editbook},
-    {"delete", "ISBN", 0, 1, 1, "Deletes one book, as dBASE deletes a record.", deletebook},
+    {"delete", "ISBN | --record N", takesrecord, 1, 1,
+     "Deletes one book, as dBASE deletes a record.", deletebook},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 
@@ -54,6 +55,8 @@ const commandoption kOptionTable[] = {
      "a row of a stored ISBN changes that book, instead of a refusal"},
     {takesencoding, "--encoding NAME", "--encoding",
      "its encoding, without a byte order mark: windows-1252 or latin-1"},
+    {takesrecord, "--record N", "--record",
+     "the book of record number N (from 0) in place of its ISBN", true},
 };
 const size_t kCommandOptions = sizeof kOptionTable / sizeof kOptionTable[0];
 
@@ -65,7 +68,8 @@ std::string synopsis(const command& c) {
     }
     s += fmt::format(" {}", c.words);
     for (size_t o = 0; o < kCommandOptions; ++o) {
-        if (kOptionTable[o].bit != takesformat && (c.options & kOptionTable[o].bit))
+        if (kOptionTable[o].bit != takesformat && !kOptionTable[o].inargs &&
+            (c.options & kOptionTable[o].bit))
             s += fmt::format(" [{}]", kOptionTable[o].synopsis);
     }
     if (c.args[0] != '\0') s += fmt::format(" {}", c.args);

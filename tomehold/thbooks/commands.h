@@ -30,6 +30,7 @@ struct commandoption {
     const char* synopsis;  // "--by isbn|title"
     const char* name;      // "--by", "--csv or --json": in a refusal
     const char* does;      // for the --help
+    bool inargs = false;   // shown among a command's arguments ("ISBN | --record N")
 };
 
 // The readers: they open every file for reading only, beside a running tomehold.

@@ -10,6 +10,7 @@
 
 #include "tests/support/run_command.h"
 #include "tests/tomehold/thbooks/thbooks_support.h"
+#include "tomehold/thbooks/commands.h"
 
 namespace {
 
@@ -70,16 +71,15 @@ TEST(Manual, TheManPageHasTheCommandTablesSynopsisCommandsAndOptions) {
         if (!plain(l).empty()) manual.push_back(plain(l));
     EXPECT_EQ(manual, synopsis);
 
-    // Each command at the left of COMMANDS, as its synopsis has it after the options of all.
+    // Each command has an entry at the left of COMMANDS: its words, then what it takes.
     const std::vector<std::string> commands = section(page, "COMMANDS");
-    for (const std::string& s : synopsis) {
-        if (s.rfind("thbooks --help", 0) == 0) continue;
-        std::string tag = s.substr(std::string("thbooks [-c dir] ").size());
-        if (tag.rfind("[--csv | --json] ", 0) == 0) tag = tag.substr(17);
+    for (size_t c = 0; c < kCommands; ++c) {
+        const std::string words = kCommandTable[c].words;
         bool found = false;
         for (const std::string& l : commands)
-            found = found || (l.rfind("       ", 0) == 0 && l[7] != ' ' && plain(l) == tag);
-        EXPECT_TRUE(found) << "no entry \"" << tag << "\" at the left of COMMANDS";
+            found = found || (l.rfind("       ", 0) == 0 && l[7] != ' ' &&
+                              (plain(l) == words || plain(l).rfind(words + " ", 0) == 0));
+        EXPECT_TRUE(found) << "no entry of " << words << " at the left of COMMANDS";
     }
 
     // Every option of the usage is in the page.
@@ -97,7 +97,9 @@ TEST(Manual, TheManPageHasTheCommandTablesSynopsisCommandsAndOptions) {
 TEST(Manual, ACommandsHelpIsItsOwn) {
     const thbooks_test::ran edit = thbooks("edit --help");
     EXPECT_EQ(edit.status, 0);
-    EXPECT_EQ(edit.out.rfind("usage: thbooks [-C DIR] edit ISBN FIELD=VALUE...\n\n", 0), 0u)
+    EXPECT_EQ(
+        edit.out.rfind("usage: thbooks [-C DIR] edit (ISBN | --record N) FIELD=VALUE...\n\n", 0),
+        0u)
         << edit.out;
     EXPECT_EQ(edit.out.find("delete"), std::string::npos) << edit.out;
     const thbooks_test::ran import = thbooks("import --help");
