@@ -10,7 +10,7 @@
 //                             move in a menu, a dialog dragged by one cell
 //
 // The least an update needs: for each run of changed cells, a cursor address (unless the
-// run starts where the last one ended), one SGR for each change of look along the cells
+// run starts where the cursor is), one SGR for each change of look along the cells
 // written (the first included), in the shortest codes (30-37, 90-97 and 40-47, 100-107 for
 // the 16 colours, 38;5;n and 48;5;n beyond), the characters in UTF-8, and a cursor address
 // at the end where the program's cursor is not where the last character left it.
@@ -149,9 +149,9 @@ std::size_t address_bytes(int x, int y) {
 }
 
 std::size_t least_bytes(const std::vector<e2e::cell>& before, const std::vector<e2e::cell>& after,
-                        int cols, int cursor_x, int cursor_y) {
+                        int cols, int from, int cursor_x, int cursor_y) {
     std::size_t n = 0;
-    int at = -1;  // the cell the terminal's cursor stands on
+    int at = from;  // the cell the terminal's cursor stands on
     const e2e::cell* look = nullptr;
     for (std::size_t i = 0; i < after.size(); ++i) {
         const e2e::cell &a = before[i], &b = after[i];
@@ -173,11 +173,13 @@ template <typename Action>
 void update(e2e::pty_session& s, const char* what, Action act) {
     s.wait_settled(300);
     std::vector<e2e::cell> before = cells_of(s);
+    int cursor = (s.cursor_y() - 1) * s.cols() + s.cursor_x() - 1;
     std::size_t from = s.output().size();
     act();
     s.wait_settled(300);
     std::size_t sent = s.output().size() - from;
-    std::size_t least = least_bytes(before, cells_of(s), s.cols(), s.cursor_x(), s.cursor_y());
+    std::size_t least =
+        least_bytes(before, cells_of(s), s.cols(), cursor, s.cursor_x(), s.cursor_y());
     std::printf("  %-26s %4zu bytes, least %4zu: %.2fx\n", what, sent, least,
                 least > 0 ? double(sent) / double(least) : 0.0);
 }

@@ -178,15 +178,16 @@ TEST(TerminalModes, AltIsAskedForAsAnEscPrefixAfterTheTerminalsOwnSettingIsSaved
     ASSERT_NE(saved, std::string::npos);
     ASSERT_NE(set, std::string::npos);
     EXPECT_LT(saved, set);
-    // The probe reads Alt in either form: the prefix asked for, and the 8th bit of a
-    // terminal that ignores the request.
+    // Alt comes as the prefix asked for; the 8th bit of a terminal that ignores the request
+    // is no Alt (nor any key: a stray byte would act).
     s.raw(
         "\x1b"
         "a");
     ASSERT_TRUE(probe::wait_keys(s, 1));
-    s.raw("\xe1");
+    s.raw("\xe1k");
     ASSERT_TRUE(probe::wait_keys(s, 2));
-    EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{330, 330}));
+    EXPECT_TRUE(s.wait_settled());
+    EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{107, 330}));
 }
 
 }  // namespace
