@@ -282,8 +282,8 @@ void key_decoder::in_string(int c, std::vector<input_event>& out) {
 }
 
 std::size_t key_decoder::skip_string(const unsigned char* p, std::size_t n) {
-    if (pasting_ || state_ != state::control_string || str_esc_ || str_more_ > 0 ||
-        str_len_ == 0 || (str_kind_ == 'P' && str_len_ < kKeptOfString))
+    if (pasting_ || state_ != state::control_string || str_esc_ || str_more_ > 0 || str_len_ == 0 ||
+        (str_kind_ == 'P' && str_len_ < kKeptOfString))
         return 0;
     // The bytes that end a string or begin a UTF-8 character (inside which 9Ch is no ST).
     static const auto stops = [] {
@@ -543,7 +543,8 @@ void key_decoder::finish_csi(int final, std::vector<input_event>& out) {
     }
     // xterm's modified function keys marked as its own (modifyFunctionKeys 3, which the host
     // asks for): CSI > number ; modifier final, as without the mark.
-    const bool marked = private_ == '>' && n == 2 && (final == '~' || (final >= 'P' && final <= 'S'));
+    const bool marked =
+        private_ == '>' && n == 2 && (final == '~' || (final >= 'P' && final <= 'S'));
     if ((private_ != 0 && !marked) || overflow_) return;
     // CSI row ; column R is a cursor position report, the answer to a query the host never
     // sends: another program's, late. Unmarked, F3 with modifiers (CSI 1 ; m R) has the same

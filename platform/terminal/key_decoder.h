@@ -92,8 +92,7 @@ class key_decoder {
     // `kmous_sgr`: the description's mouse prefix (KEY_MOUSE) is the SGR form "\e[<"; else
     // it is the X10 form "\e[M".
     // `letters`: what a byte from 80h is outside UTF-8.
-    key_decoder(bool utf8, bool kmous_sgr, sequence_of lookup = {},
-                eight_bit_letters letters = {});
+    key_decoder(bool utf8, bool kmous_sgr, sequence_of lookup = {}, eight_bit_letters letters = {});
 
     // Decodes one value: a byte, or a description's key code (ERR is ignored).
     void feed(int c, std::vector<input_event>& out);

@@ -40,7 +40,7 @@ key_table::key_table(const std::vector<entry>& named, const std::function<key_de
         std::vector<int> raw;
         for (char c : e.bytes) raw.push_back(static_cast<unsigned char>(c));
         std::string as_code = decoded(decoder(), {e.code});
-        if (as_code.empty()) continue;  // a key the PC does not have
+        if (as_code.empty()) continue;                     // a key the PC does not have
         if (decoded(decoder(), raw) == as_code) continue;  // read the same from its bytes
         entries_.push_back(e);
     }

@@ -23,9 +23,9 @@
 namespace pc::term {
 
 struct look {
-    int fg = -1, bg = -1;      // terminal colour numbers; -1 the terminal's own colour
-    attr_t attrs = A_NORMAL;   // A_BOLD, A_UNDERLINE, A_BLINK, A_REVERSE, A_STANDOUT, A_ITALIC
-    bool blank = false;        // the character cannot be seen: draw a space
+    int fg = -1, bg = -1;     // terminal colour numbers; -1 the terminal's own colour
+    attr_t attrs = A_NORMAL;  // A_BOLD, A_UNDERLINE, A_BLINK, A_REVERSE, A_STANDOUT, A_ITALIC
+    bool blank = false;       // the character cannot be seen: draw a space
 
     bool operator==(const look& o) const {
         return fg == o.fg && bg == o.bg && attrs == o.attrs && blank == o.blank;

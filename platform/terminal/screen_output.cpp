@@ -128,8 +128,8 @@ void screen_output::set_look(const look& l) {
         out_ += "\033[" + (sgr == "0" ? std::string() : sgr) + "m";
     } else {
         out_ += caps_.sgr0;
-        const std::string* caps[] = {&caps_.bold,    &caps_.italic,  &caps_.underline,
-                                     &caps_.blink,   &caps_.reverse, &caps_.standout};
+        const std::string* caps[] = {&caps_.bold,  &caps_.italic,  &caps_.underline,
+                                     &caps_.blink, &caps_.reverse, &caps_.standout};
         for (std::size_t i = 0; i < std::size(kVideo); ++i)
             if (want.attrs & kVideo[i]) out_ += *caps[i];
         if (want.fg >= 0) out_ += with(caps_.setaf, want.fg);
@@ -160,8 +160,9 @@ void screen_output::put(const look& l, const std::string& bytes, bool acs, bool 
 
 void screen_output::visibility(int v) {
     if (v == visibility_) return;
-    const std::string& s = v == 0 ? caps_.civis : v == 2 && !caps_.cvvis.empty() ? caps_.cvvis
-                                                                                  : caps_.cnorm;
+    const std::string& s = v == 0                           ? caps_.civis
+                           : v == 2 && !caps_.cvvis.empty() ? caps_.cvvis
+                                                            : caps_.cnorm;
     out_ += s;
     visibility_ = v;
 }

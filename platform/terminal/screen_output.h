@@ -23,14 +23,14 @@ namespace pc::term {
 // What the writer needs of the terminal description (capability strings, padding removed
 // where they are used; empty where the description has none).
 struct output_caps {
-    std::string cup;                                     // parameterised: row, column
-    std::string cuf;                                     // parameterised: columns
+    std::string cup;  // parameterised: row, column
+    std::string cuf;  // parameterised: columns
     std::string sgr0, bold, underline, blink, reverse, standout, italic;
-    std::string setaf, setab;                            // parameterised: colour number
-    std::string smacs, rmacs;                            // the alternate character set
-    std::string civis, cnorm, cvvis;                     // cursor hidden, normal, very visible
-    std::string clear;                                   // clear the screen, cursor home
-    bool ansi = false;  // SGR: 0 1 3 4 5 7, 30-37 and 40-47 (so composed in one sequence)
+    std::string setaf, setab;         // parameterised: colour number
+    std::string smacs, rmacs;         // the alternate character set
+    std::string civis, cnorm, cvvis;  // cursor hidden, normal, very visible
+    std::string clear;                // clear the screen, cursor home
+    bool ansi = false;          // SGR: 0 1 3 4 5 7, 30-37 and 40-47 (so composed in one sequence)
     bool bright_codes = false;  // 90-97 and 100-107 for colours 8-15 (16-colour terminals)
 
     // Reads them from the description ncurses has set up.

@@ -22,15 +22,15 @@
 namespace pc::term {
 namespace {
 
-constexpr int kWaitMs = 250;            // longest wait for input before the program polls again
-constexpr int kRestOfSequenceMs = 50;   // a sequence's rest comes at once or not at all
-constexpr std::size_t kBlock = 1 << 16; // bytes read at once
-constexpr long kMostPerWait = 1L << 22; // bytes read before the program gets a turn
-constexpr int kEscapeDelayMs = 25;      // how long an Esc waits for a sequence behind it
+constexpr int kWaitMs = 250;             // longest wait for input before the program polls again
+constexpr int kRestOfSequenceMs = 50;    // a sequence's rest comes at once or not at all
+constexpr std::size_t kBlock = 1 << 16;  // bytes read at once
+constexpr long kMostPerWait = 1L << 22;  // bytes read before the program gets a turn
+constexpr int kEscapeDelayMs = 25;       // how long an Esc waits for a sequence behind it
 constexpr long kHeldWithoutReportMs = 2000;  // a button held this long unreported is let go
-constexpr int kMostRestWaits = 8;       // waits for an open sequence's rest in one read
-constexpr int kAnswerWaitMs = 200;      // longest wait at start-up for the terminal's answers
-constexpr uint16_t kFresh = 0xFFFF;     // a drawn cell not known to be on the terminal
+constexpr int kMostRestWaits = 8;            // waits for an open sequence's rest in one read
+constexpr int kAnswerWaitMs = 200;           // longest wait at start-up for the terminal's answers
+constexpr uint16_t kFresh = 0xFFFF;          // a drawn cell not known to be on the terminal
 terminal_host* leased = nullptr;
 
 void give_back_leased() {
@@ -167,8 +167,8 @@ bool terminal_host::start() {
     looks_.setup(colours, facts_.bright_codes, palette, term_attrs());
     for (const palette_entry& e : looks_.palette())
         init_color(short(e.number), to_1000(e.rgb[0]), to_1000(e.rgb[1]), to_1000(e.rgb[2]));
-    output_ = std::make_unique<screen_output>(
-        output_caps::from_terminal(colours, facts_.bright_codes));
+    output_ =
+        std::make_unique<screen_output>(output_caps::from_terminal(colours, facts_.bright_codes));
     for (int b = 0; b < 256; ++b) {
         if (utf8_) {
             glyph_[b].clear();
@@ -346,8 +346,8 @@ void terminal_host::paint() {
     const bool small = want_.rows > tr || want_.cols > tc;
     const int rows = std::min(want_.rows, small ? tr - 1 : tr);
     const int cols = std::min(want_.cols, tc);
-    bool full = drawn_rows_ != want_.rows || drawn_cols_ != want_.cols || drawn_mono_ != want_.mono ||
-                drawn_.size() != want_.cells.size();
+    bool full = drawn_rows_ != want_.rows || drawn_cols_ != want_.cols ||
+                drawn_mono_ != want_.mono || drawn_.size() != want_.cells.size();
     if (full) {
         output_->clear(looks_.plain());
         drawn_.assign(want_.cells.size(), kFresh);

@@ -110,18 +110,18 @@ class terminal_host final : public host {
     std::FILE* in_ = nullptr;
     looks looks_;
     std::unique_ptr<screen_output> output_;
-    std::string glyph_[256];  // what the terminal is sent for each CP437 byte
+    std::string glyph_[256];    // what the terminal is sent for each CP437 byte
     bool glyph_acs_[256] = {};  // in the alternate character set
     key_decoder keys_{true, true};
     key_table table_;
-    std::string held_back_;             // the start of a description's key, its rest to come
-    std::vector<unsigned char> buf_;    // a block read from the terminal
-    long last_mouse_us_ = 0;            // when the last mouse report came
+    std::string held_back_;                 // the start of a description's key, its rest to come
+    std::vector<unsigned char> buf_;        // a block read from the terminal
+    long last_mouse_us_ = 0;                // when the last mouse report came
     std::string modkeys_on_, modkeys_off_;  // xterm's marked function keys, asked and put back
-    std::vector<input_event> pending_;  // read while waiting for the start-up answers
-    termios shell_modes_{};             // the tty modes before the host took the terminal
-    std::string own_cursor_;            // what puts the terminal's cursor shape back
-    int cursor_answer_ = -1;            // the shape the terminal said it had, -1 for none
+    std::vector<input_event> pending_;      // read while waiting for the start-up answers
+    termios shell_modes_{};                 // the tty modes before the host took the terminal
+    std::string own_cursor_;                // what puts the terminal's cursor shape back
+    int cursor_answer_ = -1;                // the shape the terminal said it had, -1 for none
 
     // The display as last shown (cells with the pointer drawn in), and as drawn on the
     // terminal (the same cells, kFresh where not drawn yet).

@@ -303,8 +303,8 @@ void pty_session::key(const std::string& name) {
         bool digits = k.size() > 4 && k.compare(0, 2, "\x1b[") == 0 && semi != std::string::npos &&
                       k.find_first_not_of("0123456789;", 2) == k.size() - 1;
         char final = k.empty() ? 0 : k.back();
-        bool function = final == '~' ? std::atoi(k.c_str() + 2) >= 11
-                                     : final >= 'P' && final <= 'S';
+        bool function =
+            final == '~' ? std::atoi(k.c_str() + 2) >= 11 : final >= 'P' && final <= 'S';
         if (digits && function) vt_->to_program.insert(from + 2, ">");
     }
     send_emulator_output();
@@ -504,6 +504,10 @@ void pty_session::resize(int rows, int cols) {
 
 void pty_session::signal(int sig) {
     ::kill(program_, sig);
+}
+
+void pty_session::signal_job(int sig) {
+    ::kill(-program_, sig);
 }
 
 void pty_session::hang_up() {

@@ -123,6 +123,9 @@ class pty_session {
     // The process and its terminal.
     void resize(int rows, int cols);
     void signal(int sig);
+    // `sig` to the program's whole process group (its job, with job control), as fg and bg
+    // continue a job.
+    void signal_job(int sig);
     // The terminal goes away: the master side is closed (the program's side hangs up).
     // Nothing can be sent or read after it.
     void hang_up();
