@@ -190,4 +190,18 @@ TEST(TerminalModes, AltIsAskedForAsAnEscPrefixAfterTheTerminalsOwnSettingIsSaved
     EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{107, 330}));
 }
 
+TEST(TerminalModes, AnAltKeyArrivingAsAnEightBitLetterIsNamedByTheProbe) {
+    // Alt+a from a default xterm inside tmux: xterm sets the 8th bit, UTF-8 makes it á.
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    s.type("\xc3\xa1");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{160});
+    EXPECT_TRUE(s.wait_for_text("Alt+a sent as an 8-bit letter? Set xterm's metaSendsEscape"))
+        << s.screen_text();
+    s.type("k");
+    ASSERT_TRUE(probe::wait_keys(s, 2));
+    EXPECT_TRUE(s.wait_until([&] { return !s.contains("8-bit letter"); })) << "a plain key: gone";
+}
+
 }  // namespace
