@@ -64,12 +64,15 @@ output_caps output_caps::from_terminal(int colours, bool bright_codes) {
     c.cvvis = capability("cvvis");
     c.clear = capability("clear");
     c.bright_codes = colours >= 16 || bright_codes;
-    // The ANSI codes, as the description gives them (padding aside).
+    // The ANSI codes, as the description gives them (padding aside; colours 0-7 said in
+    // their 256-colour form, as urxvt's description does, are the ANSI ones too).
     auto is = [](const std::string& cap, const char* ansi) { return cap.empty() || cap == ansi; };
-    c.ansi = c.sgr0.find("\033[") != std::string::npos && is(c.bold, "\033[1m") &&
-             is(c.underline, "\033[4m") && is(c.blink, "\033[5m") && is(c.reverse, "\033[7m") &&
-             is(c.italic, "\033[3m") &&
-             (colours < 8 || (with(c.setaf, 1) == "\033[31m" && with(c.setab, 2) == "\033[42m"));
+    c.ansi =
+        c.sgr0.find("\033[") != std::string::npos && is(c.bold, "\033[1m") &&
+        is(c.underline, "\033[4m") && is(c.blink, "\033[5m") && is(c.reverse, "\033[7m") &&
+        is(c.italic, "\033[3m") &&
+        (colours < 8 || ((with(c.setaf, 1) == "\033[31m" || with(c.setaf, 1) == "\033[38;5;1m") &&
+                         (with(c.setab, 2) == "\033[42m" || with(c.setab, 2) == "\033[48;5;2m")));
     return c;
 }
 

@@ -165,8 +165,7 @@ class probe : public oScreen {
             char low = char(u & 0x7F);
             if (u >= 0xA0 && u <= 0xFF && std::isalnum(static_cast<unsigned char>(low)))
                 note = std::string("Alt+") + low +
-                       " sent as an 8-bit letter? Set xterm's metaSendsEscape (user guide, "
-                       "Terminals)";
+                       " as an 8-bit letter? Set xterm's metaSendsEscape (guide: Terminals)";
         }
         note.resize(79, ' ');
         writeat(1, 5, 12, 0, note.c_str());

@@ -197,7 +197,7 @@ TEST(TerminalModes, AnAltKeyArrivingAsAnEightBitLetterIsNamedByTheProbe) {
     s.type("\xc3\xa1");
     ASSERT_TRUE(probe::wait_keys(s, 1));
     EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{160});
-    EXPECT_TRUE(s.wait_for_text("Alt+a sent as an 8-bit letter? Set xterm's metaSendsEscape"))
+    EXPECT_TRUE(s.wait_for_text("Alt+a as an 8-bit letter? Set xterm's metaSendsEscape (guide: Terminals)"))
         << s.screen_text();
     s.type("k");
     ASSERT_TRUE(probe::wait_keys(s, 2));
