@@ -151,6 +151,19 @@ TEST_F(TomeholdTerminal, ATerminalsAnswerInTheMiddleOfTypingTypesNothing) {
     EXPECT_EQ(stored(0, 2), "TU");
 }
 
+TEST_F(TomeholdTerminal, ATerminalThatCannotHideTheCursorHasItInTheLastCell) {
+    // vt100 has no way to hide it: with no field current it stands where it shows least,
+    // not left behind the last thing drawn (a stray block in the menu).
+    auto s = start({.term = "vt100"});
+    ASSERT_TRUE(s->wait_settled());
+    EXPECT_EQ(s->cursor_x(), 80);
+    EXPECT_EQ(s->cursor_y(), 25);
+    open_add_books(*s);
+    ASSERT_TRUE(s->wait_settled());
+    EXPECT_LT(s->cursor_y(), 25) << "in the ISBN field";
+    leave(*s);
+}
+
 TEST_F(TomeholdTerminal, WhenTheTerminalGoesAwayTheProgramEndsAsByHangupAndKeepsTheBook) {
     for (bool nohup : {true, false}) {
         SCOPED_TRACE(nohup ? "SIGHUP ignored (nohup)" : "SIGHUP as by default");
