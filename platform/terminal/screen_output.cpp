@@ -64,6 +64,7 @@ output_caps output_caps::from_terminal(int colours, bool bright_codes) {
     c.cvvis = capability("cvvis");
     c.clear = capability("clear");
     c.bright_codes = colours >= 16 || bright_codes;
+    c.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
     // The ANSI codes, as the description gives them (padding aside; colours 0-7 said in
     // their 256-colour form, as urxvt's description does, are the ANSI ones too).
     auto is = [](const std::string& cap, const char* ansi) { return cap.empty() || cap == ansi; };

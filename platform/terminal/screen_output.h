@@ -32,6 +32,9 @@ struct output_caps {
     std::string clear;                // clear the screen, cursor home
     bool ansi = false;          // SGR: 0 1 3 4 5 7, 30-37 and 40-47 (so composed in one sequence)
     bool bright_codes = false;  // 90-97 and 100-107 for colours 8-15 (16-colour terminals)
+    // A character written in the last cell scrolls the screen (automatic margins without
+    // the VT100's wait at the margin): that cell is left alone.
+    bool last_cell_scrolls = false;
 
     // Reads them from the description ncurses has set up.
     static output_caps from_terminal(int colours, bool bright_codes);
@@ -55,6 +58,7 @@ class screen_output {
     void visibility(int v);
     bool can_hide() const { return !caps_.civis.empty(); }
     int visibility_now() const { return visibility_; }
+    const output_caps& caps() const { return caps_; }
     // The attributes plain (sgr0), as the terminal is given back.
     void reset();
 

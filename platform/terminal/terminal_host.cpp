@@ -359,8 +359,8 @@ void terminal_host::paint() {
         for (int x = 0; x < cols; ++x) {
             std::size_t i = std::size_t(y) * want_.cols + x;
             if (drawn_[i] != want_.cells[i]) {
-                // The terminal's last cell is left alone: a write there may scroll it.
-                if (y == tr - 1 && x == tc - 1) continue;
+                // The terminal's last cell is left alone where a write there scrolls.
+                if (y == tr - 1 && x == tc - 1 && output_->caps().last_cell_scrolls) continue;
                 put_cell(y, x, want_.cells[i], x == tc - 1);
                 drawn_[i] = want_.cells[i];
             }

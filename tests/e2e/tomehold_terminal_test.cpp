@@ -151,6 +151,20 @@ TEST_F(TomeholdTerminal, ATerminalsAnswerInTheMiddleOfTypingTypesNothing) {
     EXPECT_EQ(stored(0, 2), "TU");
 }
 
+TEST_F(TomeholdTerminal, TheScreensLastCellIsDrawnWhereAWriteThereDoesNotScroll) {
+    // xterm waits at the margin after the last column: the status row is whole.
+    for (const char* term : {"xterm-256color", "vt100"}) {
+        SCOPED_TRACE(term);
+        auto s = start({.term = term});
+        ASSERT_TRUE(s->wait_settled());
+        e2e::cell last = s->at(80, 25), before = s->at(79, 25);
+        EXPECT_EQ(last.bg, before.bg);
+        EXPECT_EQ(last.reverse, before.reverse);
+        EXPECT_TRUE(s->contains("EXit to DOS")) << "nothing scrolled";
+        EXPECT_NE(s->row_text(1).find_first_not_of(' '), std::string::npos) << s->screen_text();
+    }
+}
+
 TEST_F(TomeholdTerminal, ATerminalThatCannotHideTheCursorHasItInTheLastCell) {
     // vt100 has no way to hide it: with no field current it stands where it shows least,
     // not left behind the last thing drawn (a stray block in the menu).
