@@ -39,11 +39,11 @@ void push_function(int n, modifier m, std::vector<input_event>& out) {
     if (s != 0) out.push_back(input_event::extended(s));
 }
 
-// The editing key of a CSI or SS3 final (A B C D H F), if it is one.
 bool is_letter(int c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The editing key of a CSI or SS3 final (A B C D H F), if it is one.
 bool final_edit_key(int final, edit_key& k) {
     switch (final) {
         case 'A':
@@ -384,12 +384,17 @@ void key_decoder::paste_text(int c, std::vector<input_event>& out) {
         pasted(c, out);
         return;
     }
+    if (!utf8_) {  // another locale: the letter its encoding gives the byte, if any
+        if (c <= 0xFF && letters_[std::size_t(c - 0x80)] != 0)
+            pasted(letters_[std::size_t(c - 0x80)], out);
+        return;
+    }
     const int more = pc::utf8_follows(uint8_t(c));
-    if (utf8_ && more > 0) {
+    if (more > 0) {
         paste_more_ = more;
         paste_u_ = char32_t(c & (0x3F >> more));
     }
-    // Other bytes from 80h are no text: an 8-bit locale's meaning of them is not known here.
+    // Other bytes from 80h begin no character: no text.
 }
 
 // One character of a paste: text only (a CP437 code from 32, not DEL).

@@ -612,6 +612,7 @@ TEST(KeyDecoder, OutsideUtf8AHighByteIsTheLetterOfTheLocalesEncodingOrNothing) {
     pc::term::key_decoder d(false, true, {}, latin1);
     EXPECT_EQ(decode(d, bytes("\xe9\xe4\xa3\xd7k")), "130 132 156 107");
     EXPECT_EQ(decode(d, bytes("\x1b\xe9k")), "107") << "Alt with a letter the PC has no key for";
+    EXPECT_EQ(decode(d, bytes("\x1b[200~\xe9\xd7\r\xa3\x1b[201~")), "130 156") << "pasted";
     pc::term::key_decoder ascii(false, true);  // the C locale: no letters from 80h
     EXPECT_EQ(decode(ascii, bytes("\xe1\xf8\xb1\xa0\xffk")), "107") << "never Alt";
     EXPECT_EQ(decode(ascii, bytes("\x9b"
