@@ -6,7 +6,10 @@
 //
 // Motion reports carry no reliable button state: the state is kept from presses and
 // releases, so a release comes only for a button held and a press only for one that is up
-// (a second press of a held button is motion). Wheel and extra buttons are ignored. Cells are
+// (a second press of a held button is motion). The wheel's reports (buttons 64, away from
+// the user, and 65, toward; with any of the Shift, Alt and Ctrl bits 4, 8 and 16) are one
+// wheel step each; an SGR release of a wheel button, a wheel report with the motion bit,
+// the sideways wheel (66, 67) and the extra buttons (128 and up) are ignored. Cells are
 // 0-based; a coordinate before the first cell is the first cell.
 #pragma once
 
