@@ -174,10 +174,10 @@ void oList::setcurrent(int32_t n) {
     }
 }
 
-int oList::go(int32_t row, int32_t to) {
+int oList::go(int64_t row, int64_t to) {
     const int32_t was = current, wasfirst = first;
-    current = row;
-    first = to;
+    current = int32_t(std::clamp<int64_t>(row, 1, std::max<int32_t>(count, 1)));
+    first = int32_t(std::clamp<int64_t>(to, 1, std::max<int32_t>(count, 1)));
     follow();
     const bool moved = current != was || first != wasfirst;
     if (isopen == 1) {
@@ -194,12 +194,11 @@ int oList::go(int32_t row, int32_t to) {
     return moved ? scrolled : command::none;
 }
 
-int oList::showfrom(int32_t to) {
+int oList::showfrom(int64_t to) {
     follow();
     const int shown = std::max(1, getrowsshown());
-    to = std::clamp<int32_t>(to, 1, bar.lastfirst());
-    const int32_t row = std::clamp<int32_t>(current, to, to + shown - 1);
-    return go(row, to);
+    to = std::clamp<int64_t>(to, 1, bar.lastfirst());
+    return go(std::clamp<int64_t>(current, to, to + shown - 1), to);
 }
 
 // --- keys -------------------------------------------------------------------------------
@@ -211,7 +210,7 @@ int oList::handle_key_event() {
         return r;
     }
     follow();
-    const int32_t page = std::max(1, getrowsshown());
+    const int64_t page = std::max(1, getrowsshown()), at = current, top = first;
     const int k = getkeycode();
     switch (k) {
         case keys::enter:
@@ -231,16 +230,16 @@ int oList::handle_key_event() {
             return ntyped > 0 ? search() : command::none;
         case keys::up:
             cleartyped();
-            return go(current - 1, first);
+            return go(at - 1, top);
         case keys::down:
             cleartyped();
-            return go(current + 1, first);
+            return go(at + 1, top);
         case keys::pgup:
             cleartyped();
-            return go(current - page, first - page);
+            return go(at - page, top - page);
         case keys::pgdn:
             cleartyped();
-            return go(current + page, first + page);
+            return go(at + page, top + page);
         case keys::home:
             cleartyped();
             return go(1, 1);
@@ -297,7 +296,7 @@ int oList::handle_mouse_event() {
     if (mousex != right || mousey <= top || mousey >= bottom) return command::none;
     follow();
     return followbarpress(*this, bar, mousey, std::max(1, getrowsshown()), first,
-                          [this](int32_t to) { return showfrom(to); });
+                          [this](int64_t to) { return showfrom(to); });
 }
 
 int oList::pressrow(int y) {
@@ -329,7 +328,7 @@ int oList::pressrow(int y) {
 
 int oList::handle_wheel_event() {
     follow();
-    return showfrom(first + int32_t(wheelrows) * buttonw());
+    return showfrom(int64_t(first) + int64_t(wheelrows) * buttonw());
 }
 
 // --- the loop ---------------------------------------------------------------------------

@@ -127,11 +127,12 @@ class oList : public oWindow {
     // Asks the source for its count and keeps the bar and the view within it.
     void follow();
     // Makes `row` current with `first` the first row in view, both kept within the rows
-    // there are and the bar in view; draws what changed. scrolled, or command::none when
+    // there are and the bar in view (taken wide, so that a step past either end is no
+    // overflow); draws what changed. scrolled, or command::none when
     // nothing moved.
-    int go(int32_t row, int32_t first);
+    int go(int64_t row, int64_t first);
     // Shows the view from row `first`, the bar kept in it (see above); scrolled or none.
-    int showfrom(int32_t first);
+    int showfrom(int64_t first);
     // Draws row `row` where it is in view (a blank row past the last).
     void drawrow(int32_t row);
     // Draws the scroll bar on the right frame.

@@ -138,10 +138,10 @@ void oView::display_info() {
     drawplace();
 }
 
-int oView::showfrom(int32_t line, int32_t col) {
+int oView::showfrom(int64_t line, int64_t col) {
     const int32_t wasfirst = first, wascol = column;
-    first = line;
-    column = std::max<int32_t>(col, 1);
+    first = int32_t(std::clamp<int64_t>(line, 1, std::max<int32_t>(count, 1)));
+    column = int32_t(std::clamp<int64_t>(col, 1, INT32_MAX));
     follow();
     const bool moved = first != wasfirst || column != wascol;
     if (isopen == 1 && (moved || count != drawncount)) display_info();
@@ -164,34 +164,34 @@ int oView::handle_key_event() {
     const int r = oWindow::handle_key_event();
     if (r != command::none) return r;
     follow();
-    const int32_t page = std::max(1, getlinesshown());
-    const int32_t cols = std::max(1, wid - 2);
+    const int64_t page = std::max(1, getlinesshown()), cols = std::max(1, wid - 2);
+    const int64_t top = first, col = column;
     // Columns to the right stop where the widest line in view ends at the edge; a view
     // already past it (a wider line scrolled away) does not jump back.
-    const int32_t last = std::max(lastcolumn(), column);
+    const int64_t last = std::max<int64_t>(lastcolumn(), column);
     switch (getkeycode()) {
         case keys::esc:
             return command::finished;
         case keys::up:
-            return showfrom(first - 1, column);
+            return showfrom(top - 1, col);
         case keys::down:
-            return showfrom(first + 1, column);
+            return showfrom(top + 1, col);
         case keys::pgup:
-            return showfrom(first - page, column);
+            return showfrom(top - page, col);
         case keys::pgdn:
-            return showfrom(first + page, column);
+            return showfrom(top + page, col);
         case keys::home:
-            return showfrom(1, column);
+            return showfrom(1, col);
         case keys::end:
-            return showfrom(count, column);
+            return showfrom(count, col);
         case keys::left:
-            return showfrom(first, column - 1);
+            return showfrom(top, col - 1);
         case keys::right:
-            return showfrom(first, std::min(column + 1, last));
+            return showfrom(top, std::min(col + 1, last));
         case keys::ctrl_left:
-            return showfrom(first, column - cols);
+            return showfrom(top, col - cols);
         case keys::ctrl_right:
-            return showfrom(first, std::min(column + cols, last));
+            return showfrom(top, std::min(col + cols, last));
         default:
             return command::none;
     }
@@ -204,12 +204,12 @@ int oView::handle_mouse_event() {
     if (mousex != right || mousey <= top || mousey >= bottom) return command::none;
     follow();
     return followbarpress(*this, bar, mousey, std::max(1, getlinesshown()), first,
-                          [this](int32_t to) { return showfrom(to, column); });
+                          [this](int64_t to) { return showfrom(to, column); });
 }
 
 int oView::handle_wheel_event() {
     follow();
-    return showfrom(first + int32_t(wheellines) * buttonw(), column);
+    return showfrom(int64_t(first) + int64_t(wheellines) * buttonw(), column);
 }
 
 int oView::run() {

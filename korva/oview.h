@@ -111,7 +111,7 @@ class oView : public oWindow {
     void follow();
     // Shows the text from line `line` and column `col`, both kept within their limits; draws
     // the view when it moved. scrolled, or command::none when nothing moved.
-    int showfrom(int32_t line, int32_t col);
+    int showfrom(int64_t line, int64_t col);
     // Draws interior row y: the line there, or a blank row past the last.
     void drawline(int y);
     // Draws the scroll bar on the right frame.

@@ -66,10 +66,10 @@ class scrollbar {
 // scroll(first), which shows the view from row `first` and returns its command code; the
 // answer is the last such code that was not none (command::none when nothing moved).
 template <class Scroll>
-int followbarpress(event_handler& h, const scrollbar& bar, int y, int32_t page, int32_t first,
+int followbarpress(event_handler& h, const scrollbar& bar, int y, int64_t page, int64_t first,
                    Scroll scroll) {
     int moved = command::none;
-    auto go = [&](int32_t to) {
+    auto go = [&](int64_t to) {
         if (scroll(to) != command::none) moved = command::scrolled;
     };
     switch (bar.hit(y)) {

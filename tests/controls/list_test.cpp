@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -368,6 +369,31 @@ TEST(Lists, AMillionRowsAreAskedForOnlyWhereShown) {
         l.run();
         EXPECT_EQ(l.getcurrent(), 500000);
         EXPECT_LT(rows.asked, 10 * 12) << "each step redraws the rows in view at most";
+    }),
+              "");
+}
+
+// The largest count a source can give: steps past its end stop there, with no overflow.
+TEST(Lists, TheLargestCountStopsAtItsEnd) {
+    numbered rows(INT32_MAX);
+    pc::scripted_host h;
+    h.key("End").key("PgDn").key("Down").wheel(10, 5, 32767).drag(barx, 10, barx, 3);
+    h.key("End").key("Esc");
+    EXPECT_EQ(h.run([&] {
+        boot();
+        list l;
+        l.setsource(&rows);
+        l.openlist();
+        EXPECT_EQ(next_command(l), oList::scrolled);
+        EXPECT_EQ(l.getcurrent(), INT32_MAX);
+        EXPECT_EQ(l.getfirst(), INT32_MAX - 9);
+        EXPECT_EQ(next_command(l), command::none) << "PgDn at the end";
+        EXPECT_EQ(next_command(l), command::none) << "Down at the end";
+        EXPECT_EQ(next_command(l), command::none) << "the wheel at the end";
+        EXPECT_EQ(next_command(l), oList::scrolled) << "the thumb back to the top";
+        EXPECT_EQ(l.getfirst(), 1);
+        l.run();
+        EXPECT_EQ(l.getcurrent(), INT32_MAX);
     }),
               "");
 }

@@ -3,6 +3,7 @@
 // on the frame; a text shorter than the window and none at all.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -252,6 +253,37 @@ TEST(Viewer, AMillionLinesAreReadOnlyWhereShown) {
         v.run();
         EXPECT_EQ(v.getline(), 428568 - 10);
         EXPECT_LE(text.asked, 10 * 7);
+    }),
+              "");
+}
+
+// The largest count a source can give, and a line as wide as a line can be said to be:
+// steps past the ends stop there, with no overflow.
+TEST(Viewer, TheLargestCountsStopAtTheirEnds) {
+    struct huge : viewsource {
+        std::string text = std::string(200, 'x');
+        int32_t linecount() override { return INT32_MAX; }
+        viewline line(int32_t) override {
+            viewline l;
+            l.text = text.c_str();
+            l.length = int32_t(text.size());
+            static const viewrun wide{INT32_MAX - 5, INT32_MAX, 14, 1};
+            l.runs = &wide;
+            l.nruns = 1;
+            return l;
+        }
+    } text;
+    pc::scripted_host h;
+    h.key("End").key("PgDn").wheel(5, 5, 32767).key("Ctrl+Right").key("Ctrl+Right");
+    for (int i = 0; i < 10; ++i) h.key("Ctrl+Right");
+    h.key("Esc");
+    EXPECT_EQ(h.run([&] {
+        boot();
+        viewer v;
+        v.setsource(&text);
+        v.run();
+        EXPECT_EQ(v.getline(), INT32_MAX - 9);
+        EXPECT_EQ(v.getcolumn(), 200 - 38 + 1);
     }),
               "");
 }
