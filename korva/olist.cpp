@@ -108,7 +108,7 @@ void oList::follow() {
     current = std::clamp<int32_t>(current, 1, std::max<int32_t>(count, 1));
     if (count > 0) {
         if (current < first) first = current;
-        if (current > first + shown - 1) first = current - shown + 1;
+        if (int64_t(current) > int64_t(first) + shown - 1) first = current - shown + 1;
     }
     bar.set(count, shown, first);
 }
@@ -155,7 +155,7 @@ void oList::drawtyped() {
 void oList::display_info() {
     follow();
     drawncount = count;
-    for (int y = 1; y <= getrowsshown(); ++y) drawrow(first + y - 1);
+    for (int y = 1; y <= getrowsshown(); ++y) drawrow(first + (y - 1));
     drawbar();
     drawtyped();
 }
@@ -184,7 +184,7 @@ int oList::go(int64_t row, int64_t to) {
         if (count != drawncount) {
             display_info();  // the source changed: every row may show something else
         } else if (first != wasfirst) {
-            for (int y = 1; y <= getrowsshown(); ++y) drawrow(first + y - 1);
+            for (int y = 1; y <= getrowsshown(); ++y) drawrow(first + (y - 1));
             drawbar();
         } else if (moved) {
             drawrow(was);
@@ -281,7 +281,7 @@ int oList::moveto(int32_t row) {
     if (row < 1 || row > count) return command::none;
     const int shown = std::max(1, getrowsshown());
     // In view, the bar moves; out of it, the row comes to the top with those after it.
-    const bool inview = row >= first && row <= first + shown - 1;
+    const bool inview = row >= first && row <= int64_t(first) + shown - 1;
     return go(row, inview ? first : row);
 }
 
@@ -301,7 +301,7 @@ int oList::handle_mouse_event() {
 
 int oList::pressrow(int y) {
     follow();
-    const int32_t row = first + y - 1;
+    const int64_t row = int64_t(first) + y - 1;
     if (y < 1 || row > count) return command::none;  // the blank rows after the last
     int moved = go(row, first);
     // Wait for the release, on the screen's cells: it counts on the same row, inside.
@@ -318,10 +318,10 @@ int oList::pressrow(int y) {
     if (clickrow == row && ticksbetween(clicktick, now) <= doubleclickticks) {
         clickrow = 0;
         cleartyped();
-        pick = row;
+        pick = int32_t(row);
         return chosen;
     }
-    clickrow = row;
+    clickrow = int32_t(row);
     clicktick = now;
     return moved;
 }

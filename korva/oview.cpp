@@ -80,9 +80,9 @@ int32_t oView::lastcolumn() {
 // The line's bytes from `column` on, as far as the interior is wide, in the line's colours,
 // then each run where it meets the view.
 void oView::drawline(int y) {
-    const int32_t n = first + y - 1;
+    const int64_t n = int64_t(first) + y - 1;
     viewline l;
-    if (n >= 1 && n <= count && source != nullptr) l = source->line(n);
+    if (n >= 1 && n <= count && source != nullptr) l = source->line(int32_t(n));
     const int w = wid - 2;
     if (w < 1) return;
     const char* text = l.text != nullptr ? l.text : "";
