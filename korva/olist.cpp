@@ -210,7 +210,7 @@ int oList::handle_key_event() {
         return r;
     }
     follow();
-    const int64_t page = std::max(1, getrowsshown()), at = current, top = first;
+    const int64_t page = std::max(1, getrowsshown()), row = current, view = first;
     const int k = getkeycode();
     switch (k) {
         case keys::enter:
@@ -230,16 +230,16 @@ int oList::handle_key_event() {
             return ntyped > 0 ? search() : command::none;
         case keys::up:
             cleartyped();
-            return go(at - 1, top);
+            return go(row - 1, view);
         case keys::down:
             cleartyped();
-            return go(at + 1, top);
+            return go(row + 1, view);
         case keys::pgup:
             cleartyped();
-            return go(at - page, top - page);
+            return go(row - page, view - page);
         case keys::pgdn:
             cleartyped();
-            return go(at + page, top + page);
+            return go(row + page, view + page);
         case keys::home:
             cleartyped();
             return go(1, 1);

@@ -165,7 +165,7 @@ int oView::handle_key_event() {
     if (r != command::none) return r;
     follow();
     const int64_t page = std::max(1, getlinesshown()), cols = std::max(1, wid - 2);
-    const int64_t top = first, col = column;
+    const int64_t line = first, col = column;
     // Columns to the right stop where the widest line in view ends at the edge; a view
     // already past it (a wider line scrolled away) does not jump back.
     const int64_t last = std::max<int64_t>(lastcolumn(), column);
@@ -173,25 +173,25 @@ int oView::handle_key_event() {
         case keys::esc:
             return command::finished;
         case keys::up:
-            return showfrom(top - 1, col);
+            return showfrom(line - 1, col);
         case keys::down:
-            return showfrom(top + 1, col);
+            return showfrom(line + 1, col);
         case keys::pgup:
-            return showfrom(top - page, col);
+            return showfrom(line - page, col);
         case keys::pgdn:
-            return showfrom(top + page, col);
+            return showfrom(line + page, col);
         case keys::home:
             return showfrom(1, col);
         case keys::end:
             return showfrom(count, col);
         case keys::left:
-            return showfrom(top, col - 1);
+            return showfrom(line, col - 1);
         case keys::right:
-            return showfrom(top, std::min(col + 1, last));
+            return showfrom(line, std::min(col + 1, last));
         case keys::ctrl_left:
-            return showfrom(top, col - cols);
+            return showfrom(line, col - cols);
         case keys::ctrl_right:
-            return showfrom(top, std::min(col + cols, last));
+            return showfrom(line, std::min(col + cols, last));
         default:
             return command::none;
     }
