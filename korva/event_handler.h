@@ -48,11 +48,16 @@ inline constexpr int scrolled = 19;       // list, viewer: another row current, 
 // The poll of the keyboard and the mouse and its handlers (see above); every screen object is one.
 class event_handler : public key, public mouse {
   public:
-    virtual int handle_mouse_event();  // 0 here
-    virtual int handle_key_event();    // 0 here
-    virtual int run();                 // handle_events until lastcmd is 1; returns lastcmd
-    // The wheel turned (buttonw steps, with the pointer at buttonx, buttony); 0 here, and
-    // in every control that does not scroll.
+    // The object's answer to the mouse event just polled, a command code (command); this
+    // base answers command::none, and each class overrides it with its own handling.
+    virtual int handle_mouse_event();
+    // The object's answer to the key just read (getkeycode), a command code; this base
+    // answers command::none, and each class overrides it.
+    virtual int handle_key_event();
+    virtual int run();  // handle_events until lastcmd is 1; returns lastcmd
+    // The object's answer to the wheel turned (buttonw steps, the pointer at buttonx,
+    // buttony), a command code; this base answers command::none, and only the controls that
+    // scroll override it.
     virtual int handle_wheel_event();
 
     // The kind of the last poll (eventkind).

@@ -40,6 +40,7 @@
 // The rows of a list, given on demand by the caller (see above).
 class listsource {
   public:
+    // A source is the caller's: the list never deletes one.
     virtual ~listsource() = default;
     // The number of rows now (0 or more); asked at every redraw.
     virtual int32_t rowcount() = 0;
@@ -70,6 +71,7 @@ class oList : public oWindow {
     // An empty list in a window that can be dragged, closed, expanded and resized, as a new
     // window can; setlist gives it its place, size and colours.
     oList();
+    // Disposes the list's window if it is shown (the source is not the list's).
     ~oList() override;
 
     int handle_mouse_event() override;

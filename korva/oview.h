@@ -50,6 +50,7 @@ struct viewline {
 // The lines of a viewer, given on demand by the caller.
 class viewsource {
   public:
+    // A source is the caller's: the viewer never deletes one.
     virtual ~viewsource() = default;
     // The number of lines now (0 or more); asked at every redraw.
     virtual int32_t linecount() = 0;
@@ -65,6 +66,7 @@ class oView : public oWindow {
 
     // An empty viewer in a window that can be dragged, closed, expanded and resized.
     oView();
+    // Disposes the viewer's window if it is shown (the source is not the viewer's).
     ~oView() override;
 
     int handle_mouse_event() override;

@@ -18,19 +18,23 @@ TEST(Listdemo, KeysAndTypedSearchGoThroughTheMillionAndTheViewerShowsAReport) {
     ASSERT_TRUE(s.wait_for_text("1000000")) << s.screen_text();
     EXPECT_EQ(demo_test::col_of(s, 20, "Roro Rorora"), textx) << "the last title on the last row";
     s.type("ko");
-    ASSERT_TRUE(s.wait_until([&] { return demo_test::col_of(s, 4, "Koba Bababa") == textx; }))
-        << s.screen_text();
-    EXPECT_EQ(demo_test::col_of(s, 21, " ko "), textx) << "the typed text on the frame";
+    // The rows from the first title at or after "ko", the typed text on the frame.
+    ASSERT_TRUE(s.wait_until([&] {
+        return demo_test::col_of(s, 4, "Koba Bababa") == textx &&
+               demo_test::col_of(s, 21, " ko ") == textx;
+    })) << s.screen_text();
     s.key("Enter");
     ASSERT_TRUE(s.wait_for_text("Line 1 of 100000")) << s.screen_text();
-    EXPECT_TRUE(s.contains("Koba Bababa, part 1"));
+    EXPECT_TRUE(s.wait_for_text("Koba Bababa, part 1")) << s.screen_text();
     s.key("End");
     ASSERT_TRUE(s.wait_for_text("Line 99987 of 100000")) << s.screen_text();
     s.key("Ctrl+Right");
     ASSERT_TRUE(s.wait_for_text("Line 99987 of 100000, column 59")) << s.screen_text();
     s.key("Esc");
-    ASSERT_TRUE(s.wait_until([&] { return !s.contains("Line 9"); })) << s.screen_text();
-    EXPECT_EQ(demo_test::col_of(s, 4, "Koba Bababa"), textx) << "the list as it was under it";
+    ASSERT_TRUE(s.wait_until([&] {
+        return !s.contains("Line 9") && demo_test::col_of(s, 6, "Koba Babada") == textx;
+    })) << "the list as it was under it:\n"
+        << s.screen_text();
     ASSERT_TRUE(s.wait_settled());
     s.key("Esc");
     e2e::exit_status st = s.wait_exit();
@@ -55,7 +59,7 @@ TEST(Listdemo, TheWheelTheThumbADoubleClickAndTheCloseBoxes) {
     ASSERT_TRUE(s.click(30, 6));
     ASSERT_TRUE(s.click(30, 6));
     ASSERT_TRUE(s.wait_for_text("Line 1 of 100000")) << "a double click shows the report";
-    EXPECT_TRUE(s.contains("Roro Roroba, part 1")) << s.screen_text();
+    EXPECT_TRUE(s.wait_for_text("Roro Roroba, part 1")) << s.screen_text();
     ASSERT_TRUE(s.wait_settled());
     ASSERT_TRUE(s.click(13, 5));  // the viewer's close box
     ASSERT_TRUE(s.wait_until([&] { return !s.contains("Line 1 of"); })) << s.screen_text();
