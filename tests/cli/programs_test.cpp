@@ -28,6 +28,7 @@ const program kPrograms[] = {
     {"thbooks", THBOOKS_PATH, "tomehold", 2},      {"formdemo", FORMDEMO_PATH, "KORVA", 1},
     {"dialogdemo", DIALOGDEMO_PATH, "KORVA", 1},   {"buttondemo", BUTTONDEMO_PATH, "KORVA", 1},
     {"manybuttons", MANYBUTTONS_PATH, "KORVA", 1}, {"menudemo", MENUDEMO_PATH, "KORVA", 1},
+    {"listdemo", LISTDEMO_PATH, "KORVA", 1},
 };
 
 struct ran {
