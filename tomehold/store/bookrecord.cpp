@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+
+#include "tomehold/store/isbn.h"
 
 void padfield(char* text, int width) {
     size_t n = std::strlen(text);
@@ -77,6 +80,12 @@ bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n) {
     for (int f : {kIsbnField, kTitleField})
         if (onlyspaces(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f)))
             return fault(bookfaultkind::emptykey, f, "is empty", why, n);
+    const std::string_view isbntext(rec.bytes + bookfields[kIsbnField].offset,
+                                    size_t(fieldtextlen(rec, kIsbnField)));
+    if (const isbnread isbn = readisbn(isbntext); isbn.kind == isbnkind::wrongcheck) {
+        if (n > 0) std::snprintf(why, n, "%s", wrongcheckwords(isbntext, isbn.shouldbe).c_str());
+        return bookfaultkind::isbn;
+    }
     for (int f = 0; f < kBookFields; ++f) {
         if (bookfields[f].type != 'N') continue;
         if (readcount(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f), nullptr) ==

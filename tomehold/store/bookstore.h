@@ -52,6 +52,8 @@
 #include "storage/storecheck.h"
 #include "storage/storelock.h"
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/store/isbn.h"
+#include "tomehold/store/settings.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
 
@@ -132,7 +134,9 @@ class bookstore {
     bookstore& operator=(const bookstore&) = delete;
 
     // Takes the store's lock for program (storeprograms.h), whose name begins the texts of
-    // the outcome; opens the three files, creating those that are missing, then
+    // the outcome; reads the settings (TH.INI, settings.h: a damaged file refuses the store,
+    // unless newsettings, for a session that writes them anew); opens the three files,
+    // creating those that are missing, then
     // checks them and repairs what a crash left (an index missing beside a table of books is
     // built from it). A store another program holds, or one it cannot use, is refused before
     // any of its files is created or written (a store without a table is held through the
@@ -141,7 +145,7 @@ class bookstore {
     // an index that cannot be read as one, indexes of books whose table is missing, damage
     // that cannot be repaired. When creating a missing file fails, the files this open
     // created are removed again. On failure nothing is left open.
-    opening open(int program = kTomeholdProgram);
+    opening open(int program = kTomeholdProgram, bool newsettings = false);
     // Closes the title index, then the ISBN index, then the table, and gives up the lock.
     void close();
 
@@ -152,6 +156,16 @@ class bookstore {
     // an index is damaged (see broken) the count it had before.
     int32_t count() const;
 
+    // The store's settings as open read them (the defaults when TH.INI is missing or was
+    // damaged for a session opened with newsettings).
+    const storesettings& settings() const { return settings_; }
+    // Writes the settings (settings.h), as a change readers wait for; the store follows them
+    // from then on. False, with the reason.
+    bool setsettings(const storesettings& s, std::string* why);
+    // What to say of the open store besides its repairs (storenotes.h): ISBNs not in digit
+    // form, titles shared while editions is off. Walks both indexes.
+    std::vector<std::string> notes();
+
     // With on, the adds that follow are a group (S5): the table is synced by commit, not by
     // each add. Off again commits.
     bool groupsyncs(bool on, std::string* why);
@@ -160,17 +174,21 @@ class bookstore {
     bool commit(std::string* why);
 
     // Changes the live book of record recno to rec's fields (typed texts, NUL-terminated
-    // unless they fill their fields, completed in place as add completes them), with add's
-    // checks: bookfault (its text said, an empty key too), and no other book of rec's ISBN
-    // or title.
+    // unless they fill their fields, completed in place as add completes them, an ISBN as its
+    // digits), with add's checks: bookfault (its text said, an empty key too), and no other
+    // book of rec's ISBN (in any form) or, while editions is off, its title.
     changed change(int32_t recno, bookrecord& rec);
     // Deletes the live book of record recno: its record flagged deleted, its keys out of
     // both indexes.
     changed remove(int32_t recno);
 
-    // The record number of the stored book whose ISBN (f kIsbnField) or title (f
-    // kTitleField) is the text of field f in rec, completed as add completes it; -1 when
-    // there is none, or the store is not open.
+    // The record numbers of the stored books whose ISBN (f kIsbnField: in any written form,
+    // as ISBN-10 or ISBN-13, isbn.h findisbn) or title (f kTitleField: every edition) is the
+    // text of field f in rec, completed as add completes it; none when the store is not open.
+    std::vector<int32_t> findall(int f, const bookrecord& rec);
+    // The record numbers of the stored books of a typed ISBN (any length, isbn.h findisbn).
+    std::vector<int32_t> findbyisbn(std::string_view typed);
+    // The first of them; -1 when there is none.
     int32_t find(int f, const bookrecord& rec);
     // The stored record recno into rec; false when there is no such record, it is flagged
     // deleted, or it could not be read.
@@ -183,6 +201,7 @@ class bookstore {
         storefile index[kBookIndexes];  // as bookindexes
     };
     bool lockstore(opening& r);
+    bool readstoresettings(bool newsettings, opening& r);
     bool openfiles(const found& files, opening& r);
     void closefiles();
     bool opentable(const storefile& file, opening& r);
@@ -195,6 +214,8 @@ class bookstore {
     void takeback();
     void rebuild(int i);
     bool isopen() const;  // the table and every index open
+    std::vector<indexentry> matches(int i, const bookrecord& rec);
+    bool duplicate(int i, const bookrecord& rec, int32_t self, char* text, size_t n);
     bool changeable(int32_t recno, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
 
@@ -208,6 +229,7 @@ class bookstore {
     const char* broken = nullptr;
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
+    storesettings settings_;
 };
 
 // The signals that end the program (TERM, HUP, INT), held while an add or a change is under

@@ -46,14 +46,11 @@ bookstore::changed bookstore::change(int32_t recno, bookrecord& rec) {
     bookrecord now;
     if (!changeable(recno, now, r)) return r;
     if (bookfault(rec, r.text, sizeof r.text) != bookfaultkind::none) return r;
+    storedisbnform(rec);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     // Another book of the same ISBN or title refuses it; the book itself does not.
     for (int i = 0; i < kBookIndexes; ++i) {
-        const int32_t other = find(bookindexes[i].field, rec);
-        if (other < 0 || other == recno) continue;
-        std::snprintf(r.text, sizeof r.text, "Duplicate %s found: # %d, %d", bookindexes[i].which,
-                      indexes[i]->getstatus(), indexes[i]->lastop());
-        return r;
+        if (duplicate(i, rec, recno, r.text, sizeof r.text)) return r;
     }
     if (std::memcmp(now.bytes, rec.bytes, kBookRecordLen) == 0) {
         r.done = 1;

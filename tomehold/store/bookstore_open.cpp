@@ -79,6 +79,7 @@ bool maketable(storage::writerlock& lock, int& err) {
 void removeleftovers() {
     storage::removeunheld(kNewTableFile);
     for (const bookindex& x : bookindexes) std::remove(storage::buildingname(x.file).c_str());
+    std::remove(kNewSettingsFile);
 }
 
 // Whether an index that opened holds keys (whose books its table must then hold).
@@ -88,11 +89,15 @@ bool holdsbooks(const std::unique_ptr<keyindex>& index) {
 
 }  // namespace
 
-bookstore::opening bookstore::open(int program) {
+bookstore::opening bookstore::open(int program, bool newsettings) {
     close();
     program_ = program;
     opening r;
     if (!lockstore(r)) return r;
+    if (!readstoresettings(newsettings, r)) {
+        close();
+        return r;
+    }
     found files;
     files.table = lookat(kTableFile);
     for (int i = 0; i < kBookIndexes; ++i) files.index[i] = lookat(bookindexes[i].file);
@@ -100,6 +105,16 @@ bookstore::opening bookstore::open(int program) {
     lock.endchange();
     if (!r.ok) close();
     return r;
+}
+
+// The settings, read under the store's lock, before any book file: a damaged file refuses
+// the store with its line, unless this session writes the settings anew.
+bool bookstore::readstoresettings(bool newsettings, opening& r) {
+    const settingsread s = readsettings();
+    settings_ = s.ok ? s.settings : storesettings{};
+    if (s.ok || newsettings) return true;
+    std::snprintf(r.text, sizeof r.text, "%s: %s; %s\n", self(), s.why.c_str(), kSettingsRemedy);
+    return false;
 }
 
 // The store is this program's before anything of it is read: the lock on its table, or, for

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "tomehold/store/isbn.h"
 
 std::string_view fieldbytes(const bookrecord& rec, int f) {
     const char* p = rec.bytes + bookfields[f].offset;
@@ -89,6 +90,8 @@ bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why) {
         return false;
     }
     trimpadding(t.bytes);
+    // An ISBN by its rule: its digits alone, so a hyphenated ISBN-13 fits.
+    if (f == kIsbnField) return setisbn(rec, t.bytes, why);
     if (t.bytes.size() > size_t(d.width)) {
         *why = std::string(d.label) + " is too long: " + std::to_string(t.bytes.size()) +
                " characters, at most " + std::to_string(d.width) + " fit";

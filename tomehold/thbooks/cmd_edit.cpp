@@ -51,12 +51,19 @@ int refused(const std::string& isbn, const std::string& why) {
     return kExitRefused;
 }
 
-// A duplicate as import says one: "Duplicate TITLE Design Patterns".
+// Whether another book than recno holds field f of rec.
+bool another(writersession& store, int f, int32_t recno, const bookrecord& rec) {
+    for (int32_t other : store.findall(f, rec))
+        if (other != recno) return true;
+    return false;
+}
+
+// A duplicate as import says one: "Duplicate TITLE Design Patterns". The ISBN in either
+// form; the title only while the store's editions setting is off.
 bool duplicate(writersession& store, int32_t recno, const bookrecord& rec, std::string* why) {
-    const int32_t isbn = store.findisbn(rec), title = store.findtitle(rec);
-    if (isbn >= 0 && isbn != recno) {
+    if (another(store, kIsbnField, recno, rec)) {
         *why = "Duplicate ISBN " + fieldtext(rec, kIsbnField);
-    } else if (title >= 0 && title != recno) {
+    } else if (!store.settings().editions && another(store, kTitleField, recno, rec)) {
         *why = "Duplicate TITLE " + fieldtext(rec, kTitleField);
     } else {
         return false;

@@ -1,10 +1,12 @@
-// thbooks find [--any] TEXT: the book whose ISBN is TEXT and the books whose title begins
-// with TEXT, found through the indexes; then, with --any, the other books that hold TEXT in
+// thbooks find [--any] TEXT: the book whose ISBN is TEXT (in any written form of it or of its
+// other form, isbn.h) and the books whose title begins with TEXT (every edition), found
+// through the indexes; then, with --any, the other books that hold TEXT in
 // any field, letters in either case (casefold.h), found by reading every record.
 #include <cstring>
 #include <unordered_set>
 
 #include "tomehold/store/bookstore.h"
+#include "tomehold/store/isbn.h"
 #include "tomehold/thbooks/booklisting.h"
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/casefold.h"
@@ -15,15 +17,14 @@
 
 namespace {
 
-// Whether field f of the record is the key, whole (padded) or as a prefix.
-bool keyed(const bookrecord& rec, int f, const std::string& text, bool whole) {
+// Whether field f of the record is the key: the ISBN in any written form of either of its forms
+// (isbn.h), the title as a prefix.
+bool keyed(const bookrecord& rec, int f, const std::string& text) {
     const bookfield& d = bookfields[f];
-    if (int(text.size()) > d.width) return false;
-    if (std::memcmp(rec.bytes + d.offset, text.data(), text.size()) != 0) return false;
-    if (!whole) return true;
-    for (int i = int(text.size()); i < d.width; ++i)
-        if (rec.bytes[d.offset + i] != ' ') return false;
-    return true;
+    if (f == kIsbnField)
+        return sameisbn(std::string_view(rec.bytes + d.offset, size_t(d.width)), text);
+    return int(text.size()) <= d.width &&
+           std::memcmp(rec.bytes + d.offset, text.data(), text.size()) == 0;
 }
 
 bool holdsanywhere(const bookrecord& rec, const std::string& folded) {
@@ -43,7 +44,9 @@ int findbooks(const invocation& inv) {
 
     storereader reader;
     if (!reader.open(storereader::both)) return unusable(reader.error());
-    std::vector<int32_t> byisbn = keymatches(reader.isbnindex(), text, true, kIsbnKeyLen);
+    std::vector<int32_t> byisbn;
+    for (const indexentry& e : findisbn(reader.isbnindex(), text, kIsbnKeyLen))
+        byisbn.push_back(e.node.recno);
     std::vector<int32_t> bytitle = keymatches(reader.titleindex(), text, false, kTitleKeyLen);
     reader.endfirst();
 
@@ -52,17 +55,17 @@ int findbooks(const invocation& inv) {
     std::unordered_set<int32_t> listed;
     int found = 0;
     // The indexes name the records; each must still hold what it was found by.
-    const auto keyedby = [&](int f, bool whole) {
-        return [&, f, whole](int32_t recno, const bookrecord& rec) {
-            if (keyed(rec, f, text, whole) && listed.insert(recno).second) {
+    const auto keyedby = [&](int f) {
+        return [&, f](int32_t recno, const bookrecord& rec) {
+            if (keyed(rec, f, text) && listed.insert(recno).second) {
                 listing.add(rec);
                 ++found;
             }
             return true;
         };
     };
-    bool ok = reader.each(byisbn, keyedby(kIsbnField, true)) &&
-              reader.each(bytitle, keyedby(kTitleField, false));
+    bool ok =
+        reader.each(byisbn, keyedby(kIsbnField)) && reader.each(bytitle, keyedby(kTitleField));
     if (ok && inv.any) {
         const std::string folded = foldcase(text);
         ok = reader.each([&](int32_t recno, const bookrecord& rec) {
@@ -74,7 +77,14 @@ int findbooks(const invocation& inv) {
         });
     }
     listing.finish();
-    if (ok && found == 0)
-        std::fprintf(stderr, "thbooks: no book found for \"%s\"\n", joined.c_str());
+    if (ok && found == 0) {
+        // A typing slip in an ISBN is named: the check digit it should have.
+        const isbnread isbn = readisbn(text);
+        const std::string slip =
+            isbn.kind == isbnkind::wrongcheck
+                ? std::string(" (its check digit should be ") + isbn.shouldbe + ")"
+                : "";
+        std::fprintf(stderr, "thbooks: no book found for \"%s\"%s\n", joined.c_str(), slip.c_str());
+    }
     return endoutput(out, ok, reader.error(), found > 0 ? kExitDone : kExitRefused);
 }

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "tomehold/store/bookstore.h"
+#include "tomehold/store/isbn.h"
 #include "tomehold/thbooks/booklisting.h"
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
-#include "tomehold/thbooks/indexwalk.h"
 #include "tomehold/thbooks/storereader.h"
 
 namespace {
@@ -31,17 +31,16 @@ int showbook(const invocation& inv) {
     if (!commandtext(inv.args[0], "the ISBN", &isbn)) return kExitUnusable;
     storereader reader;
     if (!reader.open(storereader::byisbn)) return unusable(reader.error());
-    std::vector<int32_t> found = keymatches(reader.isbnindex(), isbn, true, kIsbnKeyLen);
+    std::vector<int32_t> found;
+    for (const indexentry& e : findisbn(reader.isbnindex(), isbn, kIsbnKeyLen))
+        found.push_back(e.node.recno);
     reader.endfirst();
 
     outfile out;
     bool shown = false;
-    std::string padded = isbn;
-    padded.resize(kIsbnKeyLen, ' ');
     const bool ok = reader.each(found, [&](int32_t, const bookrecord& rec) {
         // The index names the record; the record must still hold the ISBN.
-        if (std::memcmp(rec.bytes + bookfields[kIsbnField].offset, padded.data(), kIsbnKeyLen) != 0)
-            return true;
+        if (!sameisbn(fieldbytes(rec, kIsbnField), isbn)) return true;
         std::string& b = out.buffer();
         switch (inv.format) {
             case outformat::table:

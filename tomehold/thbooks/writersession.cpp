@@ -29,9 +29,7 @@ bool writersession::openandsay() {
 }
 
 int32_t writersession::findbook(const std::string& isbn, bookrecord& rec) {
-    if (isbn.size() > size_t(kIsbnKeyLen)) return -1;
-    bookrecord key;
-    std::memcpy(key.bytes + bookfields[kIsbnField].offset, isbn.data(), isbn.size());
-    const int32_t recno = findisbn(key);
-    return recno >= 0 && read(recno, rec) ? recno : -1;
+    for (int32_t recno : store_.findbyisbn(isbn))
+        if (read(recno, rec)) return recno;
+    return -1;
 }

@@ -34,13 +34,18 @@ class writersession {
     const std::string& error() const { return error_; }
     const std::vector<std::string>& repaired() const { return repaired_; }
 
-    // The stored book whose ISBN, or title, is that of rec; -1 when there is none.
+    // The stored book whose ISBN (in any form, isbn.h), or title, is that of rec; -1 when
+    // there is none.
     int32_t findisbn(const bookrecord& rec) { return store_.find(kIsbnField, rec); }
     int32_t findtitle(const bookrecord& rec) { return store_.find(kTitleField, rec); }
+    // Every stored book whose field f (ISBN or title) is that of rec.
+    std::vector<int32_t> findall(int f, const bookrecord& rec) { return store_.findall(f, rec); }
+    // The store's settings (TH.INI).
+    const storesettings& settings() const { return store_.settings(); }
     // The stored record recno; false when there is none.
     bool read(int32_t recno, bookrecord& rec) { return store_.read(recno, rec); }
-    // The live book whose ISBN is isbn (code page 437 bytes, as typed) into rec, and its
-    // record number; -1 when there is none.
+    // The live book whose ISBN is isbn (code page 437 bytes, as typed; any written form of
+    // it or of its other form, isbn.h) into rec, and its record number; -1 when there is none.
     int32_t findbook(const std::string& isbn, bookrecord& rec);
 
     // Stores a book whose fields hold their texts (each NUL-terminated unless it fills its
