@@ -8,12 +8,16 @@ namespace {
 // The PC BIOS keeps 15 keystrokes; keys beyond a full buffer are dropped, as it does.
 constexpr int kSize = 32;
 uint8_t buffer[kSize];
+char32_t stands_for[kSize];  // per byte: the character its key was typed for, or 0
 int head = 0, count = 0;
+// The last note not yet taken.
+char32_t noted = 0;
 
 }  // namespace
 
 void console_reset() {
     head = count = 0;
+    noted = 0;
 }
 
 bool console_empty() {
@@ -22,7 +26,12 @@ bool console_empty() {
 
 void console_apply(const input_event& e) {
     if (e.kind != input_event::key || count + e.nbytes > kSize) return;
-    for (int i = 0; i < e.nbytes; ++i) buffer[(head + count++) % kSize] = e.bytes[i];
+    if (e.nbytes == 0 && e.typed != 0) noted = e.typed;  // refused: said at once
+    for (int i = 0; i < e.nbytes; ++i) {
+        const int at = (head + count++) % kSize;
+        buffer[at] = e.bytes[i];
+        stands_for[at] = e.typed;
+    }
 }
 
 int key_waiting() {
@@ -33,9 +42,41 @@ int key_waiting() {
 uint8_t read_key_byte() {
     while (count == 0) settle(kQueryKeyboard, true);
     uint8_t b = buffer[head];
+    if (stands_for[head] != 0) noted = stands_for[head];
     head = (head + 1) % kSize;
     --count;
     return b;
+}
+
+void typed_events(char32_t c, std::vector<input_event>& out) {
+    const int b = cp437_from_unicode(c);
+    if (b >= 32 && b != 127) {
+        out.push_back(input_event::byte(uint8_t(b)));
+        return;
+    }
+    const nearest_letter n = cp437_nearest(c);
+    for (char ch : n.instead) {
+        input_event e = input_event::byte(static_cast<uint8_t>(ch));
+        e.typed = c;
+        out.push_back(e);
+    }
+    if (n.instead.empty()) {
+        input_event refused{input_event::key};
+        refused.typed = c;
+        out.push_back(refused);
+    }
+}
+
+bool take_typed_note(typed_note* out) {
+    if (noted == 0) return false;
+    out->typed = noted;
+    out->instead = cp437_nearest(noted);
+    noted = 0;
+    return true;
+}
+
+void bell() {
+    current_host().beep();
 }
 
 }  // namespace pc

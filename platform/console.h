@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "platform/cp437.h"
 #include "platform/host.h"
 
 namespace pc {
@@ -12,6 +14,26 @@ namespace pc {
 int key_waiting();
 // Reads one byte without echo, waiting for one when none is there.
 uint8_t read_key_byte();
+
+// The key events of character c typed at a keyboard (a host's decoding of what a terminal
+// sends): its code page 437 byte; for a letter the code page lacks, a key of each of its
+// nearest letters (cp437_nearest), each naming c; for any other character the keyboard cannot
+// type (one the code page lacks, a glyph of a control code), one event without bytes naming c:
+// the character refused, never dropped without a word.
+void typed_events(char32_t c, std::vector<input_event>& out);
+
+// A character typed that the keyboard could not type as itself.
+struct typed_note {
+    char32_t typed = 0;      // the character typed
+    nearest_letter instead;  // what it was typed as; empty for a character refused
+};
+// The note of the last key read, when it stood for such a character, or of a character refused
+// since: a program that says what was typed instead (a form's status row) asks after each key.
+// Each note is given once; false when there is none.
+bool take_typed_note(typed_note* out);
+
+// Sounds the PC's bell, as the BIOS does for a BEL written to the screen.
+void bell();
 
 // Stand-in internals: the keyboard buffer.
 void console_reset();

@@ -35,10 +35,14 @@ struct input_event {
     //@{
     // move, down, up: where the pointer is.
     int x = 0, y = 0;  // move, down, up: where the pointer is
+    //@}
+    // key: the character typed when the key stands for it, a letter code page 437 lacks typed
+    // as its nearest letters; with no bytes, a character the keyboard refused (console.h's
+    // typed_events). 0 for any other key.
+    char32_t typed = 0;
 
     // The key of byte b.
     static input_event byte(uint8_t b) { return {key, {b, 0}, 1}; }
-    //@}
     // The extended key of scan code scan (delivered as 0 and the scan code).
     static input_event extended(uint8_t scan) { return {key, {0, scan}, 2}; }
     // The pointer moved to cell (x, y).
@@ -114,6 +118,8 @@ class host {
     virtual void wait(input_sink& input, wait_kind kind) = 0;
     // Pauses for ms milliseconds.
     virtual void sleep(int ms) = 0;
+    // Sounds the bell; a host that has none does nothing.
+    virtual void beep() {}
 };
 
 // Attaches `h` as the host (not owned); nullptr detaches. Attaching resets the stand-in's

@@ -86,25 +86,28 @@ TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
-// Letters typed as UTF-8 reach the field as their code page 437 byte and are stored so;
-// letters the code page lacks are not taken. A dBASE reader decodes the table with the code
-// page its header names and reads the letters typed.
+// Letters typed in UTF-8 in a pseudo-terminal: those of code page 437 are stored as its bytes;
+// one it lacks as its nearest letters (Ł as L, œ as oe); a character with none (€) is not
+// typed. dbfread reads the table back.
 TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
     struct {
         const char* letter;
-        int byte;  // -1: not in code page 437, not taken
+        const char* stored;  // the field's bytes for it
+        const char* shown;   // UTF-8, as a reader decodes them
     } letters[] = {
-        {"ü", 0x81}, {"é", 0x82}, {"ß", 0xE1}, {"ö", 0x94}, {"Ä", 0x8E}, {"Å", 0x8F}, {"ñ", 0xA4},
-        {"ç", 0x87}, {"É", 0x90}, {"Æ", 0x92}, {"ÿ", 0x98}, {"£", 0x9C}, {"¿", 0xA8}, {"½", 0xAB},
-        {"α", 0xE0}, {"°", 0xF8}, {"€", -1},   {"Ł", -1},   {"ő", -1},   {"š", -1},   {"œ", -1},
+        {"ü", "\x81", "ü"}, {"é", "\x82", "é"}, {"ß", "\xE1", "ß"}, {"ö", "\x94", "ö"},
+        {"Ä", "\x8E", "Ä"}, {"Å", "\x8F", "Å"}, {"ñ", "\xA4", "ñ"}, {"ç", "\x87", "ç"},
+        {"É", "\x90", "É"}, {"Æ", "\x92", "Æ"}, {"ÿ", "\x98", "ÿ"}, {"£", "\x9C", "£"},
+        {"¿", "\xA8", "¿"}, {"½", "\xAB", "½"}, {"α", "\xE0", "α"}, {"°", "\xF8", "°"},
+        {"€", "", ""},      {"Ł", "L", "L"},    {"ő", "o", "o"},    {"š", "s", "s"},
+        {"œ", "oe", "oe"},  {"À", "A", "A"},    {"Ø", "O", "O"},
     };
     // The title is the letters with a slash after each, so each one's bytes can be found;
     // `taken` is what the field holds of it.
     std::string title, taken;
     for (auto& l : letters) {
         title += std::string(l.letter) + "/";
-        if (l.byte >= 0) taken += l.letter;
-        taken += "/";
+        taken += std::string(l.shown) + "/";
     }
     const std::string author = "Müller: Straße café";
     {
@@ -112,7 +115,12 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
         openaddbooks(s, "0");
         s.type("1");
         s.key("Enter");
+        ASSERT_TRUE(s.wait_settled());
+        const size_t before = s.output().size();
         s.type(title);
+        // The last letter typed instead is said on the status row; the refused € rang the bell.
+        ASSERT_TRUE(s.wait_for_text("U+00D8 (O with stroke) typed as O")) << s.screen_text();
+        EXPECT_NE(s.output().find('\a', before), std::string::npos) << "the bell";
         s.key("Enter");
         s.type(author);
         ASSERT_TRUE(s.wait_for_text(author)) << s.screen_text();
@@ -132,8 +140,7 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
     for (auto& l : letters) {
         size_t slash = stored.find('/', at);
         ASSERT_NE(slash, std::string::npos) << l.letter;
-        std::string want = l.byte >= 0 ? std::string(1, char(l.byte)) : "";
-        EXPECT_EQ(stored.substr(at, slash - at), want) << l.letter;
+        EXPECT_EQ(stored.substr(at, slash - at), l.stored) << l.letter;
         at = slash + 1;
     }
     EXPECT_EQ(rec.substr(1 + 75, 19),

@@ -23,6 +23,9 @@
 #include "storage/keyindex.h"
 #include "tomehold/store/bookrecord.h"
 
+// The characters of an ISBN-13 with its four hyphens: what the Add Books form's field takes.
+inline constexpr int kHyphenatedIsbn = 17;
+
 enum class isbnkind : uint8_t {
     text,        // not an ISBN: kept as typed
     isbn10,      // ten digits, the last maybe X, with a right check digit

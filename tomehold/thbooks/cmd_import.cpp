@@ -1,10 +1,12 @@
-// thbooks import FILE: books from a CSV file (importrow.h), each row through the checks Add
-// Books makes, then against the store and the rows before it: a row whose ISBN is stored
-// already is the same book when every field is the same (it was stored before, by an
-// earlier import of the file: it is not stored twice, and not refused), else it is refused
-// as a duplicate, as is one whose title is stored. Each refusal is said on standard error
-// with its line ("books.csv:17: Duplicate ISBN 0-201-63361-2"); at the end, one line says
-// how many books were stored, how many were in the store already and how many refused.
+// thbooks import [--nearest] FILE: books from a CSV file (importrow.h), each row through the
+// checks Add Books makes, then against the store and the rows before it: a row whose ISBN
+// (in either form) is stored already is the same book when every field is the same (it was
+// stored before, by an earlier import of the file: it is not stored twice, and not refused),
+// else it is refused as a duplicate, as is one whose title is stored while the store's
+// editions setting is off. With --nearest a letter code page 437 lacks is stored as its
+// nearest letters, and the last line counts the books that had one. Each refusal is said on
+// standard error with its line ("books.csv:17: Duplicate ISBN 0-201-63361-2"); at the end, one line
+// says how many books were stored, how many were in the store already and how many refused.
 //
 // thbooks is the store's writer meanwhile (writersession.h): while a tomehold has the
 // books open, import is refused with one line naming it. The books are made durable in
@@ -80,8 +82,8 @@ std::string plural(int64_t n, const char* one, const char* many) {
 
 class importer {
   public:
-    importer(const std::string& name, std::FILE* f, int64_t size)
-        : name_(name), reader_(f), bar_(stderr, size) {}
+    importer(const std::string& name, std::FILE* f, int64_t size, bool nearest)
+        : name_(name), reader_(f), bar_(stderr, size), nearest_(nearest) {}
 
     int run();
 
@@ -103,6 +105,9 @@ class importer {
     int64_t stored_ = 0, grouped_ = 0, already_ = 0, refused_ = 0;
     std::chrono::steady_clock::time_point groupstart_;
     bool failed_ = false;
+    bool nearest_ = false;  // --nearest
+    // The books with letters stored as their nearest: made durable, and in the group.
+    int64_t nearstored_ = 0, neargrouped_ = 0;
 };
 
 void importer::say(long line, const std::string& what) {
@@ -115,12 +120,12 @@ void importer::refuse(long line, const std::string& what) {
     ++refused_;
 }
 
-// A duplicate in words, with the line of this file that stored the other book.
-std::string duplicate(const char* which, const bookrecord& rec, int f,
+// A duplicate in words, with the line of this file that stored the other book (found by the
+// key the other book is stored with: an ISBN may be the other form of the row's).
+std::string duplicate(const char* which, const bookrecord& rec, int f, std::string_view other,
                       const std::map<std::string, long>& here) {
-    std::string key(fieldbytes(rec, f));
-    std::string s = std::string("Duplicate ") + which + " " + toutf8(key);
-    if (auto it = here.find(key); it != here.end())
+    std::string s = std::string("Duplicate ") + which + " " + toutf8(fieldbytes(rec, f));
+    if (auto it = here.find(std::string(other)); it != here.end())
         s += " (line " + std::to_string(it->second) + ")";
     return s;
 }
@@ -129,23 +134,30 @@ void importer::one(const csvrecord& r) {
     if (importcolumns::blank(r)) return;
     bookrecord rec;
     std::string why;
-    if (!columns_.record(r, rec, &why)) return refuse(r.line, why);
+    int near = 0;
+    if (!columns_.record(r, rec, &why, nearest_, &near)) return refuse(r.line, why);
     if (int32_t at = store_.findisbn(rec); at >= 0) {
         bookrecord have;
-        if (store_.read(at, have) && samebook(have, rec)) {
+        const bool read = store_.read(at, have);
+        if (read && samebook(have, rec)) {
             ++already_;
             return;
         }
-        return refuse(r.line, duplicate("ISBN", rec, kIsbnField, isbns_));
+        return refuse(r.line, duplicate("ISBN", rec, kIsbnField,
+                                        read ? fieldbytes(have, kIsbnField) : "", isbns_));
     }
-    if (store_.findtitle(rec) >= 0)
-        return refuse(r.line, duplicate("TITLE", rec, kTitleField, titles_));
+    // Several books may share a title while the store's editions setting is on.
+    if (!store_.settings().editions && store_.findtitle(rec) >= 0) {
+        return refuse(r.line,
+                      duplicate("TITLE", rec, kTitleField, fieldbytes(rec, kTitleField), titles_));
+    }
     if (!store_.add(rec, &why)) {
         say(r.line, why);
         failed_ = true;
         return;
     }
     if (grouped_++ == 0) groupstart_ = std::chrono::steady_clock::now();
+    if (near > 0) ++neargrouped_;
     isbns_.emplace(fieldbytes(rec, kIsbnField), r.line);
     titles_.emplace(fieldbytes(rec, kTitleField), r.line);
 }
@@ -164,17 +176,20 @@ bool importer::commit(bool now) {
         bar_.clear();
         std::fprintf(stderr, "thbooks: %s: the last %lld books may not be stored: %s\n",
                      name_.c_str(), static_cast<long long>(grouped_), why.c_str());
-        grouped_ = 0;
+        grouped_ = neargrouped_ = 0;
         failed_ = true;
         return false;
     }
     stored_ += grouped_;
-    grouped_ = 0;
+    nearstored_ += neargrouped_;
+    grouped_ = neargrouped_ = 0;
     return true;
 }
 
 std::string importer::summary() const {
     std::string s = name_ + ": " + plural(stored_, "book stored", "books stored");
+    if (nearstored_ > 0)
+        s += " (" + std::to_string(nearstored_) + " with letters as their nearest, --nearest)";
     if (already_ > 0) s += ", " + std::to_string(already_) + " in the store already";
     if (refused_ > 0) s += ", " + std::to_string(refused_) + " refused";
     return s;
@@ -233,7 +248,7 @@ int importbooks(const invocation& inv) {
     const int64_t size = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
     int status;
     {
-        importer im(name == "-" ? "standard input" : name, f, size);
+        importer im(name == "-" ? "standard input" : name, f, size, inv.nearest);
         status = im.run();
     }
     if (f != stdin) std::fclose(f);

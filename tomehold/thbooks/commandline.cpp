@@ -71,6 +71,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         } else if (a == "--any") {
             inv->any = true;
             given |= takesany;
+        } else if (a == "--nearest") {
+            inv->nearest = true;
+            given |= takesnearest;
         } else if (named(a, "--by")) {
             if (!value(argc, argv, i, "--by", &inv->by) ||
                 (inv->by != "isbn" && inv->by != "title")) {
@@ -111,7 +114,8 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
                ((given & ~c.options & takesformat) ? "--csv or --json"
                 : (given & ~c.options & takesany)  ? "--any"
                 : (given & ~c.options & takesby)   ? "--by"
-                                                   : "--from");
+                : (given & ~c.options & takesfrom) ? "--from"
+                                                   : "--nearest");
         return false;
     }
     if (inv->hasfrom && inv->by.empty()) {

@@ -5,7 +5,8 @@
 //
 // -C DIR works as if thbooks had been started in DIR (its store, and file names given);
 // --csv and --json choose the output of the listings (outformat.h); --any, --by and --from
-// belong to find and list. Each command says in its table entry (commands.h) which it takes.
+// belong to find and list, --nearest to import. Each command says in its table entry (commands.h)
+// which it takes.
 #pragma once
 
 #include <string>
@@ -20,9 +21,10 @@ struct invocation {
     const command* cmd = nullptr;
     std::string dir;  // -C: empty for the current folder
     outformat format = outformat::table;
-    bool any = false;  // --any
-    std::string by;    // --by: "isbn", "title", or empty (record order)
-    std::string from;  // --from
+    bool any = false;      // --any
+    bool nearest = false;  // --nearest: letters code page 437 lacks as its nearest
+    std::string by;        // --by: "isbn", "title", or empty (record order)
+    std::string from;      // --from
     bool hasfrom = false;
     std::vector<std::string> args;  // the command's arguments, after its words
     bool help = false;              // -h, --help
@@ -34,6 +36,7 @@ enum optionbit : unsigned {
     takesany = 2,
     takesby = 4,
     takesfrom = 8,
+    takesnearest = 16,
 };
 
 // Reads the command line; false, with the line to say, when it is wrong.

@@ -14,7 +14,7 @@ const command kCommandTable[] = {
     {"report reorder", "", takesformat, 0, 0, reorderreport},
     {"report inventory", "", takesformat, 0, 0, inventoryreport},
     {"export", "[FILE]", takesformat, 0, 1, exportbooks},
-    {"import", "FILE", 0, 1, 1, importbooks},
+    {"import", "[--nearest] FILE", takesnearest, 1, 1, importbooks},
     {"edit", "ISBN FIELD=VALUE...", 0, 2, -1, editbook},
     {"delete", "ISBN", 0, 1, 1, deletebook},
 };

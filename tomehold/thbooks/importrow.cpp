@@ -46,7 +46,8 @@ bool importcolumns::blank(const csvrecord& r) {
     return r.fault == nullptr;
 }
 
-bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why) const {
+bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why, bool nearest,
+                           int* near) const {
     rec = bookrecord{};
     if (r.fault != nullptr) {
         *why = r.fault;
@@ -65,7 +66,7 @@ bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why
                    " bytes, at most " + width + " characters fit";
             return false;
         }
-        if (!settext(rec, fields_[c], r.fields[c].text, why)) return false;
+        if (!settext(rec, fields_[c], r.fields[c].text, why, nearest, near)) return false;
     }
     char text[160];
     if (bookfault(rec, text, sizeof text) != bookfaultkind::none) {

@@ -7,11 +7,13 @@
 // (their fields stay blank). A column of another name, or one named twice, refuses the file.
 //
 // A row's texts are UTF-8; each is stored as code page 437 bytes, without trailing spaces
-// (the field's padding), leading spaces kept, as typed. A row is refused, with the reason,
-// when it breaks the CSV rules, has another number of fields than the header, holds a text
-// code page 437 does not have (or a control character, or bytes that are not UTF-8), or a
-// text longer than its field (never cut), or fails bookfault (bookrecord.h): an empty ISBN
-// or title, a count that is not a number its field holds.
+// (the field's padding), leading spaces kept, as typed; the ISBN by its rule
+// (tomehold/store/isbn.h: an ISBN as its digits, a wrong check digit refused). A row is
+// refused, with the reason, when it breaks the CSV rules, has another number of fields than
+// the header, holds a text code page 437 does not have (or a control character, or bytes that
+// are not UTF-8; with --nearest a letter it lacks is its nearest letters instead), or a text
+// longer than its field (never cut), or fails bookfault (bookrecord.h): an empty ISBN or
+// title, a count that is not a number its field holds.
 #pragma once
 
 #include <string>
@@ -25,8 +27,10 @@ class importcolumns {
     // Reads the header row; false, with the reason, when it names no book fields as above.
     bool header(const csvrecord& r, std::string* why);
     // The book of a row; false, with the reason ("Title is too long: 64 characters, at
-    // most 60 fit"), when it is refused.
-    bool record(const csvrecord& r, bookrecord& rec, std::string* why) const;
+    // most 60 fit"), when it is refused. With nearest, letters code page 437 lacks are stored
+    // as their nearest letters, counted in *near when given.
+    bool record(const csvrecord& r, bookrecord& rec, std::string* why, bool nearest = false,
+                int* near = nullptr) const;
     // Whether every field of the row is empty, as spreadsheets write rows at a sheet's end.
     static bool blank(const csvrecord& r);
 
