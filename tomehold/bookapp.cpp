@@ -25,10 +25,13 @@ bookapp::~bookapp() {
 }
 
 // Nothing has been drawn yet: the text goes to standard output and the terminal stays as it
-// was. The store has closed what it opened.
+// was. The store has closed what it opened. Besides its repairs, what the shop may want to act
+// on is said once: ISBNs not in digit form, titles shared while editions is off.
 void bookapp::openstore() {
     bookstore::opening r = store.open();
     for (const std::string& line : r.repaired) std::printf("%s\n", line.c_str());
+    if (r.ok)
+        for (const std::string& line : store.notes()) std::printf("tomehold: %s\n", line.c_str());
     std::fflush(stdout);
     if (r.ok) return;
     std::fputs(r.text, stdout);

@@ -420,4 +420,41 @@ TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
+// A store an older tomehold left: ISBNs typed with hyphens, and two books sharing a title while
+// editions was on, now off. The start says both once, in a line each, before the screen; a
+// scanner's burst of digits and Enter for a stored ISBN-10 is refused as its duplicate.
+TEST_F(Tomehold, AStoreMadeBeforeIsSaidOnceAtTheStartAndFoundByTheScannersForm) {
+    std::vector<std::string> recs;
+    for (auto [isbn, title] :
+         std::vector<std::pair<std::string, std::string>>{{"0-553-27747-2", "Pride and Prejudice"},
+                                                          {"0-14-143951-3", "Pride and Prejudice"},
+                                                          {"SHOP-1", "Emma"}}) {
+        std::string r = isbn;
+        r.resize(15, ' ');
+        r += title;
+        r.resize(337, ' ');
+        recs.push_back(r);
+    }
+    store_fixture::maketable(store_fixture::booklayout(), recs);
+    store_fixture::writefile("TH.INI", "editions = off\n");
+    e2e::pty_session s(TOMEHOLD_PATH);
+    openaddbooks(s, "3");
+    const std::string said = s.output();
+    EXPECT_NE(said.find("tomehold: 2 stored ISBNs are not in digit form; `thbooks rewrite isbns` "
+                        "rewrites them to their digits"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("tomehold: 1 title is shared by several books while editions is off"),
+              std::string::npos)
+        << said;
+    s.type("9780553277470\r");  // what a scanner sends: the digits, then Enter
+    s.type("Another copy");
+    ASSERT_TRUE(s.wait_for_text("Another copy"));
+    s.key("Alt+A");
+    EXPECT_TRUE(s.wait_for_text("Duplicate ISBN found: # 1, 3")) << s.screen_text();
+    s.key("Enter");
+    EXPECT_TRUE(s.wait_until([&] { return !s.contains("Error Message"); }));
+    EXPECT_EQ(quitandexit(s).code, 0);
+}
+
 }  // namespace

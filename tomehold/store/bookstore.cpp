@@ -194,12 +194,19 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
 
 std::vector<std::string> bookstore::notes() {
     if (!isopen()) return {};
-    int32_t notindigits = 0, sharedtitles = 0;
-    for (int i = 0; i < kBookIndexes; ++i) {
-        if (bookindexes[i].field == kIsbnField) notindigits = notindigitcount(*indexes[i]);
-        if (bookindexes[i].field == kTitleField) sharedtitles = sharedkeycount(*indexes[i]);
-    }
-    return storenotes(notindigits, sharedtitles, settings_);
+    return storenotes(int32_t(notindigits().size()), sharedtitles(), settings_);
+}
+
+std::vector<int32_t> bookstore::notindigits() {
+    for (int i = 0; i < kBookIndexes; ++i)
+        if (bookindexes[i].field == kIsbnField && indexes[i]) return notindigitrecords(*indexes[i]);
+    return {};
+}
+
+int32_t bookstore::sharedtitles() {
+    for (int i = 0; i < kBookIndexes; ++i)
+        if (bookindexes[i].field == kTitleField && indexes[i]) return sharedkeycount(*indexes[i]);
+    return 0;
 }
 
 bool bookstore::read(int32_t recno, bookrecord& rec) {

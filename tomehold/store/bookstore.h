@@ -165,6 +165,10 @@ class bookstore {
     // What to say of the open store besides its repairs (storenotes.h): ISBNs not in digit
     // form, titles shared while editions is off. Walks both indexes.
     std::vector<std::string> notes();
+    // The records whose ISBN is not in digit form (storenotes.h), in ISBN order; the titles
+    // more than one book holds. Each walks an index.
+    std::vector<int32_t> notindigits();
+    int32_t sharedtitles();
 
     // With on, the adds that follow are a group (S5): the table is synced by commit, not by
     // each add. Off again commits.

@@ -48,8 +48,12 @@ bookstore::changed bookstore::change(int32_t recno, bookrecord& rec) {
     if (bookfault(rec, r.text, sizeof r.text) != bookfaultkind::none) return r;
     storedisbnform(rec);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
-    // Another book of the same ISBN or title refuses it; the book itself does not.
+    // Another book of the same ISBN or title refuses it; the book itself does not, nor a key
+    // the change leaves as it is (titles several books came to share while editions was on
+    // stay theirs).
     for (int i = 0; i < kBookIndexes; ++i) {
+        const bookfield& d = bookfields[bookindexes[i].field];
+        if (std::memcmp(now.bytes + d.offset, rec.bytes + d.offset, size_t(d.width)) == 0) continue;
         if (duplicate(i, rec, recno, r.text, sizeof r.text)) return r;
     }
     if (std::memcmp(now.bytes, rec.bytes, kBookRecordLen) == 0) {

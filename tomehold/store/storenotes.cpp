@@ -23,12 +23,13 @@ void eachentry(keyindex& index, const std::function<void(const idxnode&)>& fn) {
 
 }  // namespace
 
-int32_t notindigitcount(keyindex& isbns) {
-    int32_t count = 0;
+std::vector<int32_t> notindigitrecords(keyindex& isbns) {
+    std::vector<int32_t> out;
     eachentry(isbns, [&](const idxnode& n) {
-        if (notindigitform(std::string_view(n.key, strnlen(n.key, sizeof n.key)))) ++count;
+        if (notindigitform(std::string_view(n.key, strnlen(n.key, sizeof n.key))))
+            out.push_back(n.recno);
     });
-    return count;
+    return out;
 }
 
 int32_t sharedkeycount(keyindex& titles) {

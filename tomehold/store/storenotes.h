@@ -12,9 +12,10 @@
 #include "storage/keyindex.h"
 #include "tomehold/store/settings.h"
 
-// The keys of an ISBN index that are ISBNs not in digit form (isbn.h notindigitform): what
-// `thbooks rewrite isbns` rewrites. Walks every entry.
-int32_t notindigitcount(keyindex& isbns);
+// The record numbers of the entries of an ISBN index whose keys are ISBNs not in digit form
+// (isbn.h notindigitform), in key order: what `thbooks rewrite isbns` rewrites. Walks every
+// entry.
+std::vector<int32_t> notindigitrecords(keyindex& isbns);
 // The titles (keys) that more than one entry of a title index holds. Walks every entry.
 int32_t sharedkeycount(keyindex& titles);
 

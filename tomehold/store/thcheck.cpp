@@ -1,13 +1,15 @@
-// thcheck: checks a book store (TH.DBF, Th.001, Th.002) against every rule of the files'
-// formats and against each other, and prints what is wrong, one finding a line.
+// thcheck: checks a book store (TH.DBF, Th.001, Th.002, and its settings TH.INI) against every
+// rule of the files' formats and against each other, and prints what is wrong, one finding a
+// line; of a sound store, what the shop may want to act on, once, in lines beginning "note:"
+// (ISBNs not in digit form, titles shared while editions is off).
 //
 //   thcheck [DIR]            check the store in DIR (the current directory by default)
 //   thcheck --repair [DIR]   repair it as tomehold's start-up does, then check it again
 //
 // Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
 // 2 it cannot be used (no table, a file that cannot be read or is not a regular file, a
-// table that is not a book table, damage that cannot be repaired, a store another program
-// holds for --repair, or changes for longer than a check waits).
+// table that is not a book table, a damaged settings file, damage that cannot be repaired, a
+// store another program holds for --repair, or changes for longer than a check waits).
 //
 // The check only reads: every file is opened for reading only, and no byte or time of any
 // changes. It waits for an add under way in another program to end (storage/storelock.h),
@@ -25,7 +27,9 @@
 #include "storage/storelock.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
+#include "tomehold/store/settings.h"
 #include "tomehold/store/storefile.h"
+#include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
 
 namespace {
@@ -66,10 +70,40 @@ std::vector<storage::finding> checkstore(bool* unusable) {
     return found;
 }
 
+// The settings file: a damaged one is a store the programs refuse (they do not guess a
+// setting), said with how to write it anew.
+bool settingsusable(std::string* line) {
+    const settingsread s = readsettings();
+    if (s.ok) return true;
+    *line = s.why + "; " + kSettingsRemedy;
+    return false;
+}
+
+// What the shop may want to act on in a sound store, said once after the check: ISBNs not in
+// digit form, titles shared while editions is off (storenotes.h). The indexes are read only.
+void saynotes() {
+    const settingsread s = readsettings();
+    if (!s.ok) return;
+    int32_t notindigits = 0, shared = 0;
+    for (const bookindex& x : bookindexes) {
+        keyindex index(storage::exactpath, x.file, x.keylen, true);
+        if (index.getstatus() != keyindex::kStatusOk) return;
+        if (x.field == kIsbnField) notindigits = int32_t(notindigitrecords(index).size());
+        if (x.field == kTitleField) shared = sharedkeycount(index);
+    }
+    for (const std::string& line : storenotes(notindigits, shared, s.settings))
+        std::printf("note: %s\n", line.c_str());
+}
+
 int report(const std::vector<storage::finding>& found, bool unusable) {
     for (const storage::finding& f : found) std::printf("%s\n", f.line().c_str());
-    if (unusable) return kUnusable;
-    return found.empty() ? kSound : kDamaged;
+    std::string settings;
+    const bool usablesettings = settingsusable(&settings);
+    if (!usablesettings) std::printf("%s\n", settings.c_str());
+    if (unusable || !usablesettings) return kUnusable;
+    if (!found.empty()) return kDamaged;
+    saynotes();
+    return kSound;
 }
 
 // The check alone, a reader: it waits for the change under way, if any, to end.

@@ -59,11 +59,15 @@ bool another(writersession& store, int f, int32_t recno, const bookrecord& rec) 
 }
 
 // A duplicate as import says one: "Duplicate TITLE Design Patterns". The ISBN in either
-// form; the title only while the store's editions setting is off.
-bool duplicate(writersession& store, int32_t recno, const bookrecord& rec, std::string* why) {
+// form; the title only while the store's editions setting is off, and only a title the edit
+// changes (one several books came to share while editions was on stays theirs).
+bool duplicate(writersession& store, int32_t recno, const bookrecord& was, const bookrecord& rec,
+               std::string* why) {
     if (another(store, kIsbnField, recno, rec)) {
         *why = "Duplicate ISBN " + fieldtext(rec, kIsbnField);
-    } else if (!store.settings().editions && another(store, kTitleField, recno, rec)) {
+    } else if (!store.settings().editions &&
+               fieldbytes(was, kTitleField) != fieldbytes(rec, kTitleField) &&
+               another(store, kTitleField, recno, rec)) {
         *why = "Duplicate TITLE " + fieldtext(rec, kTitleField);
     } else {
         return false;
@@ -92,7 +96,7 @@ int editbook(const invocation& inv) {
     char fault[160];
     if (bookfault(rec, fault, sizeof fault) != bookfaultkind::none) return refused(given, fault);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
-    if (duplicate(store, recno, rec, &why)) return refused(given, why);
+    if (duplicate(store, recno, was, rec, &why)) return refused(given, why);
     bookstore::changed c = store.change(recno, rec);
     if (c.done != 1) {
         std::fprintf(stderr, "thbooks: %s: %s\n", given.c_str(), c.text);

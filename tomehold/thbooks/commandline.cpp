@@ -105,7 +105,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
     const std::string first = words.front();
     inv->cmd = lookup(words);
     if (inv->cmd == nullptr) {
-        *why = first == "report" ? "report takes reorder or inventory" : "unknown command " + first;
+        *why = first == "report"    ? "report takes reorder or inventory"
+               : first == "rewrite" ? "rewrite takes isbns"
+                                    : "unknown command " + first;
         return false;
     }
     const command& c = *inv->cmd;

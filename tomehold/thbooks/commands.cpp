@@ -17,6 +17,8 @@ const command kCommandTable[] = {
     {"import", "[--nearest] FILE", takesnearest, 1, 1, importbooks},
     {"edit", "ISBN FIELD=VALUE...", 0, 2, -1, editbook},
     {"delete", "ISBN", 0, 1, 1, deletebook},
+    {"rewrite isbns", "", 0, 0, 0, rewriteisbns},
+    {"setting", "[editions [on|off]]", 0, 0, 2, changesetting},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 

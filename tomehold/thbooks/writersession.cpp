@@ -5,8 +5,8 @@
 
 #include "tomehold/store/storeprograms.h"
 
-bool writersession::open() {
-    bookstore::opening o = store_.open(kThbooksProgram);
+bool writersession::open(bool newsettings) {
+    bookstore::opening o = store_.open(kThbooksProgram, newsettings);
     repaired_ = o.repaired;
     if (o.ok) return true;
     error_ = o.text;
@@ -21,8 +21,8 @@ bool writersession::add(bookrecord& rec, std::string* why) {
     return false;
 }
 
-bool writersession::openandsay() {
-    const bool opened = open();
+bool writersession::openandsay(bool newsettings) {
+    const bool opened = open(newsettings);
     for (const std::string& line : repaired_) std::fprintf(stderr, "%s\n", line.c_str());
     if (!opened) std::fprintf(stderr, "%s\n", error_.c_str());
     return opened;

@@ -27,10 +27,11 @@ class writersession {
     writersession& operator=(const writersession&) = delete;
 
     // Takes the store in the current folder; false, with the line to say (error), when it is
-    // refused. repaired() tells what the open repaired, one line each.
-    bool open();
+    // refused. repaired() tells what the open repaired, one line each. newsettings: the
+    // session writes the settings anew, so a damaged TH.INI does not refuse it.
+    bool open(bool newsettings = false);
     // The same, the repairs said on standard error, and the refusal too (then false).
-    bool openandsay();
+    bool openandsay(bool newsettings = false);
     const std::string& error() const { return error_; }
     const std::vector<std::string>& repaired() const { return repaired_; }
 
@@ -40,8 +41,14 @@ class writersession {
     int32_t findtitle(const bookrecord& rec) { return store_.find(kTitleField, rec); }
     // Every stored book whose field f (ISBN or title) is that of rec.
     std::vector<int32_t> findall(int f, const bookrecord& rec) { return store_.findall(f, rec); }
-    // The store's settings (TH.INI).
+    // The store's settings (TH.INI), and them written (bookstore.h).
     const storesettings& settings() const { return store_.settings(); }
+    bool setsettings(const storesettings& s, std::string* why) {
+        return store_.setsettings(s, why);
+    }
+    // The records whose ISBN is not in digit form; the titles several books share.
+    std::vector<int32_t> notindigits() { return store_.notindigits(); }
+    int32_t sharedtitles() { return store_.sharedtitles(); }
     // The stored record recno; false when there is none.
     bool read(int32_t recno, bookrecord& rec) { return store_.read(recno, rec); }
     // The live book whose ISBN is isbn (code page 437 bytes, as typed; any written form of

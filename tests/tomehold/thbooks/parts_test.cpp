@@ -261,7 +261,12 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         {{"show"}, "usage: thbooks show ISBN", {}},
         {{"show", "1", "2"}, "usage: thbooks show ISBN", {}},
         {{"find"}, "usage: thbooks find [--any] TEXT", {}},
-        {{"import"}, "usage: thbooks import FILE", {}},
+        {{"import"}, "usage: thbooks import [--nearest] FILE", {}},
+        {{"import", "--nearest", "b.csv"}, "import", {"b.csv"}},
+        {{"find", "--nearest", "x"}, "find takes no --nearest", {}},
+        {{"rewrite", "isbns"}, "rewrite isbns", {}},
+        {{"rewrite"}, "rewrite takes isbns", {}},
+        {{"setting", "editions", "on"}, "setting", {"editions", "on"}},
         {{"list", "extra"}, "usage: thbooks list [--by isbn|title] [--from TEXT]", {}},
     };
     for (auto& c : cases) {
