@@ -83,5 +83,7 @@ enum class bookfaultkind : uint8_t {
 // itself right-aligns numbers with leading spaces. The text is not changed: a count is
 // stored as typed. `why` (n bytes, always terminated) names the field in words, "" when the
 // book is sound ("ISBN is empty", "ISBN 0-201-63361-X: the check digit should be 2", "Books
-// on Hand must be a number from -99.9 to 999.9, one decimal at most").
-bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n);
+// on Hand must be a number from -99.9 to 999.9, one decimal at most"). Without testisbn the
+// check digit is not tested: a change that keeps the ISBN a store made before holds keeps it,
+// whatever it is.
+bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n, bool testisbn = true);

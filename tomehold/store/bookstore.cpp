@@ -189,17 +189,22 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
     inchange during{lock};
     if (!writesettings(s, why)) return false;
     settings_ = s;
+    settingsfile_ = true;
     return true;
 }
 
+// Titles can be shared only once editions was on, which a settings file says: a store without
+// one needs no walk of its titles.
 std::vector<std::string> bookstore::notes() {
     if (!isopen()) return {};
-    return storenotes(int32_t(notindigits().size()), sharedtitles(), settings_);
+    const int32_t shared = settingsfile_ && !settings_.editions ? sharedtitles() : 0;
+    return storenotes(int32_t(notindigits().size()), shared, settings_);
 }
 
 std::vector<int32_t> bookstore::notindigits() {
     for (int i = 0; i < kBookIndexes; ++i)
-        if (bookindexes[i].field == kIsbnField && indexes[i]) return notindigitrecords(*indexes[i]);
+        if (bookindexes[i].field == kIsbnField && indexes[i])
+            return notindigitrecords(bookindexes[i].file, bookindexes[i].keylen);
     return {};
 }
 

@@ -234,6 +234,7 @@ class bookstore {
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
     storesettings settings_;
+    bool settingsfile_ = false;  // TH.INI was there (or written since)
 };
 
 // The signals that end the program (TERM, HUP, INT), held while an add or a change is under

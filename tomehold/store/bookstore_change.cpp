@@ -45,8 +45,15 @@ bookstore::changed bookstore::change(int32_t recno, bookrecord& rec) {
     changed r;
     bookrecord now;
     if (!changeable(recno, now, r)) return r;
-    if (bookfault(rec, r.text, sizeof r.text) != bookfaultkind::none) return r;
-    storedisbnform(rec);
+    // An ISBN the change leaves as it is stays as it is stored, in whatever form (rewritten to
+    // its digits only on request); a new one goes by the ISBN rule.
+    bookrecord isbn = rec;
+    completefield(isbn, kIsbnField);
+    const bool newisbn = std::memcmp(isbn.bytes + bookfields[kIsbnField].offset,
+                                     now.bytes + bookfields[kIsbnField].offset,
+                                     size_t(bookfields[kIsbnField].width)) != 0;
+    if (bookfault(rec, r.text, sizeof r.text, newisbn) != bookfaultkind::none) return r;
+    if (newisbn) storedisbnform(rec);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     // Another book of the same ISBN or title refuses it; the book itself does not, nor a key
     // the change leaves as it is (titles several books came to share while editions was on

@@ -112,6 +112,7 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
 bool bookstore::readstoresettings(bool newsettings, opening& r) {
     const settingsread s = readsettings();
     settings_ = s.ok ? s.settings : storesettings{};
+    settingsfile_ = s.present;
     if (s.ok || newsettings) return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s; %s\n", self(), s.why.c_str(), kSettingsRemedy);
     return false;

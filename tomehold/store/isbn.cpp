@@ -157,6 +157,10 @@ std::string otherisbnform(std::string_view digits) {
 
 bool notindigitform(std::string_view stored) {
     stored = withoutpadding(stored);
+    // Most keys hold no hyphen, space or small x: nothing to read further.
+    bool other = false;
+    for (char c : stored) other = other || c == ' ' || c == '-' || c == 'x';
+    if (!other) return false;
     const isbnread r = readisbn(stored);
     return (r.kind == isbnkind::isbn10 || r.kind == isbnkind::isbn13) && r.digits != stored;
 }

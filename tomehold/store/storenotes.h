@@ -12,10 +12,10 @@
 #include "storage/keyindex.h"
 #include "tomehold/store/settings.h"
 
-// The record numbers of the entries of an ISBN index whose keys are ISBNs not in digit form
-// (isbn.h notindigitform), in key order: what `thbooks rewrite isbns` rewrites. Walks every
-// entry.
-std::vector<int32_t> notindigitrecords(keyindex& isbns);
+// The record numbers of the entries of the ISBN index at indexpath (keys of keylen bytes) whose
+// keys are ISBNs not in digit form (isbn.h notindigitform), in record order: what `thbooks
+// rewrite isbns` rewrites. Reads every entry of the file, for reading only.
+std::vector<int32_t> notindigitrecords(const char* indexpath, size_t keylen);
 // The titles (keys) that more than one entry of a title index holds. Walks every entry.
 int32_t sharedkeycount(keyindex& titles);
 

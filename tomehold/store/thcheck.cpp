@@ -86,10 +86,12 @@ void saynotes() {
     if (!s.ok) return;
     int32_t notindigits = 0, shared = 0;
     for (const bookindex& x : bookindexes) {
+        if (x.field == kIsbnField)
+            notindigits = int32_t(notindigitrecords(x.file, x.keylen).size());
+        // Titles are shared only once editions was on, which a settings file says.
+        if (x.field != kTitleField || !s.present || s.settings.editions) continue;
         keyindex index(storage::exactpath, x.file, x.keylen, true);
-        if (index.getstatus() != keyindex::kStatusOk) return;
-        if (x.field == kIsbnField) notindigits = int32_t(notindigitrecords(index).size());
-        if (x.field == kTitleField) shared = sharedkeycount(index);
+        if (index.getstatus() == keyindex::kStatusOk) shared = sharedkeycount(index);
     }
     for (const std::string& line : storenotes(notindigits, shared, s.settings))
         std::printf("note: %s\n", line.c_str());

@@ -94,7 +94,11 @@ int editbook(const invocation& inv) {
         if (!settext(rec, a.field, a.value, &why)) return refused(given, why);
     }
     char fault[160];
-    if (bookfault(rec, fault, sizeof fault) != bookfaultkind::none) return refused(given, fault);
+    // An ISBN the edit leaves as it is is not tested again: a store made before may hold one
+    // whose check digit is wrong.
+    const bool newisbn = fieldbytes(was, kIsbnField) != fieldbytes(rec, kIsbnField);
+    if (bookfault(rec, fault, sizeof fault, newisbn) != bookfaultkind::none)
+        return refused(given, fault);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     if (duplicate(store, recno, was, rec, &why)) return refused(given, why);
     bookstore::changed c = store.change(recno, rec);

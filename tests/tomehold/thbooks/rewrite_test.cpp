@@ -84,6 +84,13 @@ TEST_F(Rewrite, HyphenatedIsbnsOfAStoreMadeBeforeAreFoundThenRewrittenToTheirDig
         EXPECT_EQ(thbooks(std::string("find ") + typed).status, 0) << typed;
     }
 
+    // Only on request: an edit that leaves the ISBN keeps it as it is stored, even one whose
+    // check digit is wrong.
+    EXPECT_EQ(thbooks("edit 0-553-27747-2 price=1"),
+              (ran{0, "0-553-27747-2: Price: (empty) -> 1\n", ""}));
+    EXPECT_EQ(thbooks("edit 0-201-63361-X price=2").status, 0);
+    EXPECT_EQ(isbnsbyrecord().substr(0, 14), "0-553-27747-2|");
+
     ran r = thbooks("rewrite isbns");
     EXPECT_EQ(r, (ran{1,
                       "0-553-27747-2 -> 0553277472 (A Tale)\n"
