@@ -287,7 +287,8 @@ TEST_F(StoreAlone, AnIsbn10AndItsIsbn13AreOneBookInAddAndChange) {
     bookrecord r;
     ASSERT_TRUE(s.read(0, r));
     EXPECT_EQ(std::string(r.bytes, 15), pad("0553277472", 15));
-    EXPECT_EQ(s.findbyisbn("978-0-553-27747-0"), std::vector<int32_t>{0}) << "a typed text of any length";
+    EXPECT_EQ(s.findbyisbn("978-0-553-27747-0"), std::vector<int32_t>{0})
+        << "a typed text of any length";
     EXPECT_EQ(s.findall(kIsbnField, book("0-14-143951-3", "")), std::vector<int32_t>{1});
     // A change to another book's ISBN in its other form is refused; to its own, done.
     bookrecord c = book("9780553277470", "C");
@@ -319,7 +320,7 @@ TEST_F(StoreAlone, WithEditionsOnBooksShareATitleAndTheSettingIsKept) {
         EXPECT_EQ(s.sharedtitles(), 1);
         EXPECT_TRUE(s.notes().empty()) << "shared titles are nothing to say while editions is on";
     }
-    EXPECT_EQ(readsettings().settings.editions, true);
+    EXPECT_EQ(readstoresettings().settings.editions, true);
     bookstore s;
     ASSERT_TRUE(s.open().ok);
     EXPECT_TRUE(s.settings().editions);
@@ -346,15 +347,15 @@ TEST_F(StoreAlone, ASettingsFileThatCannotBeWrittenIsLeftAsItWas) {
         }
     } hook;
     std::string why;
-    ASSERT_TRUE(writesettings({false}, &why));
+    ASSERT_TRUE(writestoresettings({false}, &why));
     for (bool sync : {false, true}) {
         hook.failsync = sync;
         storage::setiohook(&hook);
-        EXPECT_FALSE(writesettings({true}, &why));
+        EXPECT_FALSE(writestoresettings({true}, &why));
         storage::setiohook(nullptr);
         EXPECT_EQ(why, std::string("TH.INI could not be written (") +
                            (sync ? "Input/output error" : "No space left on device") + ")");
-        EXPECT_EQ(readfile(kSettingsFile), settingstext({false}));
+        EXPECT_EQ(readfile(kSettingsFile), storesettingstext({false}));
         EXPECT_FALSE(std::filesystem::exists(kNewSettingsFile));
     }
 }

@@ -187,7 +187,7 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
         return false;
     }
     inchange during{lock};
-    if (!writesettings(s, why)) return false;
+    if (!writestoresettings(s, why)) return false;
     settings_ = s;
     settingsfile_ = true;
     return true;

@@ -53,9 +53,9 @@
 #include "storage/storelock.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/isbn.h"
-#include "tomehold/store/settings.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
+#include "tomehold/store/storesettings.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";
@@ -205,7 +205,7 @@ class bookstore {
         storefile index[kBookIndexes];  // as bookindexes
     };
     bool lockstore(opening& r);
-    bool readstoresettings(bool newsettings, opening& r);
+    bool loadsettings(bool newsettings, opening& r);
     bool openfiles(const found& files, opening& r);
     void closefiles();
     bool opentable(const storefile& file, opening& r);

@@ -94,7 +94,7 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     program_ = program;
     opening r;
     if (!lockstore(r)) return r;
-    if (!readstoresettings(newsettings, r)) {
+    if (!loadsettings(newsettings, r)) {
         close();
         return r;
     }
@@ -109,8 +109,8 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
 
 // The settings, read under the store's lock, before any book file: a damaged file refuses
 // the store with its line, unless this session writes the settings anew.
-bool bookstore::readstoresettings(bool newsettings, opening& r) {
-    const settingsread s = readsettings();
+bool bookstore::loadsettings(bool newsettings, opening& r) {
+    const storesettingsread s = readstoresettings();
     settings_ = s.ok ? s.settings : storesettings{};
     settingsfile_ = s.present;
     if (s.ok || newsettings) return true;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "storage/keyindex.h"
-#include "tomehold/store/settings.h"
+#include "tomehold/store/storesettings.h"
 
 // The record numbers of the entries of the ISBN index at indexpath (keys of keylen bytes) whose
 // keys are ISBNs not in digit form (isbn.h notindigitform), in record order: what `thbooks

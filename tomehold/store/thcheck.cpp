@@ -27,10 +27,10 @@
 #include "storage/storelock.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
-#include "tomehold/store/settings.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
+#include "tomehold/store/storesettings.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ std::vector<storage::finding> checkstore(bool* unusable) {
 // The settings file: a damaged one is a store the programs refuse (they do not guess a
 // setting), said with how to write it anew.
 bool settingsusable(std::string* line) {
-    const settingsread s = readsettings();
+    const storesettingsread s = readstoresettings();
     if (s.ok) return true;
     *line = s.why + "; " + kSettingsRemedy;
     return false;
@@ -82,7 +82,7 @@ bool settingsusable(std::string* line) {
 // What the shop may want to act on in a sound store, said once after the check: ISBNs not in
 // digit form, titles shared while editions is off (storenotes.h). The indexes are read only.
 void saynotes() {
-    const settingsread s = readsettings();
+    const storesettingsread s = readstoresettings();
     if (!s.ok) return;
     int32_t notindigits = 0, shared = 0;
     for (const bookindex& x : bookindexes) {

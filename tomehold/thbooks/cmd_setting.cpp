@@ -1,5 +1,5 @@
 // thbooks setting [NAME [VALUE]]: the settings of the books in the folder (TH.INI,
-// tomehold/store/settings.h): every setting, one, or one set. Setting one holds the store as
+// tomehold/store/storesettings.h): every setting, one, or one set. Setting one holds the store as
 // the other writers do (refused while a tomehold has the books open, so every program on the
 // store follows the same settings), writes the file whole, and says what it was and what it
 // is ("editions: off -> on"). A damaged file is said and written anew; a file missing is the
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tomehold/store/settings.h"
+#include "tomehold/store/storesettings.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
 #include "tomehold/thbooks/writersession.h"
@@ -32,7 +32,7 @@ int changesetting(const invocation& inv) {
     if (!inv.args.empty() && lower(inv.args[0]) != "editions")
         return unusable("thbooks: setting: no setting \"" + inv.args[0] +
                         "\" (the settings are editions)");
-    const settingsread now = readsettings();
+    const storesettingsread now = readstoresettings();
     if (inv.args.size() < 2) {
         if (!now.ok) return unusable("thbooks: " + now.why + "; " + kSettingsRemedy);
         std::printf("editions: %s\n", onoff(now.settings.editions));
@@ -45,7 +45,7 @@ int changesetting(const invocation& inv) {
     writersession store;
     if (!store.openandsay(true)) return kExitUnusable;
     // Read again under the store's lock: the settings the session found.
-    const settingsread was = readsettings();
+    const storesettingsread was = readstoresettings();
     storesettings s = was.ok ? was.settings : storesettings{};
     const bool before = s.editions;
     s.editions = value == "on";

@@ -11,7 +11,7 @@
 #include "tests/tomehold/store_fixtures.h"
 #include "tests/tomehold/store_programs.h"
 #include "tests/tomehold/thbooks/thbooks_support.h"
-#include "tomehold/store/settings.h"
+#include "tomehold/store/storesettings.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST_F(Setting, EditionsLetBooksShareATitleOnlyWhileItIsOn) {
     EXPECT_FALSE(std::filesystem::exists(kSettingsFile)) << "the defaults need no file";
 
     EXPECT_EQ(thbooks("setting editions on"), (ran{0, "editions: off -> on\n", ""}));
-    EXPECT_EQ(readfile(kSettingsFile), settingstext({true}));
+    EXPECT_EQ(readfile(kSettingsFile), storesettingstext({true}));
     EXPECT_EQ(thbooks("setting editions ON"), (ran{0, "editions: on, as it was\n", ""}));
     EXPECT_EQ(thbooks("import second.csv"), (ran{0, "second.csv: 1 book stored\n", ""}));
     EXPECT_EQ(thbooks("--csv find Pride").out,
@@ -107,7 +107,7 @@ TEST_F(Setting, ADamagedSettingsFileIsAClearErrorInEveryProgramAndWrittenAnewOnR
                    "written anew\n"
                    "editions: ? -> on\n",
                    ""}));
-    EXPECT_EQ(readfile(kSettingsFile), settingstext({true}));
+    EXPECT_EQ(readfile(kSettingsFile), storesettingstext({true}));
     // What a shop may write by hand is read: any case, spaces, comments, a CRLF file.
     writefile(kSettingsFile, "# mine\r\n\r\n  EDITIONS =  Off \r\n");
     EXPECT_EQ(thbooks("setting editions"), (ran{0, "editions: off\n", ""}));

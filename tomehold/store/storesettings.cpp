@@ -1,4 +1,4 @@
-#include "tomehold/store/settings.h"
+#include "tomehold/store/storesettings.h"
 
 #include <climits>
 #include <cstdio>
@@ -37,8 +37,8 @@ bool plaintext(std::string_view s) {
     return true;
 }
 
-settingsread damaged(const char* path, long line, const std::string& what) {
-    settingsread r;
+storesettingsread damaged(const char* path, long line, const std::string& what) {
+    storesettingsread r;
     r.present = true;
     r.why = std::string(path) + (line > 0 ? ": line " + std::to_string(line) : "") + ": " + what;
     return r;
@@ -53,11 +53,11 @@ std::string target(const char* path) {
 
 }  // namespace
 
-settingsread readsettings(const char* path) {
+storesettingsread readstoresettings(const char* path) {
     storage::datafile f;
     if (!f.open(path, false)) {
         if (f.error() == ENOENT) {
-            settingsread r;
+            storesettingsread r;
             r.ok = true;
             return r;
         }
@@ -70,7 +70,7 @@ settingsread readsettings(const char* path) {
     if (!f.read(0, text.data(), text.size()))
         return damaged(path, 0, f.error() != 0 ? storage::errortext(f.error()) : "cut short");
 
-    settingsread r;
+    storesettingsread r;
     r.present = true;
     bool seen = false;
     long line = 0;
@@ -100,17 +100,17 @@ settingsread readsettings(const char* path) {
     return r;
 }
 
-std::string settingstext(const storesettings& s) {
+std::string storesettingstext(const storesettings& s) {
     return "; The settings of the books in this folder, read by tomehold, thbooks and thcheck;\n"
            "; thbooks setting changes them.\n"
            "editions = " +
            std::string(s.editions ? "on" : "off") + "\n";
 }
 
-bool writesettings(const storesettings& s, std::string* why, const char* path) {
+bool writestoresettings(const storesettings& s, std::string* why, const char* path) {
     const std::string at = target(path);
     const std::string building = at + "~";
-    const std::string text = settingstext(s);
+    const std::string text = storesettingstext(s);
     storage::datafile f;
     bool ok = f.createnew(building.c_str()) && f.write(0, text.data(), text.size()) && f.sync();
     int err = f.error();

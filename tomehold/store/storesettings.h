@@ -1,4 +1,4 @@
-// settings: the book store's settings, kept in a small text file beside its table, TH.INI,
+// storesettings: the book store's settings, kept in a small text file beside its table, TH.INI,
 // which every program on the store reads (tomehold, thbooks, thcheck) and `thbooks setting`
 // writes. A folder without one has the settings as every store had them before (editions off),
 // so a store stays as it was.
@@ -26,7 +26,7 @@ struct storesettings {
     bool operator==(const storesettings&) const = default;
 };
 
-struct settingsread {
+struct storesettingsread {
     bool ok = false;       // the settings were read (or the file is missing: the defaults)
     bool present = false;  // a file of that name exists
     storesettings settings;
@@ -36,12 +36,12 @@ struct settingsread {
 };
 
 // Reads the settings file at path.
-settingsread readsettings(const char* path = kSettingsFile);
+storesettingsread readstoresettings(const char* path = kSettingsFile);
 // The settings file's text for s.
-std::string settingstext(const storesettings& s);
+std::string storesettingstext(const storesettings& s);
 // Writes s as the settings file at path (see above); false, with the file and the system's
 // reason, when it could not be written (the old file is then as it was).
-bool writesettings(const storesettings& s, std::string* why, const char* path = kSettingsFile);
+bool writestoresettings(const storesettings& s, std::string* why, const char* path = kSettingsFile);
 
 // What the programs add to a damaged file's line: how to write it anew.
 inline constexpr const char* kSettingsRemedy =
