@@ -48,25 +48,6 @@ uint8_t read_key_byte() {
     return b;
 }
 
-void typed_events(char32_t c, std::vector<input_event>& out) {
-    const int b = cp437_from_unicode(c);
-    if (b >= 32 && b != 127) {
-        out.push_back(input_event::byte(uint8_t(b)));
-        return;
-    }
-    const nearest_letter n = cp437_nearest(c);
-    for (char ch : n.instead) {
-        input_event e = input_event::byte(static_cast<uint8_t>(ch));
-        e.typed = c;
-        out.push_back(e);
-    }
-    if (n.instead.empty()) {
-        input_event refused{input_event::key};
-        refused.typed = c;
-        out.push_back(refused);
-    }
-}
-
 bool take_typed_note(typed_note* out) {
     if (noted == 0) return false;
     out->typed = noted;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/host.h"
@@ -15,14 +14,8 @@ int key_waiting();
 // Reads one byte without echo, waiting for one when none is there.
 uint8_t read_key_byte();
 
-// The key events of character c typed at a keyboard (a host's decoding of what a terminal
-// sends): its code page 437 byte; for a letter the code page lacks, a key of each of its
-// nearest letters (cp437_nearest), each naming c; for any other character the keyboard cannot
-// type (one the code page lacks, a glyph of a control code), one event without bytes naming c:
-// the character refused, never dropped without a word.
-void typed_events(char32_t c, std::vector<input_event>& out);
-
-// A character typed that the keyboard could not type as itself.
+// A character typed that the keyboard could not type as itself (typed_keys.h), as the key that
+// stood for it was read.
 struct typed_note {
     char32_t typed = 0;      // the character typed
     nearest_letter instead;  // what it was typed as; empty for a character refused

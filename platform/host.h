@@ -37,8 +37,8 @@ struct input_event {
     int x = 0, y = 0;  // move, down, up: where the pointer is
     //@}
     // key: the character typed when the key stands for it, a letter code page 437 lacks typed
-    // as its nearest letters; with no bytes, a character the keyboard refused (console.h's
-    // typed_events). 0 for any other key.
+    // as its nearest letters; with no bytes, a character the keyboard refused (typed_keys.h).
+    // 0 for any other key.
     char32_t typed = 0;
 
     // The key of byte b.

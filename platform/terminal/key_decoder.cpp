@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/terminal/ncurses.h"
+#include "platform/typed_keys.h"
 
 namespace pc::term {
 namespace {

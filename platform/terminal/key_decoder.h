@@ -3,8 +3,8 @@
 // The decoder is fed what ncurses' getch returns, one value at a time: bytes, and the KEY_
 // codes of the sequences the terminal description names. It gives the PC's events:
 // ordinary characters as their code page 437 byte (UTF-8 decoded where the locale is UTF-8; a
-// letter CP437 lacks as its nearest letters, another character it lacks as refused: console.h's
-// typed_events), Backspace 8 whether the terminal sends BS or DEL,
+// letter CP437 lacks as its nearest letters, another character it lacks as refused:
+// typed_keys.h), Backspace 8 whether the terminal sends BS or DEL,
 // Enter 13, Tab 9, Ctrl+letters 1-26, a lone Esc 27, and the extended keys as 0 and the PC
 // scan code.
 //

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/scripted/scripted_host.h"
+#include "platform/typed_keys.h"
 
 namespace {
 
@@ -81,6 +82,8 @@ TEST(TypedEvents, TheByteTheNearestLettersOrARefusalEachNamingTheCharacter) {
     EXPECT_EQ(events(U'\u0153'), "o* e*");
     EXPECT_EQ(events(U'\u20AC'), "refused*");
     EXPECT_EQ(events(U'\u266A'), "refused*") << "a glyph of a control code is never Enter";
+    for (char32_t none : {U'\0', U'\r', U'\u007F', U'\u009B', char32_t(0xD800), char32_t(0x110000)})
+        EXPECT_EQ(events(none), "") << unsigned(none) << ": no character, nothing typed";
 }
 
 // The note goes with the key: it is given once its byte is read (a letter typed instead) or

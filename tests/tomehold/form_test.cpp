@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/typed_keys.h"
 #include "platform/video_bios.h"
 #include "storage/dbtable.h"
 #include "tests/tomehold/tomehold_support.h"
