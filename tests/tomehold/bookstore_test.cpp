@@ -15,6 +15,7 @@
 
 #include "storage/datafile.h"
 #include "storage/keyindex.h"
+#include "storage/storeseal.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 
@@ -292,13 +293,14 @@ TEST_F(StoreAlone, AnIsbn10AndItsIsbn13AreOneBookInAddAndChange) {
     EXPECT_EQ(s.findall(kIsbnField, book("0-14-143951-3", "")), std::vector<int32_t>{1});
     // A change to another book's ISBN in its other form is refused; to its own, done.
     bookrecord c = book("9780553277470", "C");
-    EXPECT_STREQ(s.change(1, c).text, "Duplicate ISBN found: # 1, 3");
+    EXPECT_STREQ(s.change(1, "9780141439518", c).text, "Duplicate ISBN found: # 1, 3");
     c = book("0-14-143951-3", "C");
-    EXPECT_EQ(s.change(1, c).done, 1);
+    EXPECT_EQ(s.change(1, "9780141439518", c).done, 1);
     ASSERT_TRUE(s.read(1, r));
     EXPECT_EQ(std::string(r.bytes, 15), pad("0141439513", 15));
     c = book("978-0141439519", "C");
-    EXPECT_STREQ(s.change(1, c).text, "ISBN 978-0141439519: the check digit should be 8");
+    EXPECT_STREQ(s.change(1, "0141439513", c).text,
+                 "ISBN 978-0141439519: the check digit should be 8");
     EXPECT_EQ(s.count(), 3);
 }
 
@@ -326,6 +328,30 @@ TEST_F(StoreAlone, WithEditionsOnBooksShareATitleAndTheSettingIsKept) {
     EXPECT_TRUE(s.settings().editions);
     bookrecord third = book("0553213105", "Emma, again");
     EXPECT_STREQ(s.add(third).text, "Duplicate ISBN found: # 1, 3");
+}
+
+// The settings file is one of the store's files its seal binds: written, put back or taken
+// away behind the store's back, it breaks the seal (the next start checks the whole store),
+// as does it appearing where there was none.
+TEST_F(StoreAlone, TheSettingsFileIsOneOfTheFilesTheSealBinds) {
+    const auto closedwith = [](bool settings) {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        std::string why;
+        if (settings) ASSERT_TRUE(s.setsettings({true}, &why)) << why;
+    };
+    closedwith(false);
+    EXPECT_TRUE(storage::storesealed(bookstoredesc()));
+    std::string why;
+    ASSERT_TRUE(writestoresettings({false}, &why)) << why;
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "a settings file that appeared";
+    closedwith(true);
+    EXPECT_TRUE(storage::storesealed(bookstoredesc()));
+    const std::string text = readfile(kSettingsFile);
+    std::filesystem::remove(kSettingsFile);
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "one taken away";
+    writefile(kSettingsFile, text);
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "one put back, the same bytes";
 }
 
 // The settings file is written whole or not at all: a write or a sync that fails leaves the

@@ -444,7 +444,11 @@ TEST_F(Tomehold, AStoreMadeBeforeIsSaidOnceAtTheStartAndFoundByTheScannersForm) 
                         "rewrites them to their digits"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("tomehold: 1 title is shared by several books while editions is off"),
+    EXPECT_NE(said.find("tomehold: Th.002: live records 0 and 1 share the key \"Pride and "
+                        "Prejudice\"; both kept"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("or `thbooks setting editions on` lets books share a title"),
               std::string::npos)
         << said;
     s.type("9780553277470\r");  // what a scanner sends: the digits, then Enter

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "storage/indexbuild.h"
+#include "storage/storeseal.h"
 #include "tomehold/store/isbn.h"
 #include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
@@ -78,8 +79,18 @@ bookstore::~bookstore() {
     close();
 }
 
+// A store opened whole and left sound is sealed as one once every file is closed (and sealed
+// by its own close), before the lock goes: the next open trusts it only while every file is
+// still the one this close left.
 void bookstore::close() {
+    const bool seal = opened_ && !duplicates_ && isopen() && broken == nullptr;
     closefiles();
+    if (seal) {
+        int err = 0;
+        storage::sealstore(bookstoredesc(settings_), &err);
+    }
+    opened_ = false;
+    duplicates_ = false;
     lock.release();
 }
 
@@ -161,13 +172,17 @@ std::vector<int32_t> bookstore::findall(int f, const bookrecord& rec) {
     return out;
 }
 
+std::vector<indexentry> bookstore::isbnentries(std::string_view typed) {
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (bookindexes[i].field == kIsbnField && indexes[i] && booktable)
+            return findisbn(*indexes[i], typed, bookindexes[i].keylen);
+    }
+    return {};
+}
+
 std::vector<int32_t> bookstore::findbyisbn(std::string_view typed) {
     std::vector<int32_t> out;
-    for (int i = 0; i < kBookIndexes; ++i) {
-        if (bookindexes[i].field != kIsbnField || !indexes[i] || !booktable) continue;
-        for (const indexentry& e : findisbn(*indexes[i], typed, bookindexes[i].keylen))
-            out.push_back(e.node.recno);
-    }
+    for (const indexentry& e : isbnentries(typed)) out.push_back(e.node.recno);
     return out;
 }
 
@@ -188,20 +203,19 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
     }
     inchange during{lock};
     if (!writestoresettings(s, why)) return false;
+    // Titles books came to share while editions was on are a finding once it is off: the
+    // store is left unsealed, so that the next start checks it whole and says them.
+    if (settings_.editions && !s.editions && sharedtitles() > 0) duplicates_ = true;
     settings_ = s;
-    settingsfile_ = true;
     return true;
 }
 
-// Titles can be shared only once editions was on, which a settings file says: a store without
-// one needs no walk of its titles.
 std::vector<std::string> bookstore::notes() {
     if (!isopen()) return {};
-    const int32_t shared = settingsfile_ && !settings_.editions ? sharedtitles() : 0;
-    return storenotes(int32_t(notindigits().size()), shared, settings_);
+    return storenotes(int32_t(notindigits().size()));
 }
 
-std::vector<int32_t> bookstore::notindigits() {
+std::vector<namedrecord> bookstore::notindigits() {
     for (int i = 0; i < kBookIndexes; ++i)
         if (bookindexes[i].field == kIsbnField && indexes[i])
             return notindigitrecords(bookindexes[i].file, bookindexes[i].keylen);

@@ -54,6 +54,7 @@
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/isbn.h"
 #include "tomehold/store/storefile.h"
+#include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
 #include "tomehold/store/storesettings.h"
 
@@ -63,6 +64,7 @@ inline constexpr const char* kTableFile = "TH.DBF";  // the table class's name f
 inline constexpr const char* kIsbnIndexName = "Th.001";
 inline constexpr const char* kTitleIndexName = "Th.002";
 inline constexpr const char* kJournalFile = "TH.JNL";  // storage::journalpath of kTableFile
+inline constexpr const char* kSealFile = "TH.SEL";     // the store's seal (storage/storeseal.h)
 inline constexpr uint8_t kIsbnKeyLen = 15;
 inline constexpr uint8_t kTitleKeyLen = 60;
 
@@ -122,10 +124,15 @@ class bookstore {
     // write, which the next start-up repairs). pending: not done, but decided: the table
     // could be neither changed nor put back, and the next open of the store finishes the
     // change from its journal (the text says so); the store takes no more changes until then.
+    // misnamed: not done, for the record does not hold the book named (the indexes and the
+    // table disagree); the store was then checked in full, and what that repaired is in
+    // repaired, one line a file.
     struct changed {
         int16_t done = 0;
         bool pending = false;
+        bool misnamed = false;
         char text[kTextMax] = {};
+        std::vector<std::string> repaired;
     };
 
     bookstore() = default;
@@ -163,11 +170,11 @@ class bookstore {
     // from then on. False, with the reason.
     bool setsettings(const storesettings& s, std::string* why);
     // What to say of the open store besides its repairs (storenotes.h): ISBNs not in digit
-    // form, titles shared while editions is off. Walks both indexes.
+    // form. Reads the ISBN index.
     std::vector<std::string> notes();
     // The records whose ISBN is not in digit form (storenotes.h), in ISBN order; the titles
     // more than one book holds. Each walks an index.
-    std::vector<int32_t> notindigits();
+    std::vector<namedrecord> notindigits();
     int32_t sharedtitles();
 
     // With on, the adds that follow are a group (S5): the table is synced by commit, not by
@@ -177,21 +184,31 @@ class bookstore {
     // when the sync failed: the books added since the last commit may then be lost.
     bool commit(std::string* why);
 
-    // Changes the live book of record recno to rec's fields (typed texts, NUL-terminated
-    // unless they fill their fields, completed in place as add completes them, an ISBN as its
-    // digits), with add's checks: bookfault (its text said, an empty key too), and no other
-    // book of rec's ISBN (in any form) or, while editions is off, its title.
-    changed change(int32_t recno, bookrecord& rec);
-    // Deletes the live book of record recno: its record flagged deleted, its keys out of
-    // both indexes.
-    changed remove(int32_t recno);
+    // A change names its book twice, by its record number and by its ISBN (as typed; a
+    // record holds it completed as add completes it). A record that does not hold that ISBN
+    // refuses the change: the store's files disagree (an index another program or a restore
+    // left behind the table), so the store is checked in full and repaired at once, as after
+    // a crash, and the refusal says so (misnamed).
+    //
+    // Changes the live book of record recno, whose ISBN is isbn, to rec's fields (typed
+    // texts, NUL-terminated unless they fill their fields, completed in place as add
+    // completes them; a new ISBN as its digits, one left as it is as it is stored), with
+    // add's checks: bookfault (its text said, an empty key too; the check digit of a new ISBN
+    // only), and no other book of a new ISBN (in either form) or, while editions is off, of a
+    // new title.
+    changed change(int32_t recno, const std::string& isbn, bookrecord& rec);
+    // Deletes the live book of record recno, whose ISBN is isbn: its record flagged deleted,
+    // its keys out of both indexes.
+    changed remove(int32_t recno, const std::string& isbn);
 
     // The record numbers of the stored books whose ISBN (f kIsbnField: in any written form,
     // as ISBN-10 or ISBN-13, isbn.h findisbn) or title (f kTitleField: every edition) is the
     // text of field f in rec, completed as add completes it; none when the store is not open.
     std::vector<int32_t> findall(int f, const bookrecord& rec);
-    // The record numbers of the stored books of a typed ISBN (any length, isbn.h findisbn).
+    // The record numbers of the stored books of a typed ISBN (any length, isbn.h findisbn),
+    // and the index's entries that name them (each with its key).
     std::vector<int32_t> findbyisbn(std::string_view typed);
+    std::vector<indexentry> isbnentries(std::string_view typed);
     // The first of them; -1 when there is none.
     int32_t find(int f, const bookrecord& rec);
     // The stored record recno into rec; false when there is no such record, it is flagged
@@ -211,7 +228,8 @@ class bookstore {
     bool opentable(const storefile& file, opening& r);
     bool openindex(int i, opening& r);
     bool createtable(opening& r);
-    bool checkandrepair(opening& r);
+    bool checkandrepair(opening& r, bool full = false);
+    bool checkinfull(std::vector<std::string>* said);
     std::vector<keyindex*> opened() const;
     void removecreated(const found& files);
     bool write(bookrecord& rec, adding& r);
@@ -220,7 +238,7 @@ class bookstore {
     bool isopen() const;  // the table and every index open
     std::vector<indexentry> matches(int i, const bookrecord& rec);
     bool duplicate(int i, const bookrecord& rec, int32_t self, char* text, size_t n);
-    bool changeable(int32_t recno, bookrecord& now, changed& r);
+    bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
 
     std::unique_ptr<dbtable> booktable;
@@ -234,7 +252,10 @@ class bookstore {
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
     storesettings settings_;
-    bool settingsfile_ = false;  // TH.INI was there (or written since)
+    // The store opened whole: its close seals it (storage/storeseal.h), unless its check
+    // found books that share a key, which every start then says again until one is changed.
+    bool opened_ = false;
+    bool duplicates_ = false;
 };
 
 // The signals that end the program (TERM, HUP, INT), held while an add or a change is under
@@ -256,7 +277,11 @@ struct inchange {
     ~inchange() { lock.endchange(); }
 };
 
-// The store's files as the check and repair see them: the table, then bookindexes, and the
-// journal.
-
+// The store's files as the check and repair see them: the table, then bookindexes, the
+// journal, the settings file TH.INI (one more file the seal binds, present or not), and the
+// seal that binds them. The title index's keys are unique to a book unless the settings let
+// books share a title (editions): only then are equal titles no finding. Without settings
+// given, those of TH.INI as it is now (the defaults where it is missing, or damaged, which
+// the programs say apart).
+storage::storedesc bookstoredesc(const storesettings& settings);
 storage::storedesc bookstoredesc();

@@ -104,6 +104,7 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     r.ok = openfiles(files, r);
     lock.endchange();
     if (!r.ok) close();
+    opened_ = r.ok;
     return r;
 }
 
@@ -112,7 +113,6 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
 bool bookstore::loadsettings(bool newsettings, opening& r) {
     const storesettingsread s = readstoresettings();
     settings_ = s.ok ? s.settings : storesettings{};
-    settingsfile_ = s.present;
     if (s.ok || newsettings) return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s; %s\n", self(), s.why.c_str(), kSettingsRemedy);
     return false;
@@ -150,11 +150,21 @@ bool bookstore::lockstore(opening& r) {
     return false;
 }
 
-storage::storedesc bookstoredesc() {
+storage::storedesc bookstoredesc(const storesettings& settings) {
     storage::storedesc desc{kTableFile, {}};
-    for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
+    for (const bookindex& x : bookindexes) {
+        const bool unique = x.field != kTitleField || !settings.editions;
+        desc.indexes.push_back({x.file, x.keylen, x.field + 1, unique});
+    }
     desc.journal = kJournalFile;
+    desc.sealed = {kSettingsFile};
+    desc.seal = kSealFile;
     return desc;
+}
+
+storage::storedesc bookstoredesc() {
+    const storesettingsread s = readstoresettings();
+    return bookstoredesc(s.ok ? s.settings : storesettings{});
 }
 
 // The steps of the open, in order; the first that fails ends it, its text in r.
@@ -203,10 +213,23 @@ bool bookstore::createtable(opening& r) {
 // can bring to light what the check before it did not read (a sealed table's flags are read
 // once a repair has broken its seal), so check and repair go round again, a few times at
 // most.
-bool bookstore::checkandrepair(opening& r) {
+bool bookstore::checkandrepair(opening& r, bool full) {
     constexpr int kRounds = 3;
-    const storage::storedesc desc = bookstoredesc();
-    std::vector<storage::finding> found = storage::checkopened(desc, opened());
+    const storage::storedesc desc = bookstoredesc(settings_);
+    // Books that share a key are said, and kept: which one goes is the user's choice.
+    std::vector<storage::finding> shared;
+    auto check = [&](bool all) {
+        std::vector<storage::finding> found =
+            all ? storage::checkall(desc) : storage::checkopened(desc, opened());
+        shared.clear();
+        std::erase_if(found, [&](const storage::finding& f) {
+            if (f.what != storage::finding::kind::index_duplicate) return false;
+            shared.push_back(f);
+            return true;
+        });
+        return found;
+    };
+    std::vector<storage::finding> found = check(full);
     for (int round = 0; round < kRounds && !found.empty(); ++round) {
         for (const storage::finding& f : found) {
             if (f.repairable()) continue;
@@ -231,7 +254,18 @@ bool bookstore::checkandrepair(opening& r) {
         for (int i = 0; i < kBookIndexes; ++i) {
             if (!openindex(i, r)) return false;
         }
-        found = storage::checkopened(desc, opened());
+        found = check(false);
+    }
+    duplicates_ = !shared.empty();
+    for (const storage::finding& f : shared) {
+        // Titles shared while editions is off may be editions the shop meant to keep.
+        const bool title = f.file == kTitleIndexName && !settings_.editions;
+        r.repaired.push_back(std::string(self()) + ": " + f.line() +
+                             "; both kept: `thbooks show --record N` shows each, `thbooks "
+                             "delete --record N` or `thbooks edit --record N` settles it" +
+                             (title ? ", or `thbooks setting editions on` lets books share a "
+                                      "title"
+                                    : ""));
     }
     if (found.empty()) return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s (still, after a repair)\n", self(),

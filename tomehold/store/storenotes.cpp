@@ -27,11 +27,11 @@ void eachentry(keyindex& index, const std::function<void(const idxnode&)>& fn) {
 
 }  // namespace
 
-std::vector<int32_t> notindigitrecords(const char* indexpath, size_t keylen) {
+std::vector<namedrecord> notindigitrecords(const char* indexpath, size_t keylen) {
     // The entries in the file's order, read straight through in large pieces, each linked one
     // once (the key order does not matter here): a tenth of the time of a walk of the list,
     // which jumps about the file.
-    std::vector<int32_t> out;
+    std::vector<namedrecord> out;
     storage::datafile f;
     unsigned char header[storage::kIndexHeader];
     if (!f.open(indexpath, false) || !f.read(0, header, sizeof header)) return out;
@@ -51,8 +51,11 @@ std::vector<int32_t> notindigitrecords(const char* indexpath, size_t keylen) {
                 storage::get32(p + storage::kEntryNext) != storage::kNoEntry ||
                 storage::get32(p + storage::kEntryPrev) != storage::kNoEntry ||
                 storage::indexhead(header, static_cast<unsigned char>(key[0])) == e0 + i;
-            if (linked && notindigitform(std::string_view(key, strnlen(key, keylen))))
-                out.push_back(storage::get32(p + storage::kEntryRecno));
+            const std::string_view k(key, strnlen(key, keylen));
+            if (linked && notindigitform(k)) {
+                out.push_back({storage::get32(p + storage::kEntryRecno),
+                               std::string(k.substr(0, k.find_last_not_of(' ') + 1))});
+            }
         }
     }
     std::sort(out.begin(), out.end());
@@ -73,21 +76,13 @@ int32_t sharedkeycount(keyindex& titles) {
     return count;
 }
 
-std::vector<std::string> storenotes(int32_t notindigits, int32_t sharedtitles,
-                                    const storesettings& settings) {
+std::vector<std::string> storenotes(int32_t notindigits) {
     std::vector<std::string> lines;
     if (notindigits > 0) {
         lines.push_back(std::to_string(notindigits) +
                         (notindigits == 1 ? " stored ISBN is" : " stored ISBNs are") +
                         " not in digit form; `" + kRewriteCommand +
                         "` rewrites them to their digits");
-    }
-    if (sharedtitles > 0 && !settings.editions) {
-        lines.push_back(std::to_string(sharedtitles) +
-                        (sharedtitles == 1 ? " title is" : " titles are") +
-                        " shared by several books while editions is off: they stay, and no new "
-                        "book may share a title (`thbooks setting editions on` lets books share "
-                        "one)");
     }
     return lines;
 }

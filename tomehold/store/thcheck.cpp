@@ -41,7 +41,8 @@ int usage() {
     return kUnusable;
 }
 
-// The store as the check and the repair see it: its table, then its indexes.
+// The store as the check and the repair see it: its table, then its indexes (equal titles no
+// finding while the settings let books share one), its settings file.
 const storage::storedesc& store() {
     static const storage::storedesc desc = bookstoredesc();
     return desc;
@@ -80,21 +81,14 @@ bool settingsusable(std::string* line) {
 }
 
 // What the shop may want to act on in a sound store, said once after the check: ISBNs not in
-// digit form, titles shared while editions is off (storenotes.h). The indexes are read only.
+// digit form (storenotes.h). The ISBN index is read only.
 void saynotes() {
-    const storesettingsread s = readstoresettings();
-    if (!s.ok) return;
-    int32_t notindigits = 0, shared = 0;
     for (const bookindex& x : bookindexes) {
-        if (x.field == kIsbnField)
-            notindigits = int32_t(notindigitrecords(x.file, x.keylen).size());
-        // Titles are shared only once editions was on, which a settings file says.
-        if (x.field != kTitleField || !s.present || s.settings.editions) continue;
-        keyindex index(storage::exactpath, x.file, x.keylen, true);
-        if (index.getstatus() == keyindex::kStatusOk) shared = sharedkeycount(index);
+        if (x.field != kIsbnField) continue;
+        for (const std::string& line :
+             storenotes(int32_t(notindigitrecords(x.file, x.keylen).size())))
+            std::printf("note: %s\n", line.c_str());
     }
-    for (const std::string& line : storenotes(notindigits, shared, s.settings))
-        std::printf("note: %s\n", line.c_str());
 }
 
 int report(const std::vector<storage::finding>& found, bool unusable) {

@@ -1,5 +1,5 @@
-// thbooks edit ISBN FIELD=VALUE...: changes fields of one stored book, each FIELD named as
-// the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
+// thbooks edit ISBN | --record N  FIELD=VALUE...: changes fields of one stored book, each FIELD
+// named as the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
 // in any case. The book is checked as Accept checks a new one (the ISBN and title not empty,
 // the counts numbers their fields hold, code page 437 text no longer than its field, never
 // cut), and a changed ISBN or title must not be another book's; the book store then moves
@@ -25,8 +25,8 @@ struct assignment {
 };
 
 // FIELD=VALUE arguments; false, said, when one is not.
-bool assignments(const std::vector<std::string>& args, std::vector<assignment>* out) {
-    for (size_t i = 1; i < args.size(); ++i) {
+bool assignments(const std::vector<std::string>& args, size_t first, std::vector<assignment>* out) {
+    for (size_t i = first; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         if (eq == std::string::npos) {
             std::fprintf(stderr, "thbooks: edit: \"%s\" is not FIELD=VALUE\n", args[i].c_str());
@@ -58,15 +58,16 @@ bool another(writersession& store, int f, int32_t recno, const bookrecord& rec) 
     return false;
 }
 
-// A duplicate as import says one: "Duplicate TITLE Design Patterns". The ISBN in either
-// form; the title only while the store's editions setting is off, and only a title the edit
-// changes (one several books came to share while editions was on stays theirs).
+// A duplicate as import says one: "Duplicate TITLE Design Patterns". Only a key the edit
+// changes (one the book shares with another, stored so by another program or while editions
+// was on, stays theirs, to settle by --record); the ISBN in either form, the title only while
+// the store's editions setting is off.
 bool duplicate(writersession& store, int32_t recno, const bookrecord& was, const bookrecord& rec,
                std::string* why) {
-    if (another(store, kIsbnField, recno, rec)) {
+    const auto changes = [&](int f) { return fieldbytes(was, f) != fieldbytes(rec, f); };
+    if (changes(kIsbnField) && another(store, kIsbnField, recno, rec)) {
         *why = "Duplicate ISBN " + fieldtext(rec, kIsbnField);
-    } else if (!store.settings().editions &&
-               fieldbytes(was, kTitleField) != fieldbytes(rec, kTitleField) &&
+    } else if (!store.settings().editions && changes(kTitleField) &&
                another(store, kTitleField, recno, rec)) {
         *why = "Duplicate TITLE " + fieldtext(rec, kTitleField);
     } else {
@@ -78,16 +79,24 @@ bool duplicate(writersession& store, int32_t recno, const bookrecord& was, const
 }  // namespace
 
 int editbook(const invocation& inv) {
-    const std::string& given = inv.args[0];
+    const bool byrecord = inv.record >= 0;
+    const std::string given = byrecord ? "record " + std::to_string(inv.record) : inv.args[0];
     std::string isbn;
     std::vector<assignment> changes;
-    if (!commandtext(given, "the ISBN", &isbn) || !assignments(inv.args, &changes))
+    if ((!byrecord && !commandtext(given, "the ISBN", &isbn)) ||
+        !assignments(inv.args, byrecord ? 0 : 1, &changes))
         return kExitUnusable;
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     bookrecord was;
-    const int32_t recno = store.findbook(isbn, was);
-    if (recno < 0) return refused(given, "no book with this ISBN");
+    // The book is named to the store by its record and the ISBN the index gave: the key of
+    // the written form that found it.
+    std::string named;
+    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &named) ? inv.record : -1)
+                                   : store.findbook(isbn, was, &named);
+    if (recno < 0)
+        return refused(given, byrecord ? "no book in this record" : "no book with this ISBN");
+
     bookrecord rec = was;
     std::string why;
     for (const assignment& a : changes) {
@@ -101,7 +110,7 @@ int editbook(const invocation& inv) {
         return refused(given, fault);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     if (duplicate(store, recno, was, rec, &why)) return refused(given, why);
-    bookstore::changed c = store.change(recno, rec);
+    bookstore::changed c = store.change(recno, named, rec);
     if (c.done != 1) {
         std::fprintf(stderr, "thbooks: %s: %s\n", given.c_str(), c.text);
         return c.pending || std::string(c.text).rfind("Book not changed", 0) == 0 ? kExitUnusable

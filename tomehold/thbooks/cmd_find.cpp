@@ -3,6 +3,7 @@
 // through the indexes; then, with --any, the other books that hold TEXT in
 // any field, letters in either case (casefold.h), found by reading every record.
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 #include "tomehold/store/bookstore.h"
@@ -12,7 +13,6 @@
 #include "tomehold/thbooks/casefold.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
-#include "tomehold/thbooks/indexwalk.h"
 #include "tomehold/thbooks/storereader.h"
 
 namespace {
@@ -44,38 +44,40 @@ int findbooks(const invocation& inv) {
 
     storereader reader;
     if (!reader.open(storereader::both)) return unusable(reader.error());
-    std::vector<int32_t> byisbn;
-    for (const indexentry& e : findisbn(reader.isbnindex(), text, kIsbnKeyLen))
-        byisbn.push_back(e.node.recno);
-    std::vector<int32_t> bytitle = keymatches(reader.titleindex(), text, false, kTitleKeyLen);
+    const std::vector<int32_t> byisbn = reader.isbnmatches(text);
+    const std::vector<int32_t> bytitle = reader.keymatches(kTitleField, text, false);
     reader.endfirst();
+
+    // The books read under one hold: those the indexes named (each must still hold what it
+    // was found by), and with --any every book, kept when it holds the text anywhere.
+    const std::string folded = foldcase(text);
+    std::map<int32_t, bookrecord> books;
+    const auto keep = [&](int32_t recno, const bookrecord& rec) {
+        if (keyed(rec, kIsbnField, text) || keyed(rec, kTitleField, text) ||
+            (inv.any && holdsanywhere(rec, folded)))
+            books.emplace(recno, rec);
+        return true;
+    };
+    std::vector<int32_t> named = byisbn;
+    named.insert(named.end(), bytitle.begin(), bytitle.end());
+    const bool ok = inv.any ? reader.each(keep) : reader.each(named, keep);
 
     outfile out;
     booklisting listing(inv.format, out);
     std::unordered_set<int32_t> listed;
     int found = 0;
-    // The indexes name the records; each must still hold what it was found by.
-    const auto keyedby = [&](int f) {
-        return [&, f](int32_t recno, const bookrecord& rec) {
-            if (keyed(rec, f, text) && listed.insert(recno).second) {
-                listing.add(rec);
-                ++found;
-            }
-            return true;
-        };
+    const auto list = [&](int32_t recno, int f) {
+        auto b = books.find(recno);
+        if (b == books.end() || (f >= 0 && !keyed(b->second, f, text)) ||
+            !listed.insert(recno).second)
+            return;
+        listing.add(b->second);
+        ++found;
     };
-    bool ok =
-        reader.each(byisbn, keyedby(kIsbnField)) && reader.each(bytitle, keyedby(kTitleField));
-    if (ok && inv.any) {
-        const std::string folded = foldcase(text);
-        ok = reader.each([&](int32_t recno, const bookrecord& rec) {
-            if (!listed.count(recno) && holdsanywhere(rec, folded)) {
-                listing.add(rec);
-                ++found;
-            }
-            return true;
-        });
-    }
+    // The ISBN's book first, then the titles in key order, then the rest in record order.
+    for (int32_t r : byisbn) list(r, kIsbnField);
+    for (int32_t r : bytitle) list(r, kTitleField);
+    for (const auto& [r, rec] : books) list(r, -1);
     listing.finish();
     if (ok && found == 0) {
         // A typing slip in an ISBN is named: the check digit it should have.

@@ -23,7 +23,7 @@ int rewriteisbns(const invocation&) {
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     int rewritten = 0, left = 0;
-    for (int32_t recno : store.notindigits()) {
+    for (const auto& [recno, named] : store.notindigits()) {
         bookrecord was;
         if (!store.read(recno, was)) continue;
         bookrecord rec = was;
@@ -45,7 +45,7 @@ int rewriteisbns(const invocation&) {
             ++left;
             continue;
         }
-        bookstore::changed c = store.change(recno, rec);
+        bookstore::changed c = store.change(recno, named, rec);
         if (c.done != 1) return unusable("thbooks: " + from + ": " + c.text);
         std::printf("%s -> %s (%s)\n", from.c_str(), to.c_str(), title.c_str());
         std::fflush(stdout);

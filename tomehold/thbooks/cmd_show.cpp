@@ -1,4 +1,5 @@
-// thbooks show ISBN: every field of one book, each labelled as the Add Books form names it.
+// thbooks show ISBN | --record N: every field of one book, each labelled as the Add Books
+// form names it; by its record number, either of two books that share an ISBN.
 #include <algorithm>
 #include <cstring>
 
@@ -27,20 +28,21 @@ void labelled(std::string& out, const bookrecord& rec) {
 }  // namespace
 
 int showbook(const invocation& inv) {
+    const bool byrecord = inv.record >= 0;
     std::string isbn;
-    if (!commandtext(inv.args[0], "the ISBN", &isbn)) return kExitUnusable;
+    if (!byrecord && !commandtext(inv.args[0], "the ISBN", &isbn)) return kExitUnusable;
     storereader reader;
-    if (!reader.open(storereader::byisbn)) return unusable(reader.error());
-    std::vector<int32_t> found;
-    for (const indexentry& e : findisbn(reader.isbnindex(), isbn, kIsbnKeyLen))
-        found.push_back(e.node.recno);
+    if (!reader.open(byrecord ? storereader::none : storereader::byisbn))
+        return unusable(reader.error());
+    std::vector<int32_t> found =
+        byrecord ? std::vector<int32_t>{inv.record} : reader.isbnmatches(isbn);
     reader.endfirst();
 
     outfile out;
     bool shown = false;
     const bool ok = reader.each(found, [&](int32_t, const bookrecord& rec) {
         // The index names the record; the record must still hold the ISBN.
-        if (!sameisbn(fieldbytes(rec, kIsbnField), isbn)) return true;
+        if (!byrecord && !sameisbn(fieldbytes(rec, kIsbnField), isbn)) return true;
         std::string& b = out.buffer();
         switch (inv.format) {
             case outformat::table:
@@ -58,7 +60,9 @@ int showbook(const invocation& inv) {
         shown = true;
         return false;
     });
-    if (ok && !shown)
+    if (ok && !shown && byrecord)
+        std::fprintf(stderr, "thbooks: no book in record %ld\n", long(inv.record));
+    else if (ok && !shown)
         std::fprintf(stderr, "thbooks: no book with the ISBN %s\n", inv.args[0].c_str());
     return endoutput(out, ok, reader.error(), shown ? kExitDone : kExitRefused);
 }

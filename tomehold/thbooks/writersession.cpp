@@ -28,8 +28,28 @@ bool writersession::openandsay(bool newsettings) {
     return opened;
 }
 
-int32_t writersession::findbook(const std::string& isbn, bookrecord& rec) {
-    for (int32_t recno : store_.findbyisbn(isbn))
-        if (read(recno, rec)) return recno;
+int32_t writersession::findbook(const std::string& isbn, bookrecord& rec, std::string* named) {
+    for (const indexentry& e : store_.isbnentries(isbn)) {
+        if (!read(e.node.recno, rec)) continue;
+        if (named != nullptr) {
+            *named = std::string(e.node.key, strnlen(e.node.key, size_t(kIsbnKeyLen)));
+            named->erase(named->find_last_not_of(' ') + 1);
+        }
+        return e.node.recno;
+    }
     return -1;
+}
+
+bookstore::changed writersession::said(bookstore::changed c) {
+    for (const std::string& line : c.repaired) std::fprintf(stderr, "%s\n", line.c_str());
+    return c;
+}
+
+bool writersession::bookat(int32_t recno, bookrecord& rec, std::string* isbn) {
+    if (!read(recno, rec)) return false;
+    std::string held(reinterpret_cast<const char*>(rec.bytes + bookfields[kIsbnField].offset),
+                     size_t(kIsbnKeyLen));
+    held.erase(held.find_last_not_of(std::string(" \0", 2)) + 1);
+    *isbn = held;
+    return true;
 }

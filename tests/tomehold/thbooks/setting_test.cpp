@@ -52,21 +52,25 @@ TEST_F(Setting, EditionsLetBooksShareATitleOnlyWhileItIsOn) {
                    "1 title is shared by several books: they stay, and no new book may share a "
                    "title\n",
                    ""}));
-    EXPECT_EQ(store_programs::thcheck(),
-              (store_programs::result{
-                  0,
-                  "note: 1 title is shared by several books while editions is off: they stay, "
-                  "and no new book may share a title (`thbooks setting editions on` lets books "
-                  "share one)\n"}));
+    // With editions off, equal titles are the check's finding again, both books kept, and
+    // every start says so with the ways to settle it.
+    const std::string shared = "Th.002: live records 0 and 1 share the key \"Pride and Prejudice\"";
+    EXPECT_EQ(store_programs::thcheck(), (store_programs::result{1, shared + "\n"}));
+    const std::string said = shared +
+                             "; both kept: `thbooks show --record N` shows each, `thbooks delete "
+                             "--record N` or `thbooks edit --record N` settles it, or `thbooks "
+                             "setting editions on` lets books share a title";
     // Nothing stored is refused: a book of a shared title is still edited.
-    EXPECT_EQ(thbooks("edit 0141439513 price=9.99").status, 0);
+    EXPECT_EQ(thbooks("edit 0141439513 price=9.99"),
+              (ran{0, "0141439513: Price: (empty) -> 9.99\n", "thbooks: " + said + "\n"}));
     writefile("fourth.csv", "ISBN,TITLE\n9780141040349,Pride and Prejudice\n");
     EXPECT_EQ(thbooks("import fourth.csv").err,
-              "fourth.csv:2: Duplicate TITLE Pride and Prejudice\n");
+              "thbooks: " + said + "\nfourth.csv:2: Duplicate TITLE Pride and Prejudice\n");
     bookstore s;
-    ASSERT_TRUE(s.open().ok);
+    bookstore::opening o = s.open();
+    ASSERT_TRUE(o.ok);
     EXPECT_EQ(s.count(), 2);
-    EXPECT_EQ(s.notes().size(), 1u);
+    EXPECT_EQ(o.repaired, std::vector<std::string>{"tomehold: " + said});
 }
 
 // A settings file that says anything but the settings is said by every program on the store,
