@@ -130,7 +130,7 @@ void BM_StoreNotes(benchmark::State& state) {
     const int which = int(state.range(0));
     for (auto _ : state) {
         int32_t n = 0;
-        if (which == 0) n = int32_t(notindigitrecords(kIsbnIndexName, kIsbnKeyLen).size());
+        if (which == 0) n = int32_t(scanisbns(kIsbnIndexName, kIsbnKeyLen).notindigits.size());
         if (which == 1) {
             keyindex titles(storage::exactpath, kTitleIndexName, kTitleKeyLen, true);
             n = sharedkeycount(titles);

@@ -140,9 +140,10 @@ class IsbnIndex : public test_support::temp_workdir {
             index_->insert(k.c_str(), int32_t(i));
         }
     }
-    std::vector<int32_t> found(const std::string& typed) {
+    std::vector<int32_t> found(const std::string& typed, bool writtenforms = true) {
         std::vector<int32_t> out;
-        for (const indexentry& e : findisbn(*index_, typed, 15)) out.push_back(e.node.recno);
+        for (const indexentry& e : findisbn(*index_, typed, 15, writtenforms))
+            out.push_back(e.node.recno);
         std::sort(out.begin(), out.end());
         return out;
     }
@@ -187,6 +188,21 @@ TEST_F(IsbnIndex, EveryWrittenFormOfEitherFormFindsTheBooksHowEverTheyWereStored
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(found(c.typed), c.want) << '"' << c.typed << '"';
+}
+
+// Where the index holds every ISBN as its digits (as a store does once rewritten, and every
+// store made since), the three searches of the keys as typed, of the digits and of the other
+// form find what the search of every written form finds.
+TEST_F(IsbnIndex, WithoutSeparatedKeysThreeSearchesFindWhatEveryFormFinds) {
+    make({"0553277472", "9780141439518", "SHOP-42", "080442957X", "9791090636071", "978849759245"});
+    for (const char* typed : {"0-553-27747-2", "9780553277470", "978-0-14-143951-8", "0141439513",
+                              "SHOP-42", "0-8044-2957-x", "9780804429573", "979-10-90636-07-1",
+                              "978-84-9759-245", "0553277473", "9788497592451", "SHOP 42"}) {
+        EXPECT_EQ(found(typed, false), found(typed, true)) << typed;
+    }
+    EXPECT_EQ(found("978-0-553-27747-0", false), std::vector<int32_t>{0});
+    EXPECT_FALSE(separatedisbn("0553277472     "));
+    EXPECT_TRUE(separatedisbn("0-201-63361-X  ")) << "a wrong check digit too";
 }
 
 }  // namespace

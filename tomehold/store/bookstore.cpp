@@ -46,7 +46,8 @@ std::vector<indexentry> bookstore::matches(int i, const bookrecord& rec) {
     bookrecord key = rec;
     completefield(key, x.field);
     const fieldkey k(key, x.field);
-    if (x.field == kIsbnField) return findisbn(index, std::string_view(k.text, x.keylen), x.keylen);
+    if (x.field == kIsbnField)
+        return findisbn(index, std::string_view(k.text, x.keylen), x.keylen, separated_);
     std::vector<indexentry> out;
     findkey(index, std::string_view(k.text, x.keylen), out);
     return out;
@@ -158,6 +159,7 @@ bookstore::adding bookstore::add(bookrecord& rec) {
         if (duplicate(i, rec, -1, r.text, sizeof r.text)) return r;
     }
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
+    noteisbn(rec);
     if (write(rec, r)) r.stored = 1;
     return r;
 }
@@ -175,7 +177,7 @@ std::vector<int32_t> bookstore::findall(int f, const bookrecord& rec) {
 std::vector<indexentry> bookstore::isbnentries(std::string_view typed) {
     for (int i = 0; i < kBookIndexes; ++i) {
         if (bookindexes[i].field == kIsbnField && indexes[i] && booktable)
-            return findisbn(*indexes[i], typed, bookindexes[i].keylen);
+            return findisbn(*indexes[i], typed, bookindexes[i].keylen, separated_);
     }
     return {};
 }
@@ -210,15 +212,23 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
     return true;
 }
 
+// A key the store is about to hold that only the search of every written form finds by its
+// digits keeps that search on for the session.
+void bookstore::noteisbn(const bookrecord& rec) {
+    const std::string_view key(rec.bytes + bookfields[kIsbnField].offset,
+                               size_t(bookfields[kIsbnField].width));
+    if (separatedisbn(key)) separated_ = true;
+}
+
 std::vector<std::string> bookstore::notes() {
     if (!isopen()) return {};
-    return storenotes(int32_t(notindigits().size()));
+    return storenotes(notindigits_);
 }
 
 std::vector<namedrecord> bookstore::notindigits() {
     for (int i = 0; i < kBookIndexes; ++i)
         if (bookindexes[i].field == kIsbnField && indexes[i])
-            return notindigitrecords(bookindexes[i].file, bookindexes[i].keylen);
+            return scanisbns(bookindexes[i].file, bookindexes[i].keylen).notindigits;
     return {};
 }
 

@@ -223,6 +223,8 @@ class bookstore {
     };
     bool lockstore(opening& r);
     bool loadsettings(bool newsettings, opening& r);
+    void scanisbnindex();
+    void noteisbn(const bookrecord& rec);
     bool openfiles(const found& files, opening& r);
     void closefiles();
     bool opentable(const storefile& file, opening& r);
@@ -252,6 +254,11 @@ class bookstore {
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
     storesettings settings_;
+    // What the open found of ISBNs not in digit form (storenotes.h): how many, and whether the
+    // index holds any key only the search of every written form finds (else each look-up of
+    // an ISBN is three searches of its keys).
+    int32_t notindigits_ = 0;
+    bool separated_ = true;
     // The store opened whole: its close seals it (storage/storeseal.h), unless its check
     // found books that share a key, which every start then says again until one is changed.
     bool opened_ = false;

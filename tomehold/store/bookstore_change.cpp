@@ -106,6 +106,7 @@ bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, boo
         r.done = 1;
         return r;
     }
+    noteisbn(rec);
     return rewrite({recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kLive, rec)});
 }
 

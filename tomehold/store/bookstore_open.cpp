@@ -105,7 +105,21 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     lock.endchange();
     if (!r.ok) close();
     opened_ = r.ok;
+    if (r.ok) scanisbnindex();
     return r;
+}
+
+// The ISBN index read straight through once the store is open (17 ms a million books): what
+// the notes say, and whether a look-up of an ISBN must search every written form. No book of
+// the session adds such a key (its ISBN is stored as its digits); one that would keeps the
+// full search (noteisbn).
+void bookstore::scanisbnindex() {
+    for (const bookindex& x : bookindexes) {
+        if (x.field != kIsbnField) continue;
+        const isbnscan scan = scanisbns(x.file, x.keylen);
+        notindigits_ = int32_t(scan.notindigits.size());
+        separated_ = !scan.read || scan.separated;
+    }
 }
 
 // The settings, read under the store's lock, before any book file: a damaged file refuses

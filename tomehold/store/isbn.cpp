@@ -155,14 +155,28 @@ std::string otherisbnform(std::string_view digits) {
     return "";
 }
 
-bool notindigitform(std::string_view stored) {
-    stored = withoutpadding(stored);
+namespace {
+
+// The reading of a stored key that is not its digits alone, or text.
+isbnread notdigitsalone(std::string_view stored) {
     // Most keys hold no hyphen, space or small x: nothing to read further.
     bool other = false;
     for (char c : stored) other = other || c == ' ' || c == '-' || c == 'x';
-    if (!other) return false;
-    const isbnread r = readisbn(stored);
-    return (r.kind == isbnkind::isbn10 || r.kind == isbnkind::isbn13) && r.digits != stored;
+    if (!other) return {};
+    isbnread r = readisbn(stored);
+    if (r.digits == stored) r.kind = isbnkind::text;
+    return r;
+}
+
+}  // namespace
+
+bool notindigitform(std::string_view stored) {
+    const isbnread r = notdigitsalone(withoutpadding(stored));
+    return r.kind == isbnkind::isbn10 || r.kind == isbnkind::isbn13;
+}
+
+bool separatedisbn(std::string_view stored) {
+    return notdigitsalone(withoutpadding(stored)).kind != isbnkind::text;
 }
 
 bool sameisbn(std::string_view stored, std::string_view typed) {
@@ -212,21 +226,28 @@ void storedisbnform(bookrecord& rec) {
     if (r.kind == isbnkind::isbn10 || r.kind == isbnkind::isbn13) putisbn(rec, r.digits);
 }
 
-std::vector<indexentry> findisbn(keyindex& index, std::string_view typed, int keylen) {
+std::vector<indexentry> findisbn(keyindex& index, std::string_view typed, int keylen,
+                                 bool writtenforms) {
     std::vector<indexentry> out;
     typed = withoutpadding(typed);
     if (typed.empty()) return out;
-    if (typed.size() <= size_t(keylen)) {
-        std::string key(typed);
+    const auto exactly = [&](std::string_view text) {
+        if (text.size() > size_t(keylen)) return;
+        std::string key(text);
         key.resize(size_t(keylen), ' ');
         findkey(index, key, out);
-    }
+    };
+    exactly(typed);
     const isbnread r = readisbn(typed);
     if (r.kind == isbnkind::text) return out;
+    const std::string other = r.kind == isbnkind::wrongcheck ? "" : otherisbnform(r.digits);
+    if (!writtenforms) {
+        exactly(r.digits);
+        if (!other.empty()) exactly(other);
+        return out;
+    }
     formsearch search(index, keylen, out);
     search.run(r.digits);
-    if (r.kind == isbnkind::wrongcheck) return out;
-    const std::string other = otherisbnform(r.digits);
     if (!other.empty()) search.run(other);
     return out;
 }

@@ -56,6 +56,9 @@ std::string otherisbnform(std::string_view digits);
 // Whether a stored ISBN text reads as ten or thirteen digits but is not its digits alone
 // (hyphens or spaces in it): what the digit rewrite changes when its check digit is right.
 bool notindigitform(std::string_view stored);
+// The same whatever its check digit: a key only the search of every written form finds by its
+// digits.
+bool separatedisbn(std::string_view stored);
 
 // Whether a stored ISBN text (padded or not) holds the book of a typed one, as findisbn finds
 // it: the same text, or the same digits in either form.
@@ -89,5 +92,7 @@ void findkey(keyindex& index, std::string_view key, std::vector<indexentry>& out
 // still found as typed) every key that holds those digits with hyphens or spaces anywhere; and
 // the same for the other form of a valid ISBN. Searches of the index alone, no walk of every
 // key: each step asks whether any key begins with the text so far. Each entry once, in the
-// order found.
-std::vector<indexentry> findisbn(keyindex& index, std::string_view typed, int keylen);
+// order found. Without writtenforms, for an index known to hold no separatedisbn key, only
+// the keys as typed, of the digits and of the other form are looked up, three searches.
+std::vector<indexentry> findisbn(keyindex& index, std::string_view typed, int keylen,
+                                 bool writtenforms = true);

@@ -27,11 +27,11 @@ void eachentry(keyindex& index, const std::function<void(const idxnode&)>& fn) {
 
 }  // namespace
 
-std::vector<namedrecord> notindigitrecords(const char* indexpath, size_t keylen) {
+isbnscan scanisbns(const char* indexpath, size_t keylen) {
     // The entries in the file's order, read straight through in large pieces, each linked one
     // once (the key order does not matter here): a tenth of the time of a walk of the list,
     // which jumps about the file.
-    std::vector<namedrecord> out;
+    isbnscan out;
     storage::datafile f;
     unsigned char header[storage::kIndexHeader];
     if (!f.open(indexpath, false) || !f.read(0, header, sizeof header)) return out;
@@ -41,9 +41,13 @@ std::vector<namedrecord> notindigitrecords(const char* indexpath, size_t keylen)
                                                     std::max<int64_t>(inthefile, 0)));
     constexpr int32_t kPiece = 32768;
     std::vector<unsigned char> piece(size_t(kPiece) * esize);
+    out.read = true;
     for (int32_t e0 = 0; e0 < slots; e0 += kPiece) {
         const int32_t n = std::min(kPiece, slots - e0);
-        if (!f.read(storage::entryoffset(e0, keylen), piece.data(), size_t(n) * esize)) break;
+        if (!f.read(storage::entryoffset(e0, keylen), piece.data(), size_t(n) * esize)) {
+            out.read = false;
+            break;
+        }
         for (int32_t i = 0; i < n; ++i) {
             const unsigned char* p = piece.data() + size_t(i) * esize;
             const char* key = reinterpret_cast<const char*>(p + storage::kEntryKey);
@@ -51,14 +55,17 @@ std::vector<namedrecord> notindigitrecords(const char* indexpath, size_t keylen)
                 storage::get32(p + storage::kEntryNext) != storage::kNoEntry ||
                 storage::get32(p + storage::kEntryPrev) != storage::kNoEntry ||
                 storage::indexhead(header, static_cast<unsigned char>(key[0])) == e0 + i;
+            if (!linked) continue;
             const std::string_view k(key, strnlen(key, keylen));
-            if (linked && notindigitform(k)) {
-                out.push_back({storage::get32(p + storage::kEntryRecno),
-                               std::string(k.substr(0, k.find_last_not_of(' ') + 1))});
+            if (!separatedisbn(k)) continue;
+            out.separated = true;
+            if (notindigitform(k)) {
+                out.notindigits.push_back({storage::get32(p + storage::kEntryRecno),
+                                           std::string(k.substr(0, k.find_last_not_of(' ') + 1))});
             }
         }
     }
-    std::sort(out.begin(), out.end());
+    std::sort(out.notindigits.begin(), out.notindigits.end());
     return out;
 }
 

@@ -17,10 +17,18 @@ struct namedrecord {
     std::string key;
     bool operator<(const namedrecord& o) const { return recno < o.recno; }
 };
-// The entries of the ISBN index at indexpath (keys of keylen bytes) whose keys are ISBNs not in
-// digit form (isbn.h notindigitform), in record order: what `thbooks rewrite isbns` rewrites.
-// Reads every entry of the file, for reading only.
-std::vector<namedrecord> notindigitrecords(const char* indexpath, size_t keylen);
+// What the ISBN index at indexpath (keys of keylen bytes) holds of ISBNs not in digit form,
+// read from every entry of the file, for reading only.
+struct isbnscan {
+    bool read = false;  // the file could be read
+    // The entries whose keys are ISBNs not in digit form (isbn.h notindigitform), in record
+    // order: what `thbooks rewrite isbns` rewrites.
+    std::vector<namedrecord> notindigits;
+    // Whether any key is one only the search of every written form finds by its digits
+    // (isbn.h separatedisbn, a wrong check digit too).
+    bool separated = false;
+};
+isbnscan scanisbns(const char* indexpath, size_t keylen);
 // The titles (keys) that more than one entry of a title index holds. Walks every entry.
 int32_t sharedkeycount(keyindex& titles);
 

@@ -86,7 +86,7 @@ void saynotes() {
     for (const bookindex& x : bookindexes) {
         if (x.field != kIsbnField) continue;
         for (const std::string& line :
-             storenotes(int32_t(notindigitrecords(x.file, x.keylen).size())))
+             storenotes(int32_t(scanisbns(x.file, x.keylen).notindigits.size())))
             std::printf("note: %s\n", line.c_str());
     }
 }
