@@ -1,7 +1,7 @@
 // thbooks find [--any] TEXT: the book whose ISBN is TEXT (in any written form of it or of its
 // other form, isbn.h) and the books whose title begins with TEXT (every edition), found
-// through the indexes; then, with --any, the other books that hold TEXT in
-// any field, letters in either case (casefold.h), found by reading every record.
+// through the indexes; then, with --any, the other books that hold TEXT in any field, letters
+// in any case and without their accents (casefold.h), found by reading every record.
 #include <cstring>
 #include <map>
 #include <unordered_set>

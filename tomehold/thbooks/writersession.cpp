@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "tomehold/store/storeprograms.h"
 
 bool writersession::open(bool newsettings) {
@@ -23,8 +24,10 @@ bool writersession::add(bookrecord& rec, std::string* why) {
 
 bool writersession::openandsay(bool newsettings) {
     const bool opened = open(newsettings);
-    for (const std::string& line : repaired_) std::fprintf(stderr, "%s\n", line.c_str());
-    if (!opened) std::fprintf(stderr, "%s\n", error_.c_str());
+    // Keys and titles a repair quotes from the files, as UTF-8.
+    for (const std::string& line : repaired_)
+        std::fprintf(stderr, "%s\n", pc::cp437_message(line, true).c_str());
+    if (!opened) std::fprintf(stderr, "%s\n", pc::cp437_message(error_, true).c_str());
     return opened;
 }
 
@@ -41,7 +44,8 @@ int32_t writersession::findbook(const std::string& isbn, bookrecord& rec, std::s
 }
 
 bookstore::changed writersession::said(bookstore::changed c) {
-    for (const std::string& line : c.repaired) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : c.repaired)
+        std::fprintf(stderr, "%s\n", pc::cp437_message(line, true).c_str());
     return c;
 }
 

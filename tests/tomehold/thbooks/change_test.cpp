@@ -91,6 +91,13 @@ TEST_F(Change, EachEditIsMadeOrRefusedWithItsLineAndTheKeysMove) {
          {1, "",
           "thbooks: 0-201-48567-2: Books on Hand must be a number from -99.9 to 999.9, one "
           "decimal at most\n"}},
+        {"edit 0-201-48567-2 onhand=sieben",
+         {1, "",
+          "thbooks: 0-201-48567-2: Books on Hand must be a number from -99.9 to 999.9, one "
+          "decimal at most\n"}},
+        {"edit 0-201-48567-2 onhand=000012",
+         {1, "",
+          "thbooks: 0-201-48567-2: Books on Hand is too long: 6 characters, at most 5 fit\n"}},
         {"edit 0-201-48567-2 title=", {1, "", "thbooks: 0-201-48567-2: Title is empty\n"}},
         {"edit 0-201-48567-2 price", {2, "", "thbooks: edit: \"price\" is not FIELD=VALUE\n"}},
         {"edit 0-201-48567-2 price=45.00", {0, "0-201-48567-2: nothing to change\n", ""}},
@@ -105,9 +112,9 @@ TEST_F(Change, EachEditIsMadeOrRefusedWithItsLineAndTheKeysMove) {
     EXPECT_EQ(thbooks("list --by isbn --csv").out,
               std::string(kCsvHeader) +
                   "0131103628,The C Programming Language,Kernighan,Prentice Hall,39.50,"
-                  "\" 1\",,4,,classic\r\n"
-                  "0201485672,Patterns of Design,\"Gamma, Helm\",Addison-Wesley,45.00,7,,"
-                  "\" 4\",Main,\r\n"
+                  "1,,4,,classic\r\n"
+                  "0201485672,Patterns of Design,\"Gamma, Helm\",Addison-Wesley,45.00,7,,4,"
+                  "Main,\r\n"
                   "3866801920,Größe und Grenzen,Müller-Lüdenscheidt,Verlag,\"12,00\",2,0,2,,"
                   "½ price\r\n");
     // Found by the new keys, not by the old.

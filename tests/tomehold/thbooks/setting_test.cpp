@@ -44,7 +44,9 @@ TEST_F(Setting, EditionsLetBooksShareATitleOnlyWhileItIsOn) {
     EXPECT_EQ(store_programs::thcheck(), (store_programs::result{0, ""}));
     // The ISBN alone is the duplicate test now, in either form.
     writefile("third.csv", "ISBN,TITLE\n0553213105,Pride and Prejudice\n");
-    EXPECT_EQ(thbooks("import third.csv").err, "third.csv:2: Duplicate ISBN 0553213105\n");
+    EXPECT_EQ(thbooks("import third.csv").err,
+              "third.csv:2: Duplicate ISBN 0553213105\n"
+              "thbooks: third.csv: --update changes the stored books of such rows\n");
 
     EXPECT_EQ(thbooks("setting editions off"),
               (ran{0,
