@@ -119,7 +119,7 @@ bool bookform::refusefull() {
     if (f == nullptr || !istextkey(k)) return false;
     const int len = int(std::strlen(f->text.get()));
     if (len < f->maxlen || (insmode == 0 && textpos < len)) return false;
-    setlastevent(eventkind::none);
+    setlastevent(korva::eventkind::none);
     pc::bell();
     note(std::string(bookfields[oIO::current - 1].label) + " is full: it holds " +
          std::to_string(f->maxlen) + " characters");
