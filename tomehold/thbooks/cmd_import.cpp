@@ -17,13 +17,15 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/cmdsupport.h"
@@ -78,6 +80,35 @@ std::string plural(int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The line of the file that stored each book of this run, by its record number, kept in
+// memory that does not grow with the books: the adds of a run are appended one after
+// another, so a record's line is its number plus an offset that changes only where a row
+// stored nothing (a refusal, a book stored already, a blank row) or a row took more than
+// one line; only those changes are kept.
+class storedlines {
+  public:
+    // Book recno was stored from line.
+    void stored(int32_t recno, long line) {
+        const long offset = line - long(recno);
+        if (steps_.empty() || steps_.back().second != offset) steps_.emplace_back(recno, offset);
+    }
+    // The line that stored record recno in this run; 0 when none did.
+    long lineof(int32_t recno) const {
+        if (recno < 0 || recno >= end_) return 0;
+        auto it = std::upper_bound(
+            steps_.begin(), steps_.end(), recno,
+            [](int32_t r, const std::pair<int32_t, long>& s) { return r < s.first; });
+        if (it == steps_.begin()) return 0;
+        return long(recno) + std::prev(it)->second;
+    }
+    // The records up to (not including) end were stored by this run, from the first step on.
+    void storedupto(int32_t end) { end_ = end; }
+
+  private:
+    std::vector<std::pair<int32_t, long>> steps_;  // from record first, line - record
+    int32_t end_ = 0;
+};
+
 class importer {
   public:
     importer(const std::string& name, std::FILE* f, int64_t size)
@@ -97,8 +128,10 @@ class importer {
     progressbar bar_;
     importcolumns columns_;
     writersession store_;
-    // The keys of the books this run stored, and their lines.
-    std::map<std::string, long> isbns_, titles_;
+    // The lines of the books this run stored; the record the next add appends (known from
+    // the first add on, -1 before).
+    storedlines lines_;
+    int32_t nextrecord_ = -1;
     // stored_ the books made durable; grouped_ those added since, not yet synced.
     int64_t stored_ = 0, grouped_ = 0, already_ = 0, refused_ = 0;
     std::chrono::steady_clock::time_point groupstart_;
@@ -115,13 +148,11 @@ void importer::refuse(long line, const std::string& what) {
     ++refused_;
 }
 
-// A duplicate in words, with the line of this file that stored the other book.
-std::string duplicate(const char* which, const bookrecord& rec, int f,
-                      const std::map<std::string, long>& here) {
-    std::string key(fieldbytes(rec, f));
-    std::string s = std::string("Duplicate ") + which + " " + toutf8(key);
-    if (auto it = here.find(key); it != here.end())
-        s += " (line " + std::to_string(it->second) + ")";
+// A duplicate in words, with the line of this file that stored the other book (line 0: an
+// earlier one).
+std::string duplicate(const char* which, const bookrecord& rec, int f, long line) {
+    std::string s = std::string("Duplicate ") + which + " " + toutf8(fieldbytes(rec, f));
+    if (line > 0) s += " (line " + std::to_string(line) + ")";
     return s;
 }
 
@@ -136,18 +167,22 @@ void importer::one(const csvrecord& r) {
             ++already_;
             return;
         }
-        return refuse(r.line, duplicate("ISBN", rec, kIsbnField, isbns_));
+        return refuse(r.line, duplicate("ISBN", rec, kIsbnField, lines_.lineof(at)));
     }
-    if (store_.findtitle(rec) >= 0)
-        return refuse(r.line, duplicate("TITLE", rec, kTitleField, titles_));
+    if (int32_t at = store_.findtitle(rec); at >= 0)
+        return refuse(r.line, duplicate("TITLE", rec, kTitleField, lines_.lineof(at)));
     if (!store_.add(rec, &why)) {
         say(r.line, why);
         failed_ = true;
         return;
     }
     if (grouped_++ == 0) groupstart_ = std::chrono::steady_clock::now();
-    isbns_.emplace(fieldbytes(rec, kIsbnField), r.line);
-    titles_.emplace(fieldbytes(rec, kTitleField), r.line);
+    // The store is this session's alone and each add appends one record (a failed one is
+    // taken back and ends the import), so the first add's record number tells every other.
+    if (nextrecord_ < 0) nextrecord_ = store_.findisbn(rec);
+    if (nextrecord_ < 0) return;
+    lines_.stored(nextrecord_, r.line);
+    lines_.storedupto(++nextrecord_);
 }
 
 // The group made durable when it is full or old enough (or now): its books counted as
