@@ -196,6 +196,8 @@ bool storereader::each(const std::vector<int32_t>& recnos, const bookfn& fn) {
 }
 
 bool storereader::each(const bookfn& fn) {
+    // Every record in order: read ahead at the disk's pace, not page by page.
+    table_.advise(storage::datafile::access::sequential);
     int32_t next = 0;
     return batches(
         [&](int32_t* recno) {
