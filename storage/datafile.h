@@ -125,11 +125,12 @@ class datafile {
     // null when the file is not mapped or the range is not all inside the file.
     const unsigned char* bytes(int64_t at, size_t n) const;
 
-    // How the reads that follow go through the file, told to the system: here and there
-    // (random, as a file is opened: a find's key and record each map the one page they
-    // touch, so a program holds little of a large file), or in order from one end to the
-    // other (sequential: a scan, read ahead at the disk's pace).
+    // How reads go through a file: here and there (random, as a file is opened: a find's
+    // key and record each map the one page they touch, so a program holds little of a large
+    // file), or in order from one end to the other (sequential: a scan).
     enum class access { random, sequential };
+    // Tells the system how the reads that follow go through the file: a sequential scan is
+    // read ahead at the disk's pace.
     void advise(access how);
 
     // Whether the file was opened with the seal of this digest.
