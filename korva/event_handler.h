@@ -41,9 +41,13 @@ inline constexpr int chosen = 18;         // menu: an option was chosen
 // The poll of the keyboard and the mouse and its handlers (see above); every screen object is one.
 class event_handler : public key, public mouse {
   public:
-    virtual int handle_mouse_event();  // 0 here
-    virtual int handle_key_event();    // 0 here
-    virtual int run();                 // handle_events until lastcmd is 1; returns lastcmd
+    // The object's answer to the mouse event just polled, a command code (command); this
+    // base answers command::none, and each class overrides it with its own handling.
+    virtual int handle_mouse_event();
+    // The object's answer to the key just read (getkeycode), a command code; this base
+    // answers command::none, and each class overrides it.
+    virtual int handle_key_event();
+    virtual int run();  // handle_events until lastcmd is 1; returns lastcmd
 
     // The kind of the last poll (eventkind).
     int getlastevent();

@@ -44,6 +44,7 @@ extern const int16_t altkeys[26];
 // The console keyboard: reading keys and their codes.
 class key {
   public:
+    // A reader of the console keyboard; the last key read is none yet.
     key();
 
     int keypressed();       // non-zero when a keystroke waits; never waits

@@ -20,8 +20,10 @@ int initmouse();
 // The mouse driver's functions (see above).
 class mouse {
   public:
+    // The driver's calls for this object; the driver itself is set up by initmouse.
     mouse() = default;
     virtual void getmouse(int& x, int& y, int& b);  // text cell and button bits
+    // Nothing of the driver's state is changed.
     virtual ~mouse() = default;
 
     // Non-zero when a mouse driver answered at start-up.

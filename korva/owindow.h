@@ -38,12 +38,16 @@ class oWindow : public oScreen {
     // frame included, frame colour fg on bk (bk also the interior's), style 0 single line, 1 double
     // line; not yet open.
     oWindow(int x, int y, int wid, int len, int fg, int bk, int style);
+    // A window whose place, size and colours are set later (setwindow); not yet open.
     oWindow();
     // Resets lastcmd and lastevent; an open window is disposed (its images are released
     // and the screen is left as it is).
     ~oWindow() override;
+    //@{
+    // Not copied: an open window owns the images of what it covers.
     oWindow(const oWindow&) = delete;
     oWindow& operator=(const oWindow&) = delete;
+    //@}
 
     // Virtual operations, in table order: event_handler's three, oScreen's twelve, then
     // the window's own.

@@ -47,7 +47,8 @@ KORVA is the C++ class library for character-cell user interfaces that
 tomehold is built on: framed windows, push buttons, pick menus, forms and one
 polled event loop, on a stand-in for a DOS PC with a terminal host and a
 scripted host for tests. Its table library reads and writes dBASE III tables,
-their memo files and key index files.
+their memo files and key index files, and reads dBASE IV, FoxPro and Visual
+FoxPro tables with their memo files.
 .
 This package holds the headers, the static libraries, a CMake package and
 pkg-config files, the programming guide, the reference of every public call

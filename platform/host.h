@@ -77,14 +77,20 @@ struct frame {
     bool mono;  // mode 07h: attributes are monochrome (underline, intense, reverse)
     // The hardware cursor: its shape and its cell.
     struct {
-        cursor_shape shape;
-        int x, y;  // 0-based cell
+        cursor_shape shape;  // the shape, as the video service set it
+        int x, y;            // 0-based cell
     } cursor;
     // The mouse driver's text pointer: whether it shows, its cell and its masks.
     struct {
-        bool visible;
-        int x, y;                           // 0-based cell
-        uint16_t screen_mask, cursor_mask;  // the pointer cell = (cell & screen) ^ cursor
+        bool visible;  // whether the pointer shows
+        //@{
+        // The 0-based cell.
+        int x, y;
+        //@}
+        //@{
+        // The masks: the pointer's cell shows (cell & screen_mask) ^ cursor_mask.
+        uint16_t screen_mask, cursor_mask;
+        //@}
     } pointer;
 };
 
@@ -98,6 +104,7 @@ constexpr int kFramesPerSecond = 60;
 // A host: shows the display and delivers input (see above).
 class host {
   public:
+    // A host is detached from the stand-in by its owner before it goes.
     virtual ~host() = default;
 
     // Whether the display shows colours (else the adapter is a monochrome one).

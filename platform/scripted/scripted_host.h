@@ -55,14 +55,25 @@ class scripted_host final : public host {
     scripted_host() : scripted_host(options{}) {}
     // A display and pointer as o says.
     explicit scripted_host(options o);
+    // Detaches the host from the stand-in, if it is attached.
     ~scripted_host() override { detach_host(this); }
+    //@{
+    // Not copied: a host is attached to the stand-in by its address.
     scripted_host(const scripted_host&) = delete;
     scripted_host& operator=(const scripted_host&) = delete;
+    //@}
 
     // Script steps; each returns the host, so a script reads as one chain.
-    scripted_host& key(const std::string& name);   // "Enter", "Alt+F3", "a" ...
-    scripted_host& key_code(int code);             // 13, 380, 406 ...
-    scripted_host& type(const std::string& text);  // one key step per character
+    scripted_host& key(const std::string& name);  // "Enter", "Alt+F3", "a" ...
+    scripted_host& key_code(int code);            // 13, 380, 406 ...
+    // Types text given in UTF-8, one key step per character, as the terminal host delivers
+    // what a person types: each character as its code page 437 byte (é as 130), ASCII as
+    // itself (so "\r" is Enter); a character the code page lacks, a glyph of a control code
+    // (♪), and bytes that are not UTF-8 never arrive, as on a terminal.
+    scripted_host& type(const std::string& text);
+    // Types each byte of bytes as the key of that byte, one key step per byte, whatever it
+    // is (code page 437 bytes as they are: "Gr\x94\xE1e"); the scripted host's old type.
+    scripted_host& type_bytes(const std::string& bytes);
     // The pointer moves to cell (x, y).
     scripted_host& move(int x, int y);
     // Button goes down at (x, y): 0 left, 1 right, 2 middle.

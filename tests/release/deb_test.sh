@@ -61,7 +61,7 @@ for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/bin/thbooks ./usr/bin/menude
 done
 for f in ./usr/lib/cmake/korva/korva-config.cmake ./usr/include/korva/korva/oio.h \
     ./usr/include/korva/storage/dbtable.h ./usr/include/korva/storage/dbvalue.h \
-    ./usr/lib/libkorva.a ./usr/lib/libkorva_storage.a ./usr/lib/pkgconfig/korva-storage.pc \
+    ./usr/lib/libkorva.a ./usr/lib/libkorva_storage.a "./usr/lib/$(gcc -print-multiarch)/pkgconfig/korva-storage.pc" \
     ./usr/share/doc/libkorva-dev/copyright ./usr/share/doc/libkorva-dev/changelog.gz \
     ./usr/share/doc/libkorva-dev/programming.md ./usr/share/doc/libkorva-dev/reference/index.html \
     ./usr/share/doc/libkorva-dev/reference/classdbtable.html \
