@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "storage/indexbuild.h"
+#include "storage/storeseal.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
 #include "tomehold/store/storeprograms.h"
@@ -139,7 +140,16 @@ storage::storedesc bookstoredesc() {
     storage::storedesc desc{kTableFile, {}};
     for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
     desc.journal = kJournalFile;
+    // The key orders belong to the store: the seal holds only while each is the one its
+    // writer left (or absent as it left it).
+    for (const bookindex& x : bookindexes) desc.sealed.push_back(x.order);
     desc.seal = kSealFile;
+    return desc;
+}
+
+storage::storedesc bookstorecheckdesc() {
+    storage::storedesc desc = bookstoredesc();
+    desc.seal = kCheckedFile;
     return desc;
 }
 
@@ -283,7 +293,11 @@ bool bookstore::opentable(const storefile& file, opening& r) {
 bool bookstore::openindex(int i, opening& r) {
     const char* name = bookindexes[i].file;
     std::unique_ptr<keyindex>& index = indexes[i];
-    index = std::make_unique<keyindex>(name, bookindexes[i].keylen);
+    // Where the store's seal holds, each index is the one its last writer left, and so is
+    // its key order: the open reads that, not the whole index.
+    index = std::make_unique<keyindex>(
+        name, bookindexes[i].keylen, false,
+        storage::storesealed(bookstoredesc()) ? bookindexes[i].order : nullptr);
     switch (index->getstatus()) {
         case keyindex::kStatusOk:
             return true;
