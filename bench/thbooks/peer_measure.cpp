@@ -426,10 +426,29 @@ std::vector<job> measure::jobs(uint64_t n) {
             utimensat(AT_FDCWD, (shop(n) / "TH.DBF").c_str(), nullptr, 0);
         };
         u.after = [this, n] {
-            // A writer's clean close seals the store again for the jobs that follow.
-            run({(bin_ / "thcheck").string(), "--repair", "."}, shop(n), sizedir(n));
+            // A writer's clean close (any change) seals the store again for the jobs that follow.
+            run({thbooks(), "edit", stockbooks::isbn(0), "price=9.95"}, shop(n), sizedir(n));
         };
         js.push_back(u);
+    }
+    {
+        // The commands after the first once the seals broke: the first checked the store
+        // whole and recorded it (the warm-up run here); these take that record.
+        job c{"find ISBN, after the first unsealed",
+              [=, this](int k) {
+                  return argv_t{tb, "find", isbnof(k, 8)};
+              },
+              [=, this](int k) {
+                  return sql(n, "SELECT * FROM books WHERE isbn = " + sqlquote(isbnof(k, 8)) + ";");
+              }};
+        c.cold = true;
+        c.before = [this, n](int k) {
+            if (k == 0) utimensat(AT_FDCWD, (shop(n) / "TH.DBF").c_str(), nullptr, 0);
+        };
+        c.after = [this, n] {
+            run({thbooks(), "edit", stockbooks::isbn(0), "price=9.95"}, shop(n), sizedir(n));
+        };
+        js.push_back(c);
     }
     return js;
 }
