@@ -209,12 +209,9 @@ const unsigned char* entriesof(datafile& file, int32_t n, size_t keylen,
     static const unsigned char none = 0;
     const size_t bytes = static_cast<size_t>(n) * entrysize(keylen);
     if (n <= 0) return &none;
-    if (const unsigned char* p = file.bytes(kIndexHeader, bytes)) {
-        // The links are read in file order first; the walk and the keys' order then go
-        // here and there.
-        file.advise(datafile::access::sequential);
-        return p;
-    }
+    // The walk and the keys' order go here and there: the mapping stays advised as random
+    // (measured: a third slower at a million books advised as sequential).
+    if (const unsigned char* p = file.bytes(kIndexHeader, bytes)) return p;
     raw->resize(bytes);
     return file.read(kIndexHeader, raw->data(), bytes) ? raw->data() : nullptr;
 }
