@@ -74,16 +74,13 @@ bool keyindex::opened() {
 }
 
 // The view from the order file at path, when it was made for this file and the file is at
-// rest; a writer reads the whole order first (it must not meet a damaged block in the middle
-// of an update), a reader each block as a search needs it.
+// rest. Its blocks are checked as the searches read them: one found not whole makes the
+// index read whole (viewbound).
 bool keyindex::loadorder(const char* path) {
     dropview();
     if (path == nullptr || marker_ != ' ') return false;
     auto order = std::make_unique<storage::orderfile>();
-    if (!order->open(path, keylen_) || !order->madefor(file_, slotcount()) ||
-        (!readingonly_ && !order->wholeorder())) {
-        return false;
-    }
+    if (!order->open(path, keylen_) || !order->madefor(file_, slotcount())) return false;
     sealed_ = file_.sealed(storage::indexseal(header_));
     order_ = std::move(order);
     viewed_ = view_.loadorder(&file_, order_.get(), header_, slotcount());
@@ -96,11 +93,27 @@ int32_t keyindex::unordered() const {
 }
 
 bool keyindex::writeorder(const char* path, int* err) {
+    std::vector<int32_t> order;
+    if (viewed_) order = view_.inorder();
     if (!viewed_ || view_.damaged()) {
         *err = EINVAL;
         return false;
     }
-    return storage::writeorder(path, file_, keylen_, slotcount(), view_.inorder(), err);
+    return storage::writeorder(path, file_, keylen_, slotcount(), order, err);
+}
+
+// The first linked entry whose key is not below the text, and the last entry, from the
+// view; an order file found not whole on the way is given up and the index read whole (which
+// an update under way leaves consistent: its new entry has no links yet). False when the
+// index then has no view.
+bool keyindex::viewbound(const char* text, size_t len, int32_t* at, int32_t* last) {
+    for (int tries = 0; tries < 2 && viewed_; ++tries) {
+        *at = view_.lowerbound(text, len);
+        *last = view_.last();
+        if (!view_.damaged()) return true;
+        loadview();
+    }
+    return false;
 }
 
 // An index left consistent and at rest is sealed, so that the next open can trust its order.

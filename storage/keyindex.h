@@ -251,6 +251,7 @@ class keyindex {
 
     bool opened();
     bool loadorder(const char* path);
+    bool viewbound(const char* text, size_t len, int32_t* at, int32_t* last);
     bool newfile();
     void loadview();
     void dropview();

@@ -143,9 +143,10 @@ TEST_F(IndexOrder, SearchesThroughTheOrderAnswerAsTheWholeIndex) {
     }
 }
 
-// A block of entry numbers damaged after the header: a reader takes the order at its open
-// (it reads no block before a search needs it) and gives it up at the first search that
-// reads that block; a writer reads every block at its open and does not take it.
+// A block of entry numbers damaged after the header: the order is taken at the open (which
+// reads no block before a search needs it) and given up at the first search or insertion
+// that reads that block, the index then read whole; an insertion that meets it puts its key
+// where a whole index puts it.
 TEST_F(IndexOrder, ABlockNotWholeIsGivenUpWhereItIsRead) {
     // Five blocks; the open reads the first, the middle and the last (the entries it samples).
     constexpr int kMany = 5000;
@@ -154,14 +155,26 @@ TEST_F(IndexOrder, ABlockNotWholeIsGivenUpWhereItIsRead) {
     bytes b = readall("K.ORD");
     b[b.size() - 4 * (kMany - 1500)] ^= 0x40;  // an entry number of the second block
     writeall("K.ORD", b);
+    std::filesystem::copy_file("K.IDX", "W.IDX");
     keyindex whole("K.IDX", kKeyLen, true);
-    keyindex reader("K.IDX", kKeyLen, true, "K.ORD");
-    EXPECT_EQ(reader.unordered(), 0);
-    EXPECT_EQ(answers(reader, kMany), answers(whole, kMany));
-    EXPECT_EQ(reader.unordered(), reader.slotcount()) << "read whole once the block was met";
-    keyindex writer("K.IDX", kKeyLen, false, "K.ORD");
-    EXPECT_EQ(writer.unordered(), writer.slotcount());
-    EXPECT_EQ(answers(writer, kMany), answers(whole, kMany));
+    for (bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "a reader" : "a writer");
+        keyindex ordered("K.IDX", kKeyLen, reading, "K.ORD");
+        EXPECT_EQ(ordered.unordered(), 0);
+        EXPECT_EQ(answers(ordered, kMany), answers(whole, kMany));
+        EXPECT_EQ(ordered.unordered(), ordered.slotcount()) << "read whole once the block was met";
+    }
+    {
+        keyindex ordered("K.IDX", kKeyLen, false, "K.ORD");
+        keyindex plain("W.IDX", kKeyLen);
+        ASSERT_EQ(ordered.unordered(), 0);
+        for (int i = kMany; i < kMany + 300; ++i) {
+            ordered.insert(key(i).c_str(), i);
+            plain.insert(key(i).c_str(), i);
+        }
+        EXPECT_EQ(ordered.unordered(), ordered.slotcount());
+    }
+    EXPECT_EQ(readall("K.IDX"), readall("W.IDX"));
 }
 
 // Insertions through an index opened by its order put every key where a whole index puts
