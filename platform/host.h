@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+// The PC stand-in and its hosts: memory by segment, the video and mouse services, the
+// console keyboard, the BIOS clock, a delay, texts in code page 437, and the host interface.
 namespace pc {
 
 // One physical input event. Cells are 0-based (column, row) of the display.

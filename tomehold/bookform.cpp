@@ -77,22 +77,22 @@ void bookform::clear_message() {
 
 int bookform::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r == command::none) r = oIO::handle_key_event();
-    if (r == command::none) r = oButton::handle_key_event();
+    if (r == korva::command::none) r = oIO::handle_key_event();
+    if (r == korva::command::none) r = oButton::handle_key_event();
     return r;
 }
 
 int bookform::handle_mouse_event() {
     return pass_press_inside([this] {
         int r = oIO::handle_mouse_event();
-        return r != command::none ? r : oButton::handle_mouse_event();
+        return r != korva::command::none ? r : oButton::handle_mouse_event();
     });
 }
 
 int bookform::run() {
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     setpushed(0);
-    while (getlastcmd() != command::finished && getpushed() == 0) handle_events();
+    while (getlastcmd() != korva::command::finished && getpushed() == 0) handle_events();
     return getlastcmd();
 }
 
@@ -126,7 +126,7 @@ void bookapp::addbooks() {
             cursoron();
         } else if (pushed == bookform::clear) {
             form.empty();
-        } else if (pushed == bookform::quit || form.getlastcmd() == command::finished) {
+        } else if (pushed == bookform::quit || form.getlastcmd() == korva::command::finished) {
             break;
         }
     }
