@@ -29,8 +29,12 @@ using thbooks_test::thbooks;
 
 constexpr int kBooks = 1500;  // two blocks of each order
 
+// Book i's ISBN: 978, nine digits, and the check digit (weights 1 and 3 in turn).
 std::string isbnof(int i) {
-    return "978" + std::to_string(1000000 + (i * 7919) % 1000000);
+    std::string d = "978" + std::to_string(100000000 + (i * 7919) % 100000000);
+    int sum = 0;
+    for (size_t k = 0; k < 12; ++k) sum += (d[k] - '0') * (k % 2 == 0 ? 1 : 3);
+    return d + char('0' + (10 - sum % 10) % 10);
 }
 std::string titleof(int i) {
     return "Book " + std::to_string((i * 104729) % 100000);
@@ -86,7 +90,7 @@ std::string finds(int books) {
         out += thbooks("--csv show " + isbnof(i + 1 < books ? i + 1 : i)).out;
         out += thbooks("--csv find \"" + titleof(i) + "\"").out;
     }
-    const ran none = thbooks("find 9999999999");
+    const ran none = thbooks("find 9780000000002");
     return out + std::to_string(none.status) + none.err;
 }
 
