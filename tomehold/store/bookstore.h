@@ -36,6 +36,15 @@
 // finishes the change from the journal (and says so in one line). A deleted record keeps its
 // bytes with the flag '*' (as dBASE deletes one) and has no keys; the count is the live
 // books'.
+// A transaction of the counter (transact: a sale, a delivery, a return, an order, a count)
+// changes the book's counts and appends its record to the transactions table THLOG.DBF
+// (tomehold/store/translog.h) as one unit of the journal (storage/changefile.h, U1 to U5):
+// the unit written and synced first, then the book's record, then the transaction's, each
+// unsynced, so that a transaction costs one sync, as an add does; a crash at any instant
+// leaves both as before or, once the unit is synced, both as after, never one without the
+// other. A change of a book's counts by change is a unit too, its record of the kind Count.
+// The units are made durable in their files and the journal removed (U5) when the store is
+// closed, before an edit or deletion, and every kMaxUnits units.
 // A TERM, HUP or INT that arrives meanwhile takes effect once the add or change is over.
 #pragma once
 
@@ -54,6 +63,7 @@
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
+#include "tomehold/store/translog.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";
@@ -131,6 +141,24 @@ class bookstore {
         char text[kTextMax] = {};
         std::vector<std::string> repaired;
     };
+    // A transaction of the counter (translog.h): its kind, the copies it names (in tenths,
+    // whole copies), the price as typed (code page 437; empty for the book's) and its day and
+    // time (a date of 0 for now). A sale of more copies than are on hand is made only when
+    // confirmed.
+    struct transaction {
+        txkind kind = txkind::sale;
+        int32_t copies = 10;
+        std::string price;
+        logwhen when;
+        bool confirmed = false;
+    };
+    // The outcome of transact: as change's, and, when not done for that reason alone,
+    // beyondstock (a sale of more copies than are on hand, not confirmed: the text asks);
+    // the book's counts before and after (as they would be, for beyondstock).
+    struct transacted : changed {
+        bool beyondstock = false;
+        countvalue onhand[2], onorder[2];  // before, after
+    };
 
     bookstore() = default;
     ~bookstore();
@@ -179,6 +207,17 @@ class bookstore {
     // Deletes the live book of record recno, whose ISBN is isbn: its record flagged deleted,
     // its keys out of both indexes.
     changed remove(int32_t recno, const std::string& isbn);
+    // Makes transaction t of the live book of record recno, whose ISBN is isbn: its counts
+    // changed by the kind's rule and the transaction's record appended to THLOG.DBF, one
+    // unit. Refused, with the words, for copies not a whole number the kind takes (1 to
+    // 999; a count 0 to 999), a price longer than its field, a day that is not one, a count
+    // of the book that is not a number, one the rule would take beyond its field, and a
+    // sale beyond the copies on hand unless confirmed.
+    transacted transact(int32_t recno, const std::string& isbn, const transaction& t);
+    // The number of records of THLOG.DBF, and record n's data (kLogRecordLen bytes, after its
+    // flag) into rec: false when there is none, it is flagged deleted or it cannot be read.
+    int32_t logcount() const;
+    bool readlogrecord(int32_t n, logrecord& rec);
 
     // The record number of the stored book whose ISBN (f kIsbnField) or title (f
     // kTitleField) is the text of field f in rec, completed as add completes it; -1 when
@@ -210,9 +249,17 @@ class bookstore {
     bool isopen() const;  // the table and every index open
     bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
+    bool openlog(opening& r);
+    bool countschange(const bookrecord& now, const bookrecord& rec);
+    changed changecounts(int32_t recno, const bookrecord& now, const bookrecord& rec);
+    void writeunit(const storage::changeunit& u, changed& r);
+    bool checkpoint(std::string* why);
 
     std::unique_ptr<dbtable> booktable;
     std::unique_ptr<keyindex> indexes[kBookIndexes];  // as bookindexes
+    std::unique_ptr<dbtable> logtable;                // THLOG.DBF
+    storage::unitjournal units;                       // the units since the last U5
+    bool createdlog = false;                          // this open made THLOG.DBF
     storage::writerlock lock;
     int program_ = kTomeholdProgram;
     bool createdtable = false;  // this open made TH.DBF
@@ -247,7 +294,7 @@ struct inchange {
 };
 
 // The store's files as the check and repair see them: the table, then bookindexes, the
-// journal, and the seal that binds them (each further file of the store is one more entry of
-// its `sealed`).
+// journal, the transactions table, and the seal that binds them (each further file of the
+// store is one more entry of its `sealed`).
 
 storage::storedesc bookstoredesc();

@@ -78,6 +78,7 @@ bool maketable(storage::writerlock& lock, int& err) {
 // Files a creation or a rebuild cut short by a crash left under their own names.
 void removeleftovers() {
     storage::removeunheld(kNewTableFile);
+    std::remove(kNewLogFile);
     for (const bookindex& x : bookindexes) std::remove(storage::buildingname(x.file).c_str());
 }
 
@@ -139,6 +140,7 @@ storage::storedesc bookstoredesc() {
     storage::storedesc desc{kTableFile, {}};
     for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
     desc.journal = kJournalFile;
+    desc.tables = {kLogFile};
     desc.seal = kSealFile;
     return desc;
 }
@@ -166,7 +168,8 @@ bool bookstore::openfiles(const found& files, opening& r) {
         if (!createtable(r)) return false;
     }
     removeleftovers();
-    if (checkandrepair(r)) return true;
+    // The transactions table is checked with the rest (when it is there) and opened after.
+    if (checkandrepair(r) && openlog(r)) return true;
     closefiles();
     removecreated(files);
     return false;
@@ -230,6 +233,7 @@ bool bookstore::checkandrepair(opening& r, bool full) {
         for (int i = 0; i < kBookIndexes; ++i) {
             if (!openindex(i, r)) return false;
         }
+        if (lookat(kLogFile).present && !openlog(r)) return false;
         found = check(false);
     }
     duplicates_ = !shared.empty();
@@ -255,6 +259,8 @@ std::vector<keyindex*> bookstore::opened() const {
 // there now were made by this start.
 void bookstore::removecreated(const found& files) {
     if (!files.table.present && createdtable) removemade(kTableFile);
+    if (createdlog) removemade(kLogFile);
+    createdlog = false;
     for (int i = 0; i < kBookIndexes; ++i) {
         if (!files.index[i].present) removemade(bookindexes[i].file);
     }
@@ -275,6 +281,36 @@ bool bookstore::opentable(const storefile& file, opening& r) {
     if (why[0] == '\0') return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s is not a book table: %s\n", self(), kTableFile,
                   why);
+    return false;
+}
+
+// The transactions table: made empty when it is missing, else used only when it is one.
+bool bookstore::openlog(opening& r) {
+    logtable.reset();
+    storefile file = lookat(kLogFile);
+    if (!usable(self(), kLogFile, file, r)) return false;
+    if (!file.present) {
+        int err = 0;
+        if (!makelogtable(&err)) {
+            sysfailure(r, self(), kLogFile, syswords(err));
+            return false;
+        }
+        createdlog = true;
+        file = lookat(kLogFile);
+    }
+    logtable = std::make_unique<dbtable>(kLogName, kTableFlush, kTableBuffer);
+    if (logtable->getstatus() == dbtable::kStatusNoFile ||
+        logtable->getstatus() == dbtable::kStatusIo) {
+        sysfailure(r, self(), kLogFile, syswords(logtable->syserror()));
+        logtable.reset();
+        return false;
+    }
+    char why[100];
+    logtablefault(file, *logtable, why, sizeof why);
+    if (why[0] == '\0') return true;
+    std::snprintf(r.text, sizeof r.text, "%s: %s is not a transactions table: %s\n", self(),
+                  kLogFile, why);
+    logtable.reset();
     return false;
 }
 
