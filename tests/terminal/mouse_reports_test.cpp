@@ -38,8 +38,13 @@ const report kReports[] = {
     {"SGR wheel ignored", "\x1b[<64;10;5M\x1b[<65;10;5Mk", "107"},
     {"SGR extra buttons ignored", "\x1b[<128;10;5Mk", "107"},
     {"SGR release with none held", "\x1b[<0;10;5mk", "107"},
-    {"SGR second press of a held button is motion", "\x1b[<0;1;1M\x1b[<0;2;1M",
-     "down0@0,0 move@1,0"},
+    {"SGR second press of a held button: its release was lost", "\x1b[<0;1;1M\x1b[<0;2;1M",
+     "down0@0,0 up0@1,0 down0@1,0"},
+    {"SGR motion as urxvt sends it (button 3 with modifier bits)", "\x1b[<31;40;13M", "move@39,12"},
+    {"SGR motion saying no button is held lets a held one up", "\x1b[<0;1;1M\x1b[<35;5;5M",
+     "down0@0,0 up0@4,4 move@4,4"},
+    {"SGR motion with the left button held keeps it", "\x1b[<0;1;1M\x1b[<32;5;5M",
+     "down0@0,0 move@4,4"},
     {"SGR two fields only", "\x1b[<0;10Mk", "107"},
     {"SGR four fields", "\x1b[<0;10;5;7Mk", "107"},
     {"SGR empty fields", "\x1b[<;;Mk", "107"},
@@ -99,6 +104,20 @@ TEST(MouseReports, AfterTheDescriptionsPrefixTheRestIsRead) {
     // The other form still arrives raw.
     EXPECT_EQ(decode(old, bytes("\x1b[<2;12;6m")), "up1@11,5");
     EXPECT_EQ(decode(sgr, bytes(x10(3, 10, 5))), "up0@9,4");
+}
+
+TEST(MouseReports, LettingGoReleasesEveryHeldButtonWhereThePointerWasLast) {
+    auto d = utf8_decoder();
+    EXPECT_EQ(decode(d, bytes("\x1b[<0;3;4M\x1b[<1;3;4M\x1b[<32;7;8M")),
+              "down0@2,3 down2@2,3 move@6,7");
+    std::vector<pc::input_event> out;
+    d.let_go(out);
+    EXPECT_EQ(decoder_test::text_of(out), "up0@6,7 up2@6,7");
+    EXPECT_EQ(d.mouse().held(), 0u);
+    out.clear();
+    d.let_go(out);
+    EXPECT_TRUE(out.empty()) << "nothing more is held";
+    EXPECT_EQ(decode(d, bytes("\x1b[<0;7;8m")), "") << "the late release";
 }
 
 TEST(MouseReports, ATruncatedReportIsDroppedAndTheNextKeyIsAKey) {
