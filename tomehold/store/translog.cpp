@@ -101,7 +101,8 @@ bool kindbyword(std::string_view w, txkind* k) {
     return false;
 }
 
-bool applykind(txkind k, int32_t copies, countvalue* onhand, countvalue* onorder, std::string* why) {
+bool applykind(txkind k, int32_t copies, countvalue* onhand, countvalue* onorder,
+               std::string* why) {
     const kindrule& r = ruleof(k);
     countvalue h = *onhand, o = *onorder;
     if (!applyrule(r.onhand, copies, &h, bookfields[5].label, why) ||
@@ -182,8 +183,8 @@ int32_t dayofnumber(int32_t n) {
     return y * 10000 + m * 100 + day;
 }
 
-logrecord makelog(logwhen when, const char* isbn, txkind k, int32_t copies,
-                  std::string_view price, countvalue onhand, countvalue onorder) {
+logrecord makelog(logwhen when, const char* isbn, txkind k, int32_t copies, std::string_view price,
+                  countvalue onhand, countvalue onorder) {
     logrecord rec;
     char date[16], time[16];
     std::snprintf(date, sizeof date, "%08d", int(when.date));
@@ -278,5 +279,33 @@ bool makelogtable(int* err) {
         return false;
     }
     storage::syncfolder(kLogFile);
+    return true;
+}
+
+bool openlogfile(const char* path, storage::datafile* file, storage::dbf::layout* t,
+                 std::string* why) {
+    why->clear();
+    if (!file->open(path, false)) {
+        if (file->error() != ENOENT)
+            *why = std::string(path) + ": " + storage::errortext(file->error());
+        return false;
+    }
+    const std::string name = path;
+    if (storage::dbf::readlayout(*file, t) != storage::dbf::readresult::ok ||
+        t->header[storage::dbf::kVersion] != 3 || t->reclen() != kLogTableRecLen ||
+        t->fields.size() != size_t(kLogFields) || !storage::dbf::layoutfault(*t).empty()) {
+        *why = name + " is not a transactions table";
+        return false;
+    }
+    for (int i = 0; i < kLogFields; ++i) {
+        const storage::dbf::descriptor& d = t->fields[size_t(i)];
+        const std::string fname(
+            reinterpret_cast<const char*>(d.data()),
+            strnlen(reinterpret_cast<const char*>(d.data()), storage::dbf::kFieldNameSize));
+        if (fname != logfields[i].name || d[storage::dbf::kFieldLength] != logfields[i].width) {
+            *why = name + " is not a transactions table";
+            return false;
+        }
+    }
     return true;
 }

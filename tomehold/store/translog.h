@@ -34,15 +34,18 @@
 // holds (-99.9 to 999.9) is refused.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "storage/datafile.h"
 #include "storage/dbtable.h"
+#include "storage/tablefile.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/storefile.h"
 
-inline constexpr const char* kLogName = "thlog";     // the table class's name for it
+inline constexpr const char* kLogName = "thlog";      // the table class's name for it
 inline constexpr const char* kLogFile = "THLOG.DBF";  // the name that makes
 
 struct logfield {
@@ -56,12 +59,12 @@ constexpr int kLogFields = 8;
 constexpr int kLogRecordLen = 61;
 constexpr int kLogTableRecLen = 1 + kLogRecordLen;
 inline constexpr logfield logfields[kLogFields] = {
-    {"DATE", 0, 8, 'D', 0},   {"TIME", 8, 8, 'C', 0},  {"ISBN", 16, 15, 'C', 0},
-    {"KIND", 31, 7, 'C', 0},  {"COPIES", 38, 6, 'N', 1}, {"PRICE", 44, 7, 'C', 0},
+    {"DATE", 0, 8, 'D', 0},    {"TIME", 8, 8, 'C', 0},     {"ISBN", 16, 15, 'C', 0},
+    {"KIND", 31, 7, 'C', 0},   {"COPIES", 38, 6, 'N', 1},  {"PRICE", 44, 7, 'C', 0},
     {"ONHAND", 51, 5, 'N', 1}, {"ONORDER", 56, 5, 'N', 1},
 };
-constexpr int kLogDate = 0, kLogTime = 1, kLogIsbn = 2, kLogKind = 3, kLogCopies = 4,
-              kLogPrice = 5, kLogOnHand = 6, kLogOnOrder = 7;
+constexpr int kLogDate = 0, kLogTime = 1, kLogIsbn = 2, kLogKind = 3, kLogCopies = 4, kLogPrice = 5,
+              kLogOnHand = 6, kLogOnOrder = 7;
 
 enum class txkind : uint8_t { sale, receipt, customerreturn, order, count };
 constexpr int kTxKinds = 5;
@@ -81,8 +84,7 @@ inline constexpr kindrule kindrules[kTxKinds] = {
     {txkind::sale, "SALE", "Sale", 1, countrule::less, countrule::same},
     {txkind::receipt, "RECEIPT", "Receipt of an order", 1, countrule::more,
      countrule::lessnotbelow0},
-    {txkind::customerreturn, "RETURN", "Return by a customer", 1, countrule::more,
-     countrule::same},
+    {txkind::customerreturn, "RETURN", "Return by a customer", 1, countrule::more, countrule::same},
     {txkind::order, "ORDER", "Order placed", 1, countrule::same, countrule::more},
     {txkind::count, "COUNT", "Count after a stock-take", 0, countrule::set, countrule::same},
 };
@@ -130,14 +132,14 @@ struct logrecord {
 // The record of a transaction of the book whose ISBN field is isbn (its 15 bytes as stored):
 // its kind, the copies (in tenths), the price (code page 437, at most 7 bytes), and the
 // book's counts after it.
-logrecord makelog(logwhen when, const char* isbn, txkind k, int32_t copies,
-                  std::string_view price, countvalue onhand, countvalue onorder);
+logrecord makelog(logwhen when, const char* isbn, txkind k, int32_t copies, std::string_view price,
+                  countvalue onhand, countvalue onorder);
 
 // A record read back: false when it is not one this table's writers make (a damaged one).
 struct logentry {
     int32_t date = 0;  // YYYYMMDD
     txkind kind = txkind::sale;
-    int32_t copies = 0;  // tenths
+    int32_t copies = 0;                  // tenths
     std::string_view isbn, time, price;  // the stored bytes, padding off
     countvalue onhand, onorder;
 };
@@ -153,3 +155,33 @@ void logtablefault(const storefile& file, dbtable& table, char* why, size_t n);
 bool makelogtable(int* err);
 // The name the new table is made under first; a crash may leave it, and an open removes it.
 inline constexpr const char* kNewLogFile = "THLOG~.DBF";
+
+// Every record of the transactions table at path, in order, to each(recno, data, entry,
+// readable) (data its kLogRecordLen bytes after the flag, entry as readlog fills it from
+// them; readable false for a damaged record, flagged deleted or not one the writers make); a record
+// at a time, never the whole table in memory. False, with the line to say, when it cannot be read
+// or is no transactions table; a missing table has no records (an older store's, before its first
+// writer made one).
+template <typename F>
+bool eachlog(const char* path, F&& each, std::string* why);
+// The transactions table at path opened for reading only, its layout read and found to be a
+// transactions table's; false, with the line to say, when it is not (why empty: it is
+// missing).
+bool openlogfile(const char* path, storage::datafile* file, storage::dbf::layout* t,
+                 std::string* why);
+
+template <typename F>
+bool eachlog(const char* path, F&& each, std::string* why) {
+    storage::datafile file;
+    storage::dbf::layout t;
+    if (!openlogfile(path, &file, &t, why)) return why->empty();
+    const int64_t records = std::min<int64_t>(t.count(), t.recordsin(file.size()));
+    const bool read =
+        storage::dbf::eachrecord(file, t, records, [&](int64_t r, const unsigned char* rec) {
+            logentry e;
+            const bool ok = rec[0] == storage::dbf::kLive && readlog(rec + 1, &e);
+            each(r, rec + 1, e, ok);
+        });
+    if (!read) *why = std::string(path) + ": " + storage::errortext(file.error());
+    return read;
+}

@@ -87,6 +87,40 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
             }
             inv->hasfrom = true;
             given |= takesfrom;
+        } else if (named(a, "--to")) {
+            if (!value(argc, argv, i, "--to", &inv->to)) {
+                *why = "--to needs a date";
+                return false;
+            }
+            inv->hasto = true;
+            given |= takesto;
+        } else if (named(a, "--days")) {
+            std::string n;
+            char* end = nullptr;
+            const long v =
+                value(argc, argv, i, "--days", &n) ? std::strtol(n.c_str(), &end, 10) : -1;
+            if (n.empty() || end == nullptr || *end != '\0' || v < 1 || v > 36500) {
+                *why = "--days takes a number of days (1 to 36500)";
+                return false;
+            }
+            inv->days = int32_t(v);
+            given |= takesdays;
+        } else if (named(a, "--price")) {
+            if (!value(argc, argv, i, "--price", &inv->price)) {
+                *why = "--price needs a price";
+                return false;
+            }
+            inv->hasprice = true;
+            given |= takesprice;
+        } else if (named(a, "--date")) {
+            if (!value(argc, argv, i, "--date", &inv->date)) {
+                *why = "--date needs a date";
+                return false;
+            }
+            given |= takesdate;
+        } else if (a == "--beyond-stock") {
+            inv->beyondstock = true;
+            given |= takesbeyond;
         } else if (named(a, "--record")) {
             std::string n;
             char* end = nullptr;
@@ -115,21 +149,32 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
     const std::string first = words.front();
     inv->cmd = lookup(words);
     if (inv->cmd == nullptr) {
-        *why = first == "report" ? "report takes reorder or inventory" : "unknown command " + first;
+        *why = first == "report" ? "report takes reorder, inventory or usage"
+                                 : "unknown command " + first;
         return false;
     }
     const command& c = *inv->cmd;
     if ((given & ~c.options) != 0) {
+        const unsigned extra = given & ~c.options;
         *why = std::string(c.words) + " takes no " +
-               ((given & ~c.options & takesformat) ? "--csv or --json"
-                : (given & ~c.options & takesany)  ? "--any"
-                : (given & ~c.options & takesby)   ? "--by"
-                : (given & ~c.options & takesfrom) ? "--from"
-                                                   : "--record");
+               ((extra & takesformat)   ? "--csv or --json"
+                : (extra & takesany)    ? "--any"
+                : (extra & takesby)     ? "--by"
+                : (extra & takesfrom)   ? "--from"
+                : (extra & takesrecord) ? "--record"
+                : (extra & takesto)     ? "--to"
+                : (extra & takesdays)   ? "--days"
+                : (extra & takesprice)  ? "--price"
+                : (extra & takesdate)   ? "--date"
+                                        : "--beyond-stock");
         return false;
     }
-    if (inv->hasfrom && inv->by.empty()) {
+    if (inv->hasfrom && inv->by.empty() && (c.options & takesby) != 0) {
         *why = "--from needs --by isbn or --by title";
+        return false;
+    }
+    if (inv->days > 0 && (inv->hasfrom || inv->hasto)) {
+        *why = "--days and --from or --to exclude each other";
         return false;
     }
     // --record takes the place of the first argument, the ISBN.

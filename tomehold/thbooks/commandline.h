@@ -6,8 +6,10 @@
 // -C DIR works as if thbooks had been started in DIR (its store, and file names given);
 // --csv and --json choose the output of the listings (outformat.h); --any, --by and --from
 // belong to find and list; --record N names a book by its record number (from 0) in place of
-// its ISBN, for show, edit and delete (two books of one ISBN are told apart so). Each command says
-// in its table entry (commands.h) which it takes.
+// its ISBN, for show, edit and delete (two books of one ISBN are told apart so); --from DATE,
+// --to DATE and --days N give the period of log and report usage; --price, --date and
+// --beyond-stock belong to the transactions (sell, receive, return, order, count). Each
+// command says in its table entry (commands.h) which it takes.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,13 @@ struct invocation {
     std::string from;  // --from
     bool hasfrom = false;
     int32_t record = -1;  // --record N: the book named by its record number instead of its ISBN
+    std::string to;       // --to DATE
+    bool hasto = false;
+    int32_t days = -1;  // --days N
+    std::string price;  // --price TEXT
+    bool hasprice = false;
+    std::string date;               // --date DATE
+    bool beyondstock = false;       // --beyond-stock
     std::vector<std::string> args;  // the command's arguments, after its words
     bool help = false;              // -h, --help
 };
@@ -38,7 +47,12 @@ enum optionbit : unsigned {
     takesany = 2,
     takesby = 4,
     takesfrom = 8,
-    takesrecord = 16,  // --record N in place of the ISBN argument
+    takesrecord = 16,   // --record N in place of the ISBN argument
+    takesto = 32,       // --to DATE (--from is then a DATE too)
+    takesdays = 64,     // --days N
+    takesprice = 128,   // --price TEXT
+    takesdate = 256,    // --date DATE
+    takesbeyond = 512,  // --beyond-stock
 };
 
 // Reads the command line; false, with the line to say, when it is wrong.

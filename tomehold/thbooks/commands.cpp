@@ -17,6 +17,18 @@ const command kCommandTable[] = {
     {"import", "FILE", 0, 1, 1, importbooks},
     {"edit", "ISBN | --record N  FIELD=VALUE...", takesrecord, 2, -1, editbook},
     {"delete", "ISBN | --record N", takesrecord, 1, 1, deletebook},
+    {"sell", "ISBN [COPIES] [--price PRICE] [--date DATE] [--beyond-stock]",
+     takesprice | takesdate | takesbeyond, 1, 2, sellbooks},
+    {"receive", "ISBN [COPIES] [--price PRICE] [--date DATE]", takesprice | takesdate, 1, 2,
+     receivebooks},
+    {"return", "ISBN [COPIES] [--price PRICE] [--date DATE]", takesprice | takesdate, 1, 2,
+     returnbooks},
+    {"order", "ISBN [COPIES] [--price PRICE] [--date DATE]", takesprice | takesdate, 1, 2,
+     orderbooks},
+    {"count", "ISBN COPIES [--date DATE]", takesdate, 2, 2, countbooks},
+    {"log", "[--from DATE] [--to DATE]", takesformat | takesfrom | takesto, 0, 0, listlog},
+    {"report usage", "[--days N | --from DATE --to DATE]",
+     takesformat | takesfrom | takesto | takesdays, 0, 0, usagereport},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 

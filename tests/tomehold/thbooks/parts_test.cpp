@@ -248,8 +248,8 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         {{"import", "books.csv"}, "import", {"books.csv"}},
         {{}, "no command given", {}},
         {{"frob"}, "unknown command frob", {}},
-        {{"report"}, "report takes reorder or inventory", {}},
-        {{"report", "sales"}, "report takes reorder or inventory", {}},
+        {{"report"}, "report takes reorder, inventory or usage", {}},
+        {{"report", "sales"}, "report takes reorder, inventory or usage", {}},
         {{"list", "--any"}, "list takes no --any", {}},
         {{"import", "--csv", "b.csv"}, "import takes no --csv or --json", {}},
         {{"show", "--by", "title", "1"}, "show takes no --by", {}},
@@ -271,6 +271,17 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         {{"find"}, "usage: thbooks find [--any] TEXT", {}},
         {{"import"}, "usage: thbooks import FILE", {}},
         {{"list", "extra"}, "usage: thbooks list [--by isbn|title] [--from TEXT]", {}},
+        {{"sell", "978", "--beyond-stock", "2"}, "sell", {"978", "2"}},
+        {{"--date=2025-01-02", "receive", "978"}, "receive", {"978"}},
+        {{"log", "--from", "2025-01-01", "--to", "2025-01-31"}, "log", {}},
+        {{"report", "usage", "--days", "30"}, "report usage", {}},
+        {{"report", "usage", "--days", "0"}, "--days takes a number of days (1 to 36500)", {}},
+        {{"report", "usage", "--days", "7", "--to", "2025-01-01"},
+         "--days and --from or --to exclude each other",
+         {}},
+        {{"log", "--days", "3"}, "log takes no --days", {}},
+        {{"count", "978"}, "usage: thbooks count ISBN COPIES [--date DATE]", {}},
+        {{"order", "978", "--price", "1", "--beyond-stock"}, "order takes no --beyond-stock", {}},
     };
     for (auto& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("thbooks")};

@@ -1,0 +1,66 @@
+#include "tomehold/store/usage.h"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <tuple>
+
+usageperiod lastdays(int32_t days, int32_t today) {
+    return {dayofnumber(daynumber(today) - std::max(days, 1) + 1), today};
+}
+
+bool tallysales(const char* path, usageperiod p, salestally* out, std::string* why) {
+    *out = {};
+    // Looked up by the record's bytes, without a copy (the map's string keys take a view).
+    absl::flat_hash_map<std::string, size_t> at;
+    const bool ok = eachlog(
+        path,
+        [&](int64_t, const unsigned char*, const logentry& e, bool readable) {
+            ++out->records;
+            if (!readable) {
+                ++out->unreadable;
+                return;
+            }
+            if (e.date < p.from || e.date > p.to) return;
+            int32_t sign = 0;
+            if (e.kind == txkind::sale) sign = 1;
+            if (e.kind == txkind::customerreturn) sign = -1;
+            if (sign == 0) return;
+            auto it = at.find(absl::string_view(e.isbn.data(), e.isbn.size()));
+            if (it == at.end()) {
+                it = at.emplace(std::string(e.isbn), out->isbns.size()).first;
+                out->isbns.emplace_back(e.isbn);
+                out->sold.push_back(0);
+            }
+            out->sold[it->second] += sign * e.copies;
+        },
+        why);
+    return ok;
+}
+
+std::vector<usagerow> makeusage(const salestally& tally, usageperiod p,
+                                const std::vector<std::optional<usagebook>>& books) {
+    std::vector<usagerow> rows;
+    rows.reserve(tally.isbns.size());
+    const double days = std::max(1, p.days());
+    for (size_t i = 0; i < tally.isbns.size(); ++i) {
+        usagerow r;
+        r.isbn = tally.isbns[i];
+        r.sold = tally.sold[i];
+        if (i < books.size() && books[i]) {
+            r.stored = true;
+            r.title = books[i]->title;
+            r.onhand = books[i]->onhand;
+        }
+        r.permonth = double(r.sold) / 10.0 * 30.0 / days;
+        if (r.permonth > 0) {
+            const double held = r.onhand.blank ? 0.0 : double(r.onhand.tenths) / 10.0;
+            r.monthsleft = std::max(0.0, held / r.permonth);
+        }
+        rows.push_back(std::move(r));
+    }
+    std::sort(rows.begin(), rows.end(), [](const usagerow& a, const usagerow& b) {
+        return std::tie(b.sold, a.title, a.isbn) < std::tie(a.sold, b.title, b.isbn);
+    });
+    return rows;
+}
