@@ -317,7 +317,8 @@ std::string unitstext(const std::vector<changeunit>& units) {
     const bool one = units.size() == 1;
     std::string s = one ? "the change of " : std::to_string(units.size()) + " changes of ";
     s += recordsof(units);
-    if (!further.empty()) s += std::string(one ? " with its record of " : " with their records of ") + further;
+    if (!further.empty())
+        s += std::string(one ? " with its record of " : " with their records of ") + further;
     return s;
 }
 
@@ -430,8 +431,8 @@ void checkjournal(const storedesc& store, std::vector<finding>* out) {
                          unitstext(units) + " does not fit the table (" + misfit + ")"};
                 } else {
                     f = {finding::kind::journal_change, name, -1,
-                         unitstext(units) + (units.size() == 1 ? " was" : " were") +
-                             " under way" + (cut ? " (and one cut short, not made)" : "")};
+                         unitstext(units) + (units.size() == 1 ? " was" : " were") + " under way" +
+                             (cut ? " (and one cut short, not made)" : "")};
                 }
                 break;
             }

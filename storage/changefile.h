@@ -207,8 +207,8 @@ bool removejournal(const std::string& path, int* err);
 
 // R2 (and J2's first step): the table's record recno made c.after, whatever it holds now
 // (as before, as after, or torn between them by a crash), unless it is already; the table
-// synced (unless not to: U2). False, with the reason in why, when the table holds no record recno of the
-// journal's length (then nothing is written) or a read or write failed.
+// synced (unless not to: U2). False, with the reason in why, when the table holds no record recno
+// of the journal's length (then nothing is written) or a read or write failed.
 bool finishtable(dbtable& table, const recordchange& c, std::string* why, bool sync = true);
 
 // R3 (and J2's second step): in the index of d (open as k) the old key's entry for the

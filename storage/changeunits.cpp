@@ -60,8 +60,8 @@ std::vector<unsigned char> encode(const changeunit& u, uint64_t chain, uint64_t*
 
 // The unit at bytes[0, size) of a journal whose table's records are reclen long, if it is
 // whole and its digest follows chain (then *ends is its digest and *used its length).
-bool decode(const unsigned char* bytes, size_t size, uint16_t reclen, uint64_t chain,
-            changeunit* u, uint64_t* ends, size_t* used) {
+bool decode(const unsigned char* bytes, size_t size, uint16_t reclen, uint64_t chain, changeunit* u,
+            uint64_t* ends, size_t* used) {
     if (size < 4) return false;
     const int32_t len = get32(bytes);
     const size_t least = 4 + 4 + 2 + 2 * size_t(reclen) + 1 + 4 + 2 + kDigest;
@@ -287,8 +287,8 @@ bool unitsfit(const storedesc& store, const dbf::layout& t, const std::vector<ch
         for (const std::string& further : store.tables) named = named || further == u.table;
         dbf::layout ft;
         datafile ff;
-        if (!named || !ff.open(u.table.c_str(), false) || readlayout(ff, &ft) != dbf::readresult::ok ||
-            ft.reclen() != u.appended.size()) {
+        if (!named || !ff.open(u.table.c_str(), false) ||
+            readlayout(ff, &ft) != dbf::readresult::ok || ft.reclen() != u.appended.size()) {
             *why = "its record of " + check::basename(u.table) +
                    (named ? " does not fit that table" : ", which is not a table of the store");
             return false;

@@ -430,7 +430,8 @@ void checkfurthertable(const storedesc& store, const std::string& path, bool ope
                        findings* found) {
     datafile file;
     if (!file.open(path.c_str(), false)) {
-        if (file.error() != ENOENT) found->add(kind::table_unreadable, path, -1, errortext(file.error()));
+        if (file.error() != ENOENT)
+            found->add(kind::table_unreadable, path, -1, errortext(file.error()));
         return;
     }
     const tableshape t = examine(file, found, path);
@@ -461,7 +462,8 @@ std::vector<finding> checkall(const storedesc& store) {
     for (size_t x = 0; x < store.indexes.size(); ++x) {
         checkindex(store.indexes[x], x, scanned ? &table : nullptr, &found);
     }
-    for (const std::string& further : store.tables) checkfurthertable(store, further, false, &found);
+    for (const std::string& further : store.tables)
+        checkfurthertable(store, further, false, &found);
     std::vector<finding> out = found.take();
     checkjournal(store, &out);
     return out;

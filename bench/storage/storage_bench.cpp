@@ -364,8 +364,9 @@ void summary(const collecting& r, const std::vector<int64_t>& sizes) {
         auto it = r.counters.find("BM_DurableTransaction/" + std::to_string(n));
         return it == r.counters.end() ? 0.0 : it->second.at(side);
     };
-    for (const auto& [label, side] : {std::pair{"store, add (in turns)", "add_us"},
-                                      std::pair{"store, transaction (in turns)", "transaction_us"}}) {
+    for (const auto& [label, side] :
+         {std::pair{"store, add (in turns)", "add_us"},
+          std::pair{"store, transaction (in turns)", "transaction_us"}}) {
         std::printf("%-34s", label);
         for (int64_t n : sizes) std::printf(" %9.2f", turns(side, n));
         std::printf("\n");

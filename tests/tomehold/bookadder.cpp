@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
         t.kind = step.kind;
         t.copies = step.copies;
         t.confirmed = true;
-        bookstore::transacted done = s.transact(recnoof(s, 0, int(g % crash_test::kTxBooks)),
-                                                book.first, t);
+        bookstore::transacted done =
+            s.transact(recnoof(s, 0, int(g % crash_test::kTxBooks)), book.first, t);
         if (done.done != 1) {
             std::fprintf(stderr, "transaction %lld not made: %s\n", (long long)g, done.text);
             return 1;

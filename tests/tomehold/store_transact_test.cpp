@@ -82,7 +82,7 @@ TEST_F(StoreTransact, EachKindChangesTheCountsByItsRuleAndIsRecordedInTheLog) {
     struct {
         txkind kind;
         int copies;
-        const char *onhand, *onorder;          // before
+        const char *onhand, *onorder;            // before
         const char *onhandafter, *onorderafter;  // after
     } cases[] = {
         {txkind::sale, 2, "5", "3", "3", "3"},
@@ -97,8 +97,8 @@ TEST_F(StoreTransact, EachKindChangesTheCountsByItsRuleAndIsRecordedInTheLog) {
         {txkind::sale, 1, "2.5", "", "1.5", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(ruleof(c.kind).word) + " of " + std::to_string(c.copies) +
-                     " at " + c.onhand + "/" + c.onorder);
+        SCOPED_TRACE(std::string(ruleof(c.kind).word) + " of " + std::to_string(c.copies) + " at " +
+                     c.onhand + "/" + c.onorder);
         emptyfolder();
         const int32_t recno = book(c.onhand, c.onorder);
         bookstore s;
@@ -354,7 +354,8 @@ TEST_F(StoreUnitLeft, AUnitCutShortWasNotMadeAndOneThatDoesNotFitIsSetAside) {
     }
     // A table restored from another day: the unit is kept aside and nothing of it written.
     std::string other = before.first;
-    const size_t onhand = other.size() - 1 - kBookTableRecLen + 1 + size_t(bookfields[kOnHand].offset);
+    const size_t onhand =
+        other.size() - 1 - kBookTableRecLen + 1 + size_t(bookfields[kOnHand].offset);
     other[onhand] = '8';
     store_fixture::writefile(kTableFile, other);
     store_fixture::writefile(kLogFile, before.second);
@@ -449,8 +450,9 @@ TEST_F(StoreTransact, ADamagedOrForeignLogIsRepairedOrRefusedAtTheStart) {
     bookstore s;
     bookstore::opening o = s.open();
     EXPECT_FALSE(o.ok);
-    EXPECT_STREQ(o.text, "tomehold: THLOG.DBF is not a transactions table: record length 338, "
-                         "expected 62\n");
+    EXPECT_STREQ(o.text,
+                 "tomehold: THLOG.DBF is not a transactions table: record length 338, "
+                 "expected 62\n");
     EXPECT_EQ(readfile(kLogFile), foreign);
 }
 

@@ -98,7 +98,8 @@ bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, boo
     }
     // A change of the counts is a correction, in the transactions table too.
     if (countschange(now, rec)) return changecounts(recno, now, rec);
-    return rewrite({recno, tablerecord(storage::dbf::kLive, now), tablerecord(storage::dbf::kLive, rec)});
+    return rewrite(
+        {recno, tablerecord(storage::dbf::kLive, now), tablerecord(storage::dbf::kLive, rec)});
 }
 
 bookstore::changed bookstore::remove(int32_t recno, const std::string& isbn) {

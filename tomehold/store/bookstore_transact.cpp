@@ -16,7 +16,8 @@ void notchanged(bookstore::changed& r, const std::string& why) {
 
 // Count field f of rec as a value; false when it is not a number.
 bool countof(const bookrecord& rec, int f, countvalue* v) {
-    const countkind k = readcount(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f), &v->tenths);
+    const countkind k =
+        readcount(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f), &v->tenths);
     v->blank = k == countkind::blank;
     return k != countkind::notnumber;
 }
@@ -217,7 +218,8 @@ bool bookstore::checkpoint(std::string* why) {
     }
     if (logtable) {
         logtable->sync();
-        if (logtable->getstatus() != dbtable::kStatusOk) return failed(kLogFile, logtable->syserror());
+        if (logtable->getstatus() != dbtable::kStatusOk)
+            return failed(kLogFile, logtable->syserror());
     }
     for (int i = 0; i < kBookIndexes; ++i) {
         if (!indexes[i]) continue;
@@ -226,12 +228,14 @@ bool bookstore::checkpoint(std::string* why) {
             return failed(bookindexes[i].file, indexes[i]->syserror());
     }
     if (units.damaged()) {
-        *why = std::string(kJournalFile) + " is damaged; it is finished when the books are next opened";
+        *why = std::string(kJournalFile) +
+               " is damaged; it is finished when the books are next opened";
         return false;
     }
     int err = 0;
     if (!units.remove(&err)) {
-        *why = std::string(kJournalFile) + " could not be removed (" + storage::errortext(err) + ")";
+        *why =
+            std::string(kJournalFile) + " could not be removed (" + storage::errortext(err) + ")";
         return false;
     }
     return true;
