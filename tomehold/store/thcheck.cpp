@@ -1,5 +1,6 @@
-// thcheck: checks a book store (TH.DBF, Th.001, Th.002) against every rule of the files'
-// formats and against each other, and prints what is wrong, one finding a line.
+// thcheck: checks a book store (TH.DBF, Th.001, Th.002, THLOG.DBF and the journal TH.JNL)
+// against every rule of the files' formats and against each other, and prints what is wrong,
+// one finding a line.
 //
 //   thcheck [DIR]            check the store in DIR (the current directory by default)
 //   thcheck --repair [DIR]   repair it as tomehold's start-up does, then check it again
@@ -59,6 +60,17 @@ std::vector<storage::finding> checkstore(bool* unusable) {
                      std::string("not a book table: ") + why}};
         }
     }
+    storefile log = lookat(kLogFile, false);
+    if (log.present && log.error == 0) {
+        dbtable table(storage::exactpath, kLogFile, 0, 8192, true);
+        char why[100];
+        logtablefault(log, table, why, sizeof why);
+        if (why[0] != '\0') {
+            *unusable = true;
+            return {{storage::finding::kind::table_header, kLogFile, -1,
+                     std::string("not a transactions table: ") + why}};
+        }
+    }
     std::vector<storage::finding> found = storage::checkall(store());
     for (const storage::finding& f : found) {
         if (!f.repairable() || f.what == storage::finding::kind::table_missing) *unusable = true;
@@ -84,6 +96,13 @@ int checkonly() {
     }
     bool unusable = false;
     std::vector<storage::finding> found = checkstore(&unusable);
+    // A writer that holds the store keeps its units in the journal until it closes it
+    // (storage/changefile.h U5): they are its work under way, not damage.
+    if (lock.writer()) {
+        std::erase_if(found, [](const storage::finding& f) {
+            return f.what == storage::finding::kind::journal_change;
+        });
+    }
     return report(found, unusable);
 }
 
