@@ -5,7 +5,6 @@
 // through the ISBN index and copied out, under one hold of the store's reader lock; a
 // damaged record of THLOG.DBF is left out and said (exit status 1).
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,8 @@
 #include "tomehold/thbooks/csvwrite.h"
 #include "tomehold/thbooks/jsonwrite.h"
 #include "tomehold/thbooks/money.h"
-#include "tomehold/thbooks/storereader.h"
 #include "tomehold/thbooks/texttable.h"
+#include "tomehold/thbooks/usageread.h"
 
 namespace {
 
@@ -97,34 +96,15 @@ void write(outformat format, outfile& out, usageperiod p, const std::vector<usag
 int usagereport(const invocation& inv) {
     usageperiod p;
     if (!commandperiod(inv, false, &p)) return kExitUnusable;
-    storereader reader;
-    if (!reader.open(storereader::byisbn)) return unusable(reader.error());
-    salestally tally;
+    std::vector<usagerow> rows;
+    int64_t damaged = 0;
     std::string why;
-    if (!tallysales(kLogFile, p, &tally, &why)) return unusable("thbooks: " + why);
-    // Each ISBN's live book, the first the index gives.
-    std::vector<int32_t> recnos;
-    std::map<int32_t, size_t> of;
-    for (size_t i = 0; i < tally.isbns.size(); ++i) {
-        const std::vector<int32_t> found = reader.keymatches(kIsbnField, tally.isbns[i], true);
-        if (found.empty() || of.count(found.front())) continue;
-        of[found.front()] = i;
-        recnos.push_back(found.front());
-    }
-    reader.endfirst();
-    std::vector<std::optional<usagebook>> books(tally.isbns.size());
-    const bool ok = reader.each(recnos, [&](int32_t recno, const bookrecord& rec) {
-        usagebook& b = books[of[recno]].emplace();
-        b.title = std::string(fieldbytes(rec, kTitleField));
-        countkind k = countof(rec, 5, &b.onhand.tenths);
-        b.onhand.blank = k != countkind::number;
-        return true;
-    });
-    if (tally.unreadable > 0) {
+    const bool ok = readusage(p, &rows, &damaged, &why);
+    if (damaged > 0) {
         std::fprintf(stderr, "thbooks: %s: %lld damaged records left out\n", kLogFile,
-                     static_cast<long long>(tally.unreadable));
+                     static_cast<long long>(damaged));
     }
     outfile out;
-    if (ok) write(inv.format, out, p, makeusage(tally, p, books));
-    return endoutput(out, ok, reader.error(), tally.unreadable > 0 ? kExitRefused : kExitDone);
+    if (ok) write(inv.format, out, p, rows);
+    return endoutput(out, ok, why, damaged > 0 ? kExitRefused : kExitDone);
 }
