@@ -53,6 +53,9 @@ void check(const std::vector<pc::input_event>& events, unsigned& held) {
             case pc::input_event::move:
                 if (e.x < 0 || e.y < 0) std::abort();
                 break;
+            case pc::input_event::wheel:  // one report, one step
+                if (e.x < 0 || e.y < 0 || (e.steps != 1 && e.steps != -1)) std::abort();
+                break;
         }
     }
 }

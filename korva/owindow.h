@@ -129,6 +129,11 @@ class oWindow : public oScreen {
     void openwin();
     // Draws the title on the top row.
     void showtitle();
+    // Writes s on the open window's bottom frame row from its third cell, in fg on bk, cut
+    // before the resize grip (a frame cell kept before it); the rest of the row between the
+    // corners is the frame's line again, so an empty s shows the plain frame. A list shows
+    // its typed search there, a viewer its line.
+    void showfooter(const char* s, int fg, int bk);
     void closewin();    // restores what the window and its shadow covered
     void disposewin();  // forgets the window without restoring the screen
     // Draws the shadow, saving what it covers.

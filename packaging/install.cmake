@@ -2,7 +2,7 @@
 # Debian packages (packaging/deb.cmake) each part goes:
 #
 #   tomehold (component programs):
-#   bin/                        tomehold, thcheck, thbooks and the five demonstration programs
+#   bin/                        tomehold, thcheck, thbooks and the six demonstration programs
 #   share/man/man1/             their man pages, compressed; the demonstrations share formdemo.1
 #   share/doc/tomehold/         the user guide, the pictures, copyright, changelog
 #
@@ -33,6 +33,7 @@ set(KORVA_DEV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libkorva-dev)
 
 # The programs.
 install(TARGETS tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo
+                listdemo
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # The man pages, compressed as Debian's man pages are (gzip -9n: no name, no time, the same
@@ -50,7 +51,7 @@ foreach(page IN LISTS man_pages)
     list(APPEND man_files ${man_out}/${page}.1.gz)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_files})
-foreach(demo dialogdemo buttondemo manybuttons menudemo)
+foreach(demo dialogdemo buttondemo manybuttons menudemo listdemo)
     file(CREATE_LINK formdemo.1.gz ${man_out}/${demo}.1.gz SYMBOLIC)
     list(APPEND man_files ${man_out}/${demo}.1.gz)
 endforeach()
@@ -164,7 +165,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/hello ${PROJECT_SOURCE_DIR}/exa
 # The demonstrations' sources, with a CMakeLists.txt that builds them on the installed library.
 install(FILES ${PROJECT_SOURCE_DIR}/demos/formdemo.cpp ${PROJECT_SOURCE_DIR}/demos/dialogdemo.cpp
               ${PROJECT_SOURCE_DIR}/demos/buttondemo.cpp ${PROJECT_SOURCE_DIR}/demos/manybuttons.cpp
-              ${PROJECT_SOURCE_DIR}/demos/menudemo.cpp
+              ${PROJECT_SOURCE_DIR}/demos/menudemo.cpp ${PROJECT_SOURCE_DIR}/demos/listdemo.cpp
     DESTINATION ${KORVA_DEV_DOC_DIR}/examples/demos COMPONENT development)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/demos-CMakeLists.txt
     DESTINATION ${KORVA_DEV_DOC_DIR}/examples/demos RENAME CMakeLists.txt COMPONENT development)

@@ -94,6 +94,13 @@ scripted_host& scripted_host::drag(int x0, int y0, int x1, int y1, int button) {
     return release(x1, y1, button);
 }
 
+scripted_host& scripted_host::wheel(int x, int y, int steps) {
+    return add(
+        {"wheel " + std::to_string(steps) + " at " + std::to_string(x) + "," + std::to_string(y),
+         {input_event::wheeled(steps, x - 1, y - 1)},
+         nullptr});
+}
+
 scripted_host& scripted_host::check(std::function<void()> f, const std::string& name) {
     return add({name, {}, std::move(f)});
 }

@@ -1,9 +1,10 @@
 // The scripted host: drives the real library code in-process from a script of steps.
 //
 // Steps are keys (by name or library key code), typed text, pointer moves, presses,
-// releases, clicks, drags and checks. A step is delivered only when the program waits (the
-// stand-in's input discipline), so a run is deterministic; a check runs when the program
-// next waits, so a test can look at the screen mid-way. The clock is virtual: a delay costs
+// releases, clicks, drags, wheel turns and checks. A step is delivered only when the
+// program waits (the stand-in's input discipline), so a run is deterministic; a check runs
+// when the program next waits, so a test can look at the screen mid-way. The clock is
+// virtual (it is also the one the BIOS clock's ticks count): a delay costs
 // no real time: a delay costs none, input is there at once, and a pause step lets time pass
 // with no input, during which a wait for the next frame (the program drew since the last
 // wait) moves the clock on by a frame. A script that runs out while the program still waits
@@ -83,6 +84,9 @@ class scripted_host final : public host {
     scripted_host& click(int x, int y, int button = 0);  // press and release in one burst
     // Press at (x0, y0), move cell by cell in a straight line to (x1, y1), release there.
     scripted_host& drag(int x0, int y0, int x1, int y1, int button = 0);
+    // The wheel turns `steps` steps with the pointer at (x, y): toward the user (down)
+    // positive, away (up) negative.
+    scripted_host& wheel(int x, int y, int steps);
     // Runs f when the program next waits (a test's look at the screen), named name in failures.
     scripted_host& check(std::function<void()> f, const std::string& name = "check");
     // `ms` of virtual time pass with no input: a wait for input spends the rest of the
@@ -133,6 +137,7 @@ class scripted_host final : public host {
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override { clock_ms_ += ms; }
+    long now_ms() override { return clock_ms_; }
     //@}
 
   private:

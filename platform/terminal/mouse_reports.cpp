@@ -6,6 +6,8 @@ namespace {
 // The terminal's button numbers (0 left, 1 middle, 2 right) as PC buttons (0 left, 1 right,
 // 2 middle).
 constexpr int kPcButton[3] = {0, 2, 1};
+// The bits of a report's code: Shift, Alt, Ctrl; motion; the wheel; the extra buttons.
+constexpr int kModifiers = 4 | 8 | 16, kMotion = 32, kWheel = 64, kExtra = 128;
 
 }  // namespace
 
@@ -27,11 +29,19 @@ void mouse_reports::let_go(std::vector<input_event>& out) {
 }
 
 void mouse_reports::report(int code, int x, int y, bool release, std::vector<input_event>& out) {
-    if (code < 0 || (code & (64 | 128))) return;  // wheel, extra buttons
+    if (code < 0 || (code & kExtra)) return;
     if (x < 0) x = 0;
     if (y < 0) y = 0;
     last_x_ = x;
     last_y_ = y;
+    if (code & kWheel) {
+        // A step up (away from the user) or down, whatever modifier was held; a wheel has
+        // no release, and terminals that send one for it send the step with the press.
+        const int b = code & ~kModifiers;
+        if (!release && (b == kWheel || b == kWheel + 1))
+            out.push_back(input_event::wheeled(b == kWheel ? -1 : 1, x, y));
+        return;
+    }
     int b = code & 3;
     if (code & 32) {
         // Motion that says no button is held: any held one was let go where nobody saw it.

@@ -7,8 +7,11 @@
 // The state is kept from presses and releases, so a release comes only for a button held;
 // a press of a button held means its release was lost: it goes up and down again. Motion
 // reports tell only whether some button is held: one that says none (35, or urxvt's 31)
-// lets every held button up, as the PC's driver would know them up. Wheel and extra buttons
-// are ignored. Cells are 0-based; a coordinate before the first cell is the first cell.
+// lets every held button up, as the PC's driver would know them up. The wheel's reports
+// (buttons 64, away from the user, and 65, toward; with any of the Shift, Alt and Ctrl bits
+// 4, 8 and 16) are one wheel step each; an SGR release of a wheel button, a wheel report
+// with the motion bit, the sideways wheel (66, 67) and the extra buttons (128 and up) are
+// ignored. Cells are 0-based; a coordinate before the first cell is the first cell.
 #pragma once
 
 #include <vector>

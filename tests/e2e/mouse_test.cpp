@@ -140,7 +140,7 @@ TEST(Mouse, TheOlderX10ReportsWorkToo) {
     })) << s.screen_text();
 }
 
-TEST(Mouse, WheelReportsAreIgnored) {
+TEST(Mouse, WheelReportsAreWheelStepsNeverButtons) {
     e2e::pty_session s(probe::path());
     ASSERT_TRUE(probe::started(s));
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
@@ -148,8 +148,12 @@ TEST(Mouse, WheelReportsAreIgnored) {
     s.key("k");
     ASSERT_TRUE(probe::wait_keys(s, 1));
     EXPECT_TRUE(s.wait_settled());
-    EXPECT_EQ(probe::last_event(s).n, 0);
-    EXPECT_EQ(probe::driver_now(s).x, 41) << "the pointer stayed where it was";
+    EXPECT_EQ(probe::last_event(s).n, 0) << "no button event";
+    probe::mouse_line now = probe::driver_now(s);
+    EXPECT_EQ(now.b, 0);
+    EXPECT_EQ(now.n, 0) << "no release";
+    EXPECT_EQ(now.x, 10) << "the pointer is where the wheel turned";
+    EXPECT_EQ(now.y, 5);
 }
 
 TEST(Mouse, ClicksReachEveryCellOfALargerScreen) {

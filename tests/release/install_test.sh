@@ -31,7 +31,7 @@ fail() {
 cmake --install "$build" --prefix "$prefix" >/dev/null
 # The pkg-config files in the multiarch folder, as Debian keeps them.
 pcdir="lib/$(gcc -print-multiarch)/pkgconfig"
-programs=(tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo)
+programs=(tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo listdemo)
 docs=share/doc/libkorva-dev
 for f in include/korva/korva/oio.h include/korva/platform/host.h \
     include/korva/platform/scripted/scripted_host.h include/korva/platform/cp437.h \
@@ -163,7 +163,7 @@ fi
 cp -r "$prefix/$docs/examples/demos" "$work/demos"
 cmake -S "$work/demos" -B "$work/demos/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/demos/build" -j"$(nproc)" >/dev/null
-for demo in formdemo dialogdemo buttondemo manybuttons menudemo; do
+for demo in formdemo dialogdemo buttondemo manybuttons menudemo listdemo; do
     [ -x "$work/demos/build/$demo" ] || fail "the demonstration $demo was not built"
 done
 echo "installed into $prefix: ${#programs[@]} programs, the library; the examples built and passed"
