@@ -1,8 +1,9 @@
 // bookstore: the books of the program, one record each in the table TH.DBF, with two index
 // files beside it, Th.001 on the ISBN and Th.002 on the title, kept in step with the table
-// and used to refuse a book whose ISBN or title is already stored. All three live in the
-// current directory. tomehold only adds books; thbooks also changes and deletes them, each
-// change written down first in the journal TH.JNL beside them (storage/changefile.h).
+// and used to refuse a book whose ISBN or title is already stored, and the transactions table
+// THLOG.DBF (translog.h). All live in the current directory. tomehold adds books and makes
+// the counter's transactions; thbooks also changes and deletes them, each change written down
+// first in the journal TH.JNL beside them (storage/changefile.h).
 //
 // The store needs no screen: what it has to tell comes back as text in its results, and
 // the program decides how to show it.
