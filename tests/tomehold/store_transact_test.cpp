@@ -17,6 +17,7 @@
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/translog.h"
+#include "tomehold/store/usage.h"
 
 namespace {
 
@@ -372,6 +373,58 @@ TEST_F(StoreUnitLeft, AUnitCutShortWasNotMadeAndOneThatDoesNotFitIsSetAside) {
         EXPECT_EQ(s.logcount(), 0);
     }
     EXPECT_EQ(readfile("TH.JNL.bad"), journal);
+}
+
+// The Usage Report from the store's own files, as the screens take it: sales less returns in
+// the period, sold per month, on hand, months left; counts and deliveries no sales; a book
+// deleted since is still in it, without its title.
+TEST_F(StoreTransact, TheUsageReportOfAPeriodFromTheStore) {
+    const int32_t recno = book("20", "");
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    bookrecord other = bookbytes({"0131103628", "Other", "", "", "5.00", "9"});
+    ASSERT_EQ(s.add(other).stored, 1);
+    struct {
+        int32_t recno;
+        const char* isbn;
+        txkind kind;
+        int copies;
+        int32_t date;
+    } made[] = {
+        {recno, "0201633612", txkind::sale, 4, 20250105},
+        {recno, "0201633612", txkind::customerreturn, 1, 20250106},
+        {recno, "0201633612", txkind::receipt, 10, 20250107},
+        {recno, "0201633612", txkind::count, 30, 20250108},
+        {recno, "0201633612", txkind::sale, 3, 20250201},  // after the period
+        {1, "0131103628", txkind::sale, 7, 20250131},
+    };
+    for (const auto& m : made) {
+        bookstore::transaction t = tx(m.kind, m.copies);
+        t.when.date = m.date;
+        ASSERT_EQ(s.transact(m.recno, m.isbn, t).done, 1);
+    }
+    ASSERT_EQ(s.remove(1, "0131103628").done, 1);
+    std::vector<usagerow> rows;
+    int64_t damaged = -1;
+    std::string why;
+    // Sixty days: per month is half of what was sold.
+    ASSERT_TRUE(s.usage({20250101, 20250301}, &rows, &damaged, &why)) << why;
+    EXPECT_EQ(damaged, 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].isbn, "0131103628") << "the most sold first";
+    EXPECT_FALSE(rows[0].stored) << "deleted since";
+    EXPECT_EQ(rows[0].sold, 70);
+    EXPECT_FALSE(rows[0].monthsleft.has_value() && *rows[0].monthsleft > 0) << "none on hand";
+    EXPECT_EQ(rows[1].isbn, "0201633612");
+    EXPECT_EQ(rows[1].title, "A Title");
+    EXPECT_EQ(rows[1].sold, 60);
+    EXPECT_DOUBLE_EQ(rows[1].permonth, 3.0);
+    EXPECT_EQ(rows[1].onhand.tenths, 270);
+    ASSERT_TRUE(rows[1].monthsleft.has_value());
+    EXPECT_DOUBLE_EQ(*rows[1].monthsleft, 9.0);
+    ASSERT_TRUE(s.usage({20250102, 20250130}, &rows, &damaged, &why)) << why;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].sold, 30) << "four sold, one back";
 }
 
 TEST_F(StoreTransact, AJournalOfUnitsIsReadWholeUnitByUnit) {

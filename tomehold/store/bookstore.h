@@ -65,6 +65,7 @@
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
 #include "tomehold/store/translog.h"
+#include "tomehold/store/usage.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";
@@ -219,6 +220,11 @@ class bookstore {
     // flag) into rec: false when there is none, it is flagged deleted or it cannot be read.
     int32_t logcount() const;
     bool readlogrecord(int32_t n, logrecord& rec);
+    // The Usage Report of period p (usage.h) from the store's own files, for the screens:
+    // the books sold found through the ISBN index. False, with the line to say, when
+    // THLOG.DBF cannot be read; damaged records left out are counted in damaged.
+    bool usage(const usageperiod& p, std::vector<usagerow>* rows, int64_t* damaged,
+               std::string* why);
 
     // The record number of the stored book whose ISBN (f kIsbnField) or title (f
     // kTitleField) is the text of field f in rec, completed as add completes it; -1 when

@@ -1,5 +1,6 @@
 // The book store's transactions: a book's counts changed and the transaction's record
 // appended to THLOG.DBF as one unit of the journal (storage/changefile.h, U1 to U5).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -249,4 +250,23 @@ bool bookstore::readlogrecord(int32_t n, logrecord& rec) {
     if (!logtable || n < 0 || n >= logtable->reccount()) return false;
     logtable->readrec(n, rec.bytes);
     return logtable->getstatus() == dbtable::kStatusOk;
+}
+
+bool bookstore::usage(const usageperiod& p, std::vector<usagerow>* rows, int64_t* damaged,
+                      std::string* why) {
+    salestally tally;
+    if (!tallysales(kLogFile, p, &tally, why)) return false;
+    *damaged = tally.unreadable;
+    std::vector<std::optional<usagebook>> books(tally.isbns.size());
+    for (size_t i = 0; i < tally.isbns.size(); ++i) {
+        bookrecord key, rec;
+        const std::string& isbn = tally.isbns[i];
+        std::memcpy(key.bytes, isbn.data(), std::min(isbn.size(), size_t(kIsbnKeyLen)));
+        if (isbn.size() > size_t(kIsbnKeyLen) || !read(find(kIsbnField, key), rec)) continue;
+        usagebook& b = books[i].emplace();
+        b.title = fieldwords(rec, kTitleField);
+        if (!countof(rec, kOnHandField, &b.onhand)) b.onhand = {};
+    }
+    *rows = makeusage(tally, p, books);
+    return true;
 }
