@@ -62,6 +62,21 @@ class confirmexit : public dialog {
     void display_info() override;
 };
 
+// " New Books ": asked before books are made in a folder that has none: the folder's path
+// (code page 437), and OK (button 1: make them) or Cancel (button 2). The window is as wide
+// as the path plus 4, at least as Confirm Exit; a longer path is wrapped onto more rows.
+class newstorebox : public dialog {
+  public:
+    explicit newstorebox(const char* folder);
+    void display_info() override;
+
+  private:
+    static constexpr int kMaxLines = 8;
+    std::unique_ptr<char[]> path;
+    textline lines[kMaxLines] = {};
+    int nlines = 0;
+};
+
 // A question in the style of Confirm Exit, for a step that is not the usual one (a sale of
 // more copies than are on hand): the text (the window as wide as it needs, at least Confirm
 // Exit's 40 columns), OK (button 1) and Cancel (button 2), Cancel highlighted first so that

@@ -134,8 +134,7 @@ TEST_F(Transactions, ARefusalChangesNothing) {
           "(-99.9 to 999.9)\n"}},
         {"receive 0-201-63361-2 --beyond-stock",
          {2, "", "thbooks: receive takes no --beyond-stock\n"}},
-        {"count 0-201-63361-2",
-         {2, "", "thbooks: usage: thbooks count ISBN COPIES [--date DATE]\n"}},
+        {"count 0-201-63361-2", {2, "", "thbooks: count takes ISBN COPIES\n"}},
     };
     const std::string table = store_fixture::readfile("TH.DBF"),
                       log = store_fixture::readfile("THLOG.DBF");
