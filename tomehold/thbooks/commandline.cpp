@@ -174,7 +174,8 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
     }
     const command& c = *inv->cmd;
     // --from is a date for the commands that take days.
-    if ((given & takesfrom) && (c.options & takesfromdate)) given = (given & ~takesfrom) | takesfromdate;
+    if ((given & takesfrom) && (c.options & takesfromdate))
+        given = (given & ~takesfrom) | takesfromdate;
     if (const unsigned extra = given & ~c.options; extra != 0) {
         *why = fmt::format("{} takes no {}", c.words, optionname(extra));
         return false;

@@ -38,8 +38,8 @@ struct invocation {
     int32_t days = -1;  // --days N
     std::string price;  // --price TEXT
     bool hasprice = false;
-    std::string date;          // --date DATE
-    bool beyondstock = false;  // --beyond-stock
+    std::string date;               // --date DATE
+    bool beyondstock = false;       // --beyond-stock
     std::vector<std::string> args;  // the command's arguments, after its words
     bool help = false;              // -h, --help: the command's, or thbooks's without one
     bool version = false;           // --version
@@ -54,11 +54,11 @@ enum optionbit : unsigned {
     takesrecord = 16,  // --record N in place of the ISBN argument
     takesupdate = 32,
     takesencoding = 64,
-    takesto = 128,       // --to DATE
-    takesdays = 256,     // --days N
-    takesprice = 512,    // --price TEXT
-    takesdate = 1024,    // --date DATE
-    takesbeyond = 2048,  // --beyond-stock
+    takesto = 128,         // --to DATE
+    takesdays = 256,       // --days N
+    takesprice = 512,      // --price TEXT
+    takesdate = 1024,      // --date DATE
+    takesbeyond = 2048,    // --beyond-stock
     takesfromdate = 4096,  // --from DATE (not --from TEXT)
 };
 
