@@ -151,6 +151,7 @@ bool bookstore::openfiles(const found& files, opening& r) {
     for (int i = 0; i < kBookIndexes; ++i) {
         if (!usable(self(), bookindexes[i].file, files.index[i], r)) return false;
     }
+    if (!usable(self(), kLogFile, lookat(kLogFile), r)) return false;
     if (files.table.present && !opentable(files.table, r)) return false;
     for (int i = 0; i < kBookIndexes; ++i) {
         if (files.index[i].present && !openindex(i, r)) return false;
