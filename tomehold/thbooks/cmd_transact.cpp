@@ -64,7 +64,10 @@ int transaction(const invocation& inv, txkind kind) {
         std::fprintf(stderr, "thbooks: %s: no book with this ISBN\n", given.c_str());
         return kExitRefused;
     }
-    bookstore::transacted r = store.transact(recno, isbn, t);
+    // The book is named to the store by its ISBN as it holds it, whatever form was typed.
+    std::string held(was.bytes + bookfields[kIsbnField].offset, size_t(kIsbnKeyLen));
+    held.erase(held.find_last_not_of(' ') + 1);
+    bookstore::transacted r = store.transact(recno, held, t);
     if (r.beyondstock) {
         std::fprintf(stderr,
                      "thbooks: %s: only %s on hand, %s to sell: not sold (--beyond-stock sells "
