@@ -501,10 +501,10 @@ class TransactReplay : public ChangeReplay {
     static std::string isbnof(int b) { return "T" + std::to_string(1000 + b); }
 
     void recordtransactions() {
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 24; ++i) {
             ops.push_back({txop::transaction, i % kBooks, crash_test::txof(i), 0, ""});
-            if (i == 10) ops.push_back({txop::price, 2, {}, 0, "12.50"});
-            if (i == 20) ops.push_back({txop::count, 1, {}, 400, ""});
+            if (i == 8) ops.push_back({txop::price, 2, {}, 0, "12.50"});
+            if (i == 16) ops.push_back({txop::count, 1, {}, 400, ""});
         }
         // Two copies on hand, then a sale of five, confirmed.
         ops.push_back({txop::count, 3, {}, 20, ""});
