@@ -9,6 +9,7 @@
 #include "tomehold/bookapp.h"
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
+#include "tomehold/store/isbn.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct formfield {
     int next, prev;
 };
 constexpr formfield formfields[] = {
-    {2, "ISBN     : ", 15, 2, 4},
+    {2, "ISBN     : ", kHyphenatedIsbn, 2, 4},
     {9, "Copies   : ", 3, 3, 1},
     {10, "Price    : ", 7, 4, 2},
     {11, "Date     : ", 10, 1, 3},
@@ -36,10 +37,10 @@ struct formbutton {
 };
 // The kinds in the order of kindrules, then the actions as Add Books has them.
 constexpr formbutton formbuttons[] = {
-    {" ~Sale ", 13, kKindButtonsRow},     {" ~Receipt ", 22, kKindButtonsRow},
-    {" Re~turn ", 34, kKindButtonsRow},   {" ~Order ", 45, kKindButtonsRow},
-    {" Cou~nt ", 55, kKindButtonsRow},    {" ~Accept ", 10, kButtonsRow},
-    {" ~Clear  ", 24, kButtonsRow},       {"  ~Quit  ", 38, kButtonsRow},
+    {" ~Sale ", 13, kKindButtonsRow},   {" ~Receipt ", 22, kKindButtonsRow},
+    {" Re~turn ", 34, kKindButtonsRow}, {" ~Order ", 45, kKindButtonsRow},
+    {" Cou~nt ", 55, kKindButtonsRow},  {" ~Accept ", 10, kButtonsRow},
+    {" ~Clear  ", 24, kButtonsRow},     {"  ~Quit  ", 38, kButtonsRow},
     {"  ~Help  ", 52, kButtonsRow},
 };
 
@@ -104,22 +105,22 @@ void txform::display_info() {
 
 int txform::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r == command::none) r = oIO::handle_key_event();
-    if (r == command::none) r = oButton::handle_key_event();
+    if (r == korva::command::none) r = oIO::handle_key_event();
+    if (r == korva::command::none) r = oButton::handle_key_event();
     return r;
 }
 
 int txform::handle_mouse_event() {
     return pass_press_inside([this] {
         int r = oIO::handle_mouse_event();
-        return r != command::none ? r : oButton::handle_mouse_event();
+        return r != korva::command::none ? r : oButton::handle_mouse_event();
     });
 }
 
 int txform::run() {
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     setpushed(0);
-    while (getlastcmd() != command::finished && getpushed() == 0) {
+    while (getlastcmd() != korva::command::finished && getpushed() == 0) {
         handle_events();
         if (getcurrent() != isbn && text(isbn) != looked_) return isbnleft;
     }
@@ -202,10 +203,9 @@ int32_t bookapp::txbook(const std::string& isbn, bookrecord* rec, std::string* t
     title->clear();
     facts->clear();
     if (isbn.empty()) return -1;
-    bookrecord key;
-    std::memcpy(key.bytes + bookfields[kIsbnField].offset, isbn.data(),
-                std::min(isbn.size(), size_t(kIsbnKeyLen)));
-    const int32_t recno = isbn.size() <= size_t(kIsbnKeyLen) ? store.find(kIsbnField, key) : -1;
+    // In any written form (isbn.h), as Add Books takes it.
+    const std::vector<int32_t> found = store.findbyisbn(isbn);
+    const int32_t recno = found.empty() ? -1 : found.front();
     if (recno < 0 || !store.read(recno, *rec)) {
         *title = "No book with this ISBN";
         return -1;
@@ -240,9 +240,9 @@ std::vector<std::string> bookapp::txday(int rows) {
         txbook(std::string(e.isbn), &book, &title, &facts);
         char line[160];
         std::snprintf(line, sizeof line, "%.5s  %-7s %4s  %-15.*s  %-31.31s %5s",
-                      std::string(e.time).c_str(), ruleof(e.kind).word,
-                      counttext(e.copies).c_str(), int(e.isbn.size()), e.isbn.data(),
-                      title.c_str(), e.onhand.blank ? "" : counttext(e.onhand.tenths).c_str());
+                      std::string(e.time).c_str(), ruleof(e.kind).word, counttext(e.copies).c_str(),
+                      int(e.isbn.size()), e.isbn.data(), title.c_str(),
+                      e.onhand.blank ? "" : counttext(e.onhand.tenths).c_str());
         lines.push_back(line);
     }
     return lines;
@@ -291,8 +291,8 @@ void bookapp::transactions() {
             const std::string copies = form.text(txform::copies);
             char* end = nullptr;
             const long n = std::strtol(copies.c_str(), &end, 10);
-            if (copies.empty() || *end != '\0' || copies.find_first_not_of("0123456789") !=
-                                                      std::string::npos) {
+            if (copies.empty() || *end != '\0' ||
+                copies.find_first_not_of("0123456789") != std::string::npos) {
                 char why[80];
                 std::snprintf(why, sizeof why, "Copies must be a whole number from %d to %d",
                               ruleof(t.kind).mincopies, int(kMaxCopies));
@@ -334,7 +334,7 @@ void bookapp::transactions() {
             form.next();
             form.showbook("", "", "");
             lastprice.clear();
-        } else if (pushed == txform::quit || form.getlastcmd() == command::finished) {
+        } else if (pushed == txform::quit || form.getlastcmd() == korva::command::finished) {
             break;
         }
     }

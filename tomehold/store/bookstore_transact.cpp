@@ -259,11 +259,11 @@ bool bookstore::usage(const usageperiod& p, std::vector<usagerow>* rows, int64_t
     *damaged = tally.unreadable;
     std::vector<std::optional<usagebook>> books(tally.isbns.size());
     for (size_t i = 0; i < tally.isbns.size(); ++i) {
-        bookrecord key, rec;
-        const std::string& isbn = tally.isbns[i];
-        std::memcpy(key.bytes, isbn.data(), std::min(isbn.size(), size_t(kIsbnKeyLen)));
-        if (isbn.size() > size_t(kIsbnKeyLen) || !read(find(kIsbnField, key), rec)) continue;
+        bookrecord rec;
+        const std::vector<int32_t> found = findbyisbn(tally.isbns[i]);
+        if (found.empty() || !read(found.front(), rec)) continue;
         usagebook& b = books[i].emplace();
+        b.isbn = fieldwords(rec, kIsbnField);
         b.title = fieldwords(rec, kTitleField);
         if (!countof(rec, kOnHandField, &b.onhand)) b.onhand = {};
     }

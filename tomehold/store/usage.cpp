@@ -5,9 +5,24 @@
 #include <algorithm>
 #include <tuple>
 
+#include "tomehold/store/isbn.h"
+
 usageperiod lastdays(int32_t days, int32_t today) {
     return {dayofnumber(daynumber(today) - std::max(days, 1) + 1), today};
 }
+
+namespace {
+
+// The key a book's transactions are summed under: the digits of its ISBN-13 for an ISBN in
+// any written form (an ISBN-10 as the ISBN-13 it becomes), else the text as recorded.
+std::string bookkey(std::string_view isbn) {
+    const isbnread r = readisbn(isbn);
+    if (r.kind == isbnkind::isbn13) return r.digits;
+    if (r.kind == isbnkind::isbn10) return otherisbnform(r.digits);
+    return std::string(isbn);
+}
+
+}  // namespace
 
 bool tallysales(const char* path, usageperiod p, salestally* out, std::string* why) {
     *out = {};
@@ -26,9 +41,11 @@ bool tallysales(const char* path, usageperiod p, salestally* out, std::string* w
             if (e.kind == txkind::sale) sign = 1;
             if (e.kind == txkind::customerreturn) sign = -1;
             if (sign == 0) return;
-            auto it = at.find(absl::string_view(e.isbn.data(), e.isbn.size()));
+            // One book whatever form its ISBN was recorded in: as its ISBN-13's digits.
+            const std::string key = bookkey(e.isbn);
+            auto it = at.find(key);
             if (it == at.end()) {
-                it = at.emplace(std::string(e.isbn), out->isbns.size()).first;
+                it = at.emplace(key, out->isbns.size()).first;
                 out->isbns.emplace_back(e.isbn);
                 out->sold.push_back(0);
             }
@@ -49,6 +66,7 @@ std::vector<usagerow> makeusage(const salestally& tally, usageperiod p,
         r.sold = tally.sold[i];
         if (i < books.size() && books[i]) {
             r.stored = true;
+            r.isbn = books[i]->isbn;
             r.title = books[i]->title;
             r.onhand = books[i]->onhand;
         }

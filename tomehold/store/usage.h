@@ -33,9 +33,11 @@ usageperiod lastdays(int32_t days, int32_t today);
 // The days a period runs unless another is asked for.
 constexpr int32_t kUsageDays = 90;
 
-// The sales less the returns of each ISBN in the period, in the order first met.
+// The sales less the returns of each book in the period, in the order first met: its
+// transactions summed whatever written form of its ISBN they recorded (isbn.h: an ISBN-10
+// and its ISBN-13 are one book).
 struct salestally {
-    std::vector<std::string> isbns;  // as the log holds them, padding off
+    std::vector<std::string> isbns;  // as the log holds them (the first met), padding off
     std::vector<int32_t> sold;       // tenths
     int64_t records = 0;             // the records read
     int64_t unreadable = 0;          // damaged ones, left out
@@ -44,15 +46,17 @@ struct salestally {
 // be read or is no transactions table.
 bool tallysales(const char* path, usageperiod p, salestally* out, std::string* why);
 
-// What the report needs of a book: its title (code page 437, padding off) and its copies on
-// hand.
+// What the report needs of a book: its ISBN and title (code page 437, padding off) and its
+// copies on hand.
 struct usagebook {
-    std::string title;
+    std::string isbn, title;  // as stored, padding off
     countvalue onhand;
 };
 // One book of the report.
 struct usagerow {
-    std::string isbn, title;  // title empty when no stored book has the ISBN any more
+    // The book's ISBN as stored (as the log recorded it when no stored book has it any more;
+    // then the title is empty).
+    std::string isbn, title;
     bool stored = false;
     int32_t sold = 0;  // tenths
     countvalue onhand;

@@ -59,15 +59,14 @@ int transaction(const invocation& inv, txkind kind) {
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     bookrecord was;
-    const int32_t recno = store.findbook(isbn, was);
+    std::string named;
+    const int32_t recno = store.findbook(isbn, was, &named);
     if (recno < 0) {
         std::fprintf(stderr, "thbooks: %s: no book with this ISBN\n", given.c_str());
         return kExitRefused;
     }
-    // The book is named to the store by its ISBN as it holds it, whatever form was typed.
-    std::string held(was.bytes + bookfields[kIsbnField].offset, size_t(kIsbnKeyLen));
-    held.erase(held.find_last_not_of(' ') + 1);
-    bookstore::transacted r = store.transact(recno, held, t);
+    // The book is named to the store by the ISBN its index holds, whatever form was typed.
+    bookstore::transacted r = store.transact(recno, named, t);
     if (r.beyondstock) {
         std::fprintf(stderr,
                      "thbooks: %s: only %s on hand, %s to sell: not sold (--beyond-stock sells "

@@ -81,6 +81,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         } else if (a == "--any") {
             inv->any = true;
             given |= takesany;
+        } else if (a == "--nearest") {
+            inv->nearest = true;
+            given |= takesnearest;
         } else if (a == "--update") {
             inv->update = true;
             given |= takesupdate;
@@ -168,8 +171,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         return false;
     }
     if (inv->cmd == nullptr) {
-        *why = first == "report" ? "report takes reorder, inventory or usage"
-                                 : "unknown command " + first;
+        *why = first == "report"    ? "report takes reorder, inventory or usage"
+               : first == "rewrite" ? "rewrite takes isbns"
+                                    : "unknown command " + first;
         return false;
     }
     const command& c = *inv->cmd;

@@ -26,9 +26,10 @@ struct invocation {
     const command* cmd = nullptr;  // also when the line is refused, once its words are known
     cli::folder dir;               // -C, or TOMEHOLD_DIR
     outformat format = outformat::table;
-    bool any = false;  // --any
-    std::string by;    // --by: "isbn", "title", or empty (record order)
-    std::string from;  // --from
+    bool any = false;      // --any
+    bool nearest = false;  // --nearest: letters code page 437 lacks as its nearest
+    std::string by;        // --by: "isbn", "title", or empty (record order)
+    std::string from;      // --from
     bool hasfrom = false;
     int32_t record = -1;   // --record N: the book named by its record number instead of its ISBN
     bool update = false;   // --update
@@ -54,12 +55,13 @@ enum optionbit : unsigned {
     takesrecord = 16,  // --record N in place of the ISBN argument
     takesupdate = 32,
     takesencoding = 64,
-    takesto = 128,         // --to DATE
-    takesdays = 256,       // --days N
-    takesprice = 512,      // --price TEXT
-    takesdate = 1024,      // --date DATE
-    takesbeyond = 2048,    // --beyond-stock
-    takesfromdate = 4096,  // --from DATE (not --from TEXT)
+    takesnearest = 128,
+    takesto = 256,         // --to DATE
+    takesdays = 512,       // --days N
+    takesprice = 1024,     // --price TEXT
+    takesdate = 2048,      // --date DATE
+    takesbeyond = 4096,    // --beyond-stock
+    takesfromdate = 8192,  // --from DATE (not --from TEXT)
 };
 
 // Reads the command line; false, with the line to say, when it is wrong.

@@ -22,7 +22,7 @@ bool readusage(usageperiod p, std::vector<usagerow>* rows, int64_t* damaged, std
     std::vector<int32_t> recnos;
     std::map<int32_t, size_t> of;
     for (size_t i = 0; i < tally.isbns.size(); ++i) {
-        const std::vector<int32_t> found = reader.keymatches(kIsbnField, tally.isbns[i], true);
+        const std::vector<int32_t> found = reader.isbnmatches(tally.isbns[i]);
         if (found.empty() || of.count(found.front())) continue;
         of[found.front()] = i;
         recnos.push_back(found.front());
@@ -31,6 +31,7 @@ bool readusage(usageperiod p, std::vector<usagerow>* rows, int64_t* damaged, std
     std::vector<std::optional<usagebook>> books(tally.isbns.size());
     const bool ok = reader.each(recnos, [&](int32_t recno, const bookrecord& rec) {
         usagebook& b = books[of[recno]].emplace();
+        b.isbn = std::string(fieldbytes(rec, kIsbnField));
         b.title = std::string(fieldbytes(rec, kTitleField));
         b.onhand.blank = countof(rec, 5, &b.onhand.tenths) != countkind::number;
         return true;

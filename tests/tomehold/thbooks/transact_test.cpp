@@ -84,19 +84,19 @@ TEST_F(Transactions, EachKindSaysWhatChangedAndIsInTheBookAndTheLog) {
     const std::string d = today.substr(0, 10);
     if (storagetest::have_dbfread()) {
         EXPECT_EQ(dbfreadlog(), d +
-                                    "|time|0-201-63361-2|SALE|1|$49.95|4|3\n"
-                                    "2025-01-10|time|0-201-63361-2|SALE|2|45.00|2|3\n" +
+                                    "|time|0201633612|SALE|1|$49.95|4|3\n"
+                                    "2025-01-10|time|0201633612|SALE|2|45.00|2|3\n" +
                                     d +
-                                    "|time|0-201-63361-2|RECEIPT|4|$49.95|6|0\n"
-                                    "2025-01-11|time|0-13-110362-8|RETURN|1|39.50|3|None\n" +
-                                    d + "|time|3-86680-192-0|ORDER|10|12,00|None|10\n" + d +
-                                    "|time|3-86680-192-0|RECEIPT|4|12,00|4|6\n"
-                                    "2025-01-12|time|0-13-110362-8|COUNT|7|39.50|7|None\n" +
-                                    d + "|time|0-13-110362-8|COUNT|0|39.50|0|None\n");
+                                    "|time|0201633612|RECEIPT|4|$49.95|6|0\n"
+                                    "2025-01-11|time|0131103628|RETURN|1|39.50|3|None\n" +
+                                    d + "|time|3866801920|ORDER|10|12,00|None|10\n" + d +
+                                    "|time|3866801920|RECEIPT|4|12,00|4|6\n"
+                                    "2025-01-12|time|0131103628|COUNT|7|39.50|7|None\n" +
+                                    d + "|time|0131103628|COUNT|0|39.50|0|None\n");
     }
     EXPECT_EQ(counts("0-201-63361-2"),
               "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
-              "0-201-63361-2,Design Patterns,Gamma,,$49.95,6,0,4,,\r\n");
+              "0201633612,Design Patterns,Gamma,,$49.95,6,0,4,,\r\n");
     EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1"), "");
 }
 
@@ -181,8 +181,8 @@ TEST_F(Transactions, EditTakesRelativeCountsAndRecordsThemAsCounts) {
         at = nl + 1;
     }
     EXPECT_EQ(plain, "DATE,TIME,ISBN,KIND,COPIES,PRICE,ONHAND,ONORDER\r\n" + d +
-                         ",0-201-63361-2,COUNT,4,$49.95,4,8\r\n" + d +
-                         ",3-86680-192-0,COUNT,2.5,\"12,00\",2.5,\r\n");
+                         ",0201633612,COUNT,4,$49.95,4,8\r\n" + d +
+                         ",3866801920,COUNT,2.5,\"12,00\",2.5,\r\n");
     EXPECT_EQ(thbooks("report usage").out,
               "No book was sold from " +
                   test_support::command_output("date -d '89 days ago' +%F").substr(0, 10) + " to " +
@@ -202,22 +202,19 @@ TEST_F(Transactions, TheUsageReportOfAPeriodAndTheLogOfItsDays) {
     for (const char* m : made) ASSERT_EQ(thbooks(m).status, 0) << m;
     // 30 days: per month is what was sold; books that sold as many, by title. On hand now: Design
     // Patterns 5 + 10 - 2 - 4 + 1 - 1 = 9, the C book 0, Größe 5 - 2 - 1 = 2.
-    EXPECT_EQ(thbooks("report usage --from 2025-01-01 --to 2025-01-30"),
-              (ran{0,
-                   "Usage from 2025-01-01 to 2025-01-30 (30 days)\n"
-                   "ISBN           Title                       Sold  Per month  On hand  Months "
-                   "left\n"
-                   "0-201-63361-2  Design Patterns                5        5.0        9          "
-                   "1.8\n"
-                   "3-86680-192-0  Größe und Grenzen              2        2.0        2          "
-                   "1.0\n"
-                   "0-13-110362-8  The C Programming Language     2        2.0        0          "
-                   "0.0\n",
-                   ""}));
+    EXPECT_EQ(
+        thbooks("report usage --from 2025-01-01 --to 2025-01-30"),
+        (ran{0,
+             "Usage from 2025-01-01 to 2025-01-30 (30 days)\n"
+             "ISBN        Title                       Sold  Per month  On hand  Months left\n"
+             "0201633612  Design Patterns                5        5.0        9          1.8\n"
+             "3866801920  Größe und Grenzen              2        2.0        2          1.0\n"
+             "0131103628  The C Programming Language     2        2.0        0          0.0\n",
+             ""}));
     EXPECT_EQ(thbooks("--csv report usage --from 2025-01-15 --to 2025-02-13").out,
               "ISBN,TITLE,SOLD,PERMONTH,ONHAND,MONTHSLEFT\r\n"
-              "0-201-63361-2,Design Patterns,3,3.0,9,3.0\r\n"
-              "3-86680-192-0,Größe und Grenzen,3,3.0,2,0.7\r\n");
+              "0201633612,Design Patterns,3,3.0,9,3.0\r\n"
+              "3866801920,Größe und Grenzen,3,3.0,2,0.7\r\n");
     EXPECT_EQ(thbooks("report usage --from 2025-03-01 --to 2025-03-31").out,
               "No book was sold from 2025-03-01 to 2025-03-31 (31 days).\n");
     EXPECT_EQ(
@@ -234,6 +231,27 @@ TEST_F(Transactions, TheUsageReportOfAPeriodAndTheLogOfItsDays) {
     for (char c : log.out) lines += c == '\n';
     EXPECT_EQ(lines, 3u) << "a heading and the two days' records";
     EXPECT_EQ(thbooks("log --from 2026-01-01").out, "No transaction in these days.\n");
+}
+
+// A book an older tomehold stored with a hyphenated ISBN, its ISBN rewritten to its digits
+// between its sales: the usage report sums its sales under both forms as one book, and finds
+// it, by the ISBN it holds now.
+using OlderStore = test_support::temp_workdir;
+
+TEST_F(OlderStore, AnISBNRecordedInTwoFormsIsOneBookOfTheUsageReport) {
+    std::vector<std::string> rec = {"0-201-63361-2", "Design Patterns", "", "", "49.95", "9"};
+    std::string bytes;
+    for (int f = 0; f < kBookFields; ++f) {
+        const std::string v = f < int(rec.size()) ? rec[size_t(f)] : "";
+        bytes += v + std::string(size_t(bookfields[f].width) - v.size(), ' ');
+    }
+    store_fixture::maketable(store_fixture::booklayout(), {bytes});
+    ASSERT_EQ(thbooks("sell 0-201-63361-2 2 --date 2025-01-02").status, 0);
+    ASSERT_EQ(thbooks("rewrite isbns").status, 0);
+    ASSERT_EQ(thbooks("sell 9780201633610 3 --date 2025-01-03").status, 0) << "as its ISBN-13";
+    EXPECT_EQ(thbooks("--csv report usage --from 2025-01-01 --to 2025-01-30").out,
+              "ISBN,TITLE,SOLD,PERMONTH,ONHAND,MONTHSLEFT\r\n"
+              "0201633612,Design Patterns,5,5.0,4,0.8\r\n");
 }
 
 }  // namespace
