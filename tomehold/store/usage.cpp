@@ -16,6 +16,12 @@ namespace {
 // The key a book's transactions are summed under: the digits of its ISBN-13 for an ISBN in
 // any written form (an ISBN-10 as the ISBN-13 it becomes), else the text as recorded.
 std::string bookkey(std::string_view isbn) {
+    // Thirteen digits are their own key whatever their check digit (what the store records
+    // for nearly every book): read only the others.
+    if (isbn.size() == 13 &&
+        std::all_of(isbn.begin(), isbn.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::string(isbn);
+    }
     const isbnread r = readisbn(isbn);
     if (r.kind == isbnkind::isbn13) return r.digits;
     if (r.kind == isbnkind::isbn10) return otherisbnform(r.digits);

@@ -22,7 +22,9 @@ bool readusage(usageperiod p, std::vector<usagerow>* rows, int64_t* damaged, std
     std::vector<int32_t> recnos;
     std::map<int32_t, size_t> of;
     for (size_t i = 0; i < tally.isbns.size(); ++i) {
-        const std::vector<int32_t> found = reader.isbnmatches(tally.isbns[i]);
+        // Its key as recorded first (one search of the index); else any written form of it.
+        std::vector<int32_t> found = reader.keymatches(kIsbnField, tally.isbns[i], true);
+        if (found.empty()) found = reader.isbnmatches(tally.isbns[i]);
         if (found.empty() || of.count(found.front())) continue;
         of[found.front()] = i;
         recnos.push_back(found.front());
