@@ -93,6 +93,7 @@ bool holdsbooks(const std::unique_ptr<keyindex>& index) {
 bookstore::opening bookstore::open(int program, bool newsettings) {
     close();
     program_ = program;
+    createdlog = false;  // what a refused open removes is what this open made
     opening r;
     if (!lockstore(r)) return r;
     if (!loadsettings(newsettings, r)) {
