@@ -459,7 +459,7 @@ TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "TH.SEL", "THLOG.DBF", "Th.001", "Th.002",
-                                               "old.csv"}))
+                                               "Th.O01", "Th.O02", "old.csv"}))
         << "no temporary file left";
 }
 
