@@ -110,9 +110,15 @@ int listlog(const invocation& inv) {
         },
         &why);
     reader.release();
-    for (int64_t n : damaged) {
+    // The first few by number, the rest counted.
+    constexpr size_t kNamed = 20;
+    for (size_t i = 0; i < damaged.size() && i < kNamed; ++i) {
         std::fprintf(stderr, "thbooks: %s: record %lld is damaged; left out\n", kLogFile,
-                     static_cast<long long>(n));
+                     static_cast<long long>(damaged[i]));
+    }
+    if (damaged.size() > kNamed) {
+        std::fprintf(stderr, "thbooks: %s: %zu more damaged records left out\n", kLogFile,
+                     damaged.size() - kNamed);
     }
     outfile out;
     if (ok) write(inv.format, out, recs);

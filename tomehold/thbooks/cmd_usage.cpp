@@ -101,8 +101,8 @@ int usagereport(const invocation& inv) {
     std::string why;
     const bool ok = readusage(p, &rows, &damaged, &why);
     if (damaged > 0) {
-        std::fprintf(stderr, "thbooks: %s: %lld damaged records left out\n", kLogFile,
-                     static_cast<long long>(damaged));
+        std::fprintf(stderr, "thbooks: %s: %lld damaged %s left out\n", kLogFile,
+                     static_cast<long long>(damaged), damaged == 1 ? "record" : "records");
     }
     outfile out;
     if (ok) write(inv.format, out, p, rows);

@@ -236,6 +236,28 @@ TEST_F(Transactions, TheUsageReportOfAPeriodAndTheLogOfItsDays) {
 // A book an older tomehold stored with a hyphenated ISBN, its ISBN rewritten to its digits
 // between its sales: the usage report sums its sales under both forms as one book, and finds
 // it, by the ISBN it holds now.
+// A record of THLOG.DBF another program damaged (its day no day) is left out of the log and
+// of the usage report, each saying so, with exit status 1; the others are still there.
+TEST_F(Transactions, ADamagedRecordOfTheLogIsLeftOutAndSaid) {
+    for (const char* t :
+         {"sell 0-201-63361-2 --date 2025-01-02", "sell 0-201-63361-2 --date 2025-01-03"})
+        ASSERT_EQ(thbooks(t).status, 0) << t;
+    std::string log = store_fixture::readfile("THLOG.DBF");
+    const size_t first = log.size() - 1 - 2 * 62;
+    log.replace(first + 1, 8, "2025-1-2");
+    store_fixture::writefile("THLOG.DBF", log);
+    ran r = thbooks("--csv log");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "thbooks: THLOG.DBF: record 0 is damaged; left out\n");
+    EXPECT_NE(r.out.find("2025-01-03"), std::string::npos) << r.out;
+    r = thbooks("--csv report usage --from 2025-01-01 --to 2025-01-30");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "thbooks: THLOG.DBF: 1 damaged record left out\n");
+    EXPECT_EQ(r.out,
+              "ISBN,TITLE,SOLD,PERMONTH,ONHAND,MONTHSLEFT\r\n"
+              "0201633612,Design Patterns,1,1.0,3,3.0\r\n");
+}
+
 using OlderStore = test_support::temp_workdir;
 
 TEST_F(OlderStore, AnISBNRecordedInTwoFormsIsOneBookOfTheUsageReport) {
