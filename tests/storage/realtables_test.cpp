@@ -235,6 +235,61 @@ TEST_F(RealTables, EachKindIsToldAndOnlyDbaseIIIIsWritten) {
     }
 }
 
+// The memo files of other programs with their headers spoiled: a dBASE IV block size of 0
+// is 512, as dBASE reads it; a text's head that tells more bytes than the file holds, or a
+// block inside a FoxPro file's 512-byte header, is a damaged text, read no further.
+TEST_F(RealTables, MemoBlockSizesAndLengthsAreReadOnlyWithinTheFile) {
+    struct spoilcase {
+        const char* what;
+        const char* table;
+        const char* memos;
+        int64_t at;                        // where the bytes go
+        std::vector<unsigned char> bytes;  // put there
+        int32_t block;                     // then read
+        valuestatus want;
+    };
+    const int64_t dbtsize = int64_t(
+        std::filesystem::file_size(std::filesystem::path(REAL_TABLES_DIR) / "dbase_8b.dbt"));
+    const uint32_t past = uint32_t(dbtsize - 512 + 1);  // one byte more than block 1 to the end
+    const spoilcase cases[] = {
+        {"a dBASE IV block size of 0", "dbase_8b.dbf", "dbase_8b.dbt", 20, {0, 0}, 1, ok},
+        {"a dBASE IV length one past the file",
+         "dbase_8b.dbf",
+         "dbase_8b.dbt",
+         512 + 4,
+         {uint8_t(past), uint8_t(past >> 8), uint8_t(past >> 16), uint8_t(past >> 24)},
+         1,
+         memodamaged},
+        {"a FoxPro block inside the header",
+         "dbase_f5.dbf",
+         "dbase_f5.fpt",
+         6,
+         {0, 1},
+         8,
+         memodamaged},
+    };
+    for (const spoilcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(c.table);
+        std::filesystem::remove(c.memos);
+        copytable(c.table);
+        std::string first;
+        {
+            dbtable t(storage::exactpath, c.table);
+            memofile memos(t);
+            ASSERT_EQ(memos.read(c.block, &first), ok) << "the text there before";
+        }
+        storagetest::bytes file = storagetest::readall(c.memos);
+        std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + c.at);
+        storagetest::writeall(c.memos, file);
+        dbtable t(storage::exactpath, c.table);
+        memofile memos(t);
+        std::string text;
+        EXPECT_EQ(memos.read(c.block, &text), c.want);
+        if (c.want == ok) EXPECT_EQ(text, first);
+    }
+}
+
 // What no package's table holds: a B (double) field and null flags that are set, in a
 // Visual FoxPro table python3-dbf writes. Every field may be null, so that the flag of each
 // is its place among the fields, as python3-dbf numbers them, and its place among the
