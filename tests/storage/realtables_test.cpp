@@ -13,6 +13,7 @@
 #include "storage/dbformat.h"
 #include "storage/dbtable.h"
 #include "storage/dbvalue.h"
+#include "storage/foxpro.h"
 #include "storage/memofile.h"
 #include "tests/storage/scratch.h"
 #include "tests/support/run_command.h"
@@ -232,6 +233,44 @@ TEST_F(RealTables, EachKindIsToldAndOnlyDbaseIIIIsWritten) {
         int32_t block = 0;
         EXPECT_EQ(memos.append("a text", &block), memos.isopen() ? readonly : nomemofile);
         EXPECT_EQ(storagetest::readall(c.name), before);
+    }
+}
+
+// A T field's eight bytes, the Julian day then the milliseconds since midnight: a time of
+// day from 0 to the day's last millisecond, never the next day's midnight or before 0.
+TEST(FoxProTimes, AFieldsTimeOfDayEndsAtTheDaysLastMillisecond) {
+    auto bytes = [](int32_t day, int32_t ms) {
+        std::string b(8, '\0');
+        for (int i = 0; i < 4; ++i) {
+            b[size_t(i)] = char(uint32_t(day) >> (8 * i));
+            b[size_t(4 + i)] = char(uint32_t(ms) >> (8 * i));
+        }
+        return b;
+    };
+    const int32_t y2000 = 2451545;  // 2000-01-01
+    const struct {
+        std::string field;
+        valuestatus want;
+        int hour, minute, second, millisecond;
+    } cases[] = {
+        {bytes(y2000, 0), ok, 0, 0, 0, 0},
+        {bytes(y2000, 86399999), ok, 23, 59, 59, 999},
+        {bytes(y2000, 86400000), notvalue},
+        {bytes(y2000, -1), notvalue},
+        {bytes(0, 5), blank},
+        {std::string(8, ' '), blank},
+    };
+    for (const auto& c : cases) {
+        timestamp t;
+        ASSERT_EQ(timestampof(c.field.data(), &t), c.want) << "case " << &c - cases;
+        if (c.want != ok) continue;
+        EXPECT_EQ(t.day.year, 2000);
+        EXPECT_EQ(t.day.month, 1);
+        EXPECT_EQ(t.day.day, 1);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.minute, c.minute);
+        EXPECT_EQ(t.second, c.second);
+        EXPECT_EQ(t.millisecond, c.millisecond);
     }
 }
 
