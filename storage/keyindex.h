@@ -154,6 +154,19 @@ class keyindex {
     // change during the walk.
     entryrange entries();
 
+    // The entries by their place in key order, 0 the first, for a list that shows them by
+    // place (a scroll bar, a row number). From the ordered view in a few searches whatever the
+    // number of keys; an index without one (a file found inconsistent) walks its list. Last
+    // operation 8.
+    //
+    // The number of linked entries whose key is below text over len bytes: the place of the
+    // first entry whose key is not (keycount when there is none).
+    int32_t placebelow(const char* text, size_t len);
+    // The entry at place k; status 0, 2 when there is no such place, 3 when a read failed.
+    idxnode entryat(int32_t k);
+    // The place of node, an entry as the file holds it; -1 when it is not linked.
+    int32_t placeof(const idxnode& node);
+
     // Links key (its first key-length bytes) with record number recno into the list, before any
     // equal keys.
     void insert(const char* key, int32_t recno);

@@ -20,6 +20,8 @@ void entryview::clear(const datafile* file) {
     added_.clear();
     std::vector<int32_t>().swap(base_);
     std::vector<uint64_t>().swap(gone_);
+    ranked_ = false;
+    ngone_ = 0;
 }
 
 // The view is the list as the shared walker finds it (storage/indexlist.h), taken only when
@@ -93,6 +95,7 @@ int32_t entryview::last() const {
 // A wrong place costs only a search: the tree checks it before it uses it.
 void entryview::link(int32_t n) {
     lastvalid_ = false;
+    ranked_ = false;
     if (hinted_) {
         added_.insert(hint_, n);
     } else {
@@ -104,14 +107,18 @@ void entryview::link(int32_t n) {
 void entryview::unlink(int32_t n) {
     hinted_ = false;
     lastvalid_ = false;
+    ranked_ = false;
     if (added_.erase(n) > 0) return;
     size_t i = static_cast<size_t>(n);
     if (gone_.size() <= i / 64) gone_.resize(i / 64 + 1);
+    if ((gone_[i / 64] >> (i % 64) & 1) == 0) ++ngone_;
     gone_[i / 64] |= uint64_t(1) << (i % 64);
 }
 
 size_t entryview::footprint() const {
-    return base_.capacity() * sizeof(int32_t) + gone_.capacity() * sizeof(uint64_t) + treebytes_;
+    return base_.capacity() * sizeof(int32_t) + gone_.capacity() * sizeof(uint64_t) + treebytes_ +
+           gonepos_.capacity() * sizeof(size_t) +
+           (addedlist_.capacity() + addedplace_.capacity()) * sizeof(int32_t);
 }
 
 }  // namespace storage

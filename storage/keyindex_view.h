@@ -67,6 +67,19 @@ class entryview {
     // Bytes the view holds in memory, for the measure of its cost per key.
     size_t footprint() const;
 
+    // The number of linked entries whose key is below text over len bytes: the place of the
+    // first entry not below it (the count of linked entries when there is none).
+    int32_t placebelow(const char* text, size_t len);
+    // The linked entry at place k (0 the first) in list order; -1 when there is none.
+    int32_t entryat(int32_t k);
+    // The place of linked entry n in list order; -1 when n is not linked.
+    int32_t placeof(int32_t n);
+    // The number of linked entries.
+    int32_t linkedcount();
+    // The changes since the load (entries linked, entries of the array unlinked) past which
+    // a question of places first makes the array whole again.
+    static constexpr size_t kSettleAfter = 4096;
+
   private:
     struct probe {
         const char* text;
@@ -122,6 +135,14 @@ class entryview {
     }
     // Position in base_ of the first entry not gone, from i on.
     size_t present(size_t i) const;
+    // The places (below) made current: the array made whole first after many changes.
+    void rank();
+    // base_ made the whole list again, the tree and the gone marks emptied.
+    void settle();
+    // The gone entries of base_ before position i.
+    size_t gonebefore(size_t i) const;
+    // The place of entry n of base_ at position i, or of tree entry j.
+    int32_t baseplace(size_t i) const;
 
     // The entries linked at load, in list order; those removed since are marked gone.
     std::vector<int32_t> base_;
@@ -139,6 +160,13 @@ class entryview {
     size_t lastlen_ = 0;
     int32_t lastfound_ = -1;
     bool lastvalid_ = false;
+    // The places, valid from one change to the next: the positions in base_ of its gone
+    // entries, ascending; the tree's entries in list order, and the place of each.
+    bool ranked_ = false;
+    size_t ngone_ = 0;  // entries of base_ marked gone
+    std::vector<size_t> gonepos_;
+    std::vector<int32_t> addedlist_;
+    std::vector<int32_t> addedplace_;
 };
 
 }  // namespace storage

@@ -61,7 +61,11 @@ void dialog::centred(int y, int fg, int bk, const char* s) {
 int dialog::run() {
     const cursorstate under = savecursor();
     cursoroff();
-    snaptocenter();
+    if (centre) {
+        snaptocenter();
+    } else {
+        openwin();
+    }
     setlastcmd(command::none);
     setpushed(0);
     while (getlastcmd() != command::finished && getpushed() == 0) handle_events();

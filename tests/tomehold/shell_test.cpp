@@ -128,17 +128,20 @@ TEST_F(Shell, TheAboutBoxIsCentredAndEveryWayOutReturnsToTheMenu) {
 }
 
 TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
-    // Main menu letter, then the submenu's key; none of these asks Confirm Exit.
-    const char* ways[][2] = {
-        {"t", nullptr}, {"m", "d"}, {"m", "e"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
-        {"r", "u"},     {"r", "i"}, {"r", "m"}, {"s", "m"}, {"s", "Alt+F3"}, {"m", "a"},
+    // Main menu letter, then the submenu's keys, and the key that leaves the screen an option
+    // opens; none of these asks Confirm Exit.
+    const std::vector<std::vector<const char*>> ways = {
+        {"t"},      {"m", "d", "Esc"}, {"m", "e", "Esc"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
+        {"r", "u"}, {"r", "i"},        {"r", "m"},        {"s", "m"}, {"s", "Alt+F3"}, {"m", "a"},
     };
     pc::scripted_host h;
     for (auto& w : ways) {
-        std::string name = std::string(w[0]) + " " + (w[1] ? w[1] : "");
-        h.key(w[0]);
-        if (w[1]) h.key(w[1]);
-        if (std::string(w[0]) == "m" && std::string(w[1]) == "a") {
+        std::string name;
+        for (const char* k : w) {
+            name += std::string(k) + " ";
+            h.key(k);
+        }
+        if (name == "m a ") {
             h.check([&h] { EXPECT_TRUE(shows(h, " Add Books ")); }, "add books");
             h.check([&h] { EXPECT_FALSE(shows(h, "Maintenance")); }, "submenu closed");
             h.key("Alt+Q");

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/changefile.h"
@@ -188,6 +189,17 @@ class bookstore {
     // deleted, or it could not be read.
     bool read(int32_t recno, bookrecord& rec);
 
+    // The books in title order (the title index's), by place, 0 the first, for a list that
+    // shows them all; each answer costs a few searches of the index, whatever the number of
+    // books. The record of the book at place n, -1 when there is none; the place of the first
+    // book whose title is at or after text (its bytes compared, as many as it has; the count
+    // when there is none); the place of the live book of record recno, -1 when there is none.
+    // titlecount: the books so listed, the title index's keys.
+    int32_t titlecount() const;
+    int32_t titleat(int32_t n);
+    int32_t titleplace(std::string_view text);
+    int32_t titleplaceof(int32_t recno);
+
   private:
     const char* self() const { return programname(program_); }
     struct found {
@@ -209,6 +221,7 @@ class bookstore {
     void rebuild(int i);
     bool isopen() const;  // the table and every index open
     bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
+    keyindex* titles() const;
     changed rewrite(const storage::recordchange& c);
 
     std::unique_ptr<dbtable> booktable;
