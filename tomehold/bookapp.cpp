@@ -197,12 +197,6 @@ void bookapp::gomaint() {
     }
 }
 
-void bookapp::goreports() {
-    reportmenu menu;
-    menu.run();
-    menu.closemenu();
-}
-
 void bookapp::showabout() {
     aboutbox box;
     box.run();

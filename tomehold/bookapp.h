@@ -56,6 +56,10 @@ class bookapp : public oScreen {
     // find window is left.
     void editbooks();
     void deletebooks();
+    // Book Reports (reports.cpp): the Re-Order and Inventory Reports on the screen, each
+    // saved beside the books on request.
+    void reorderscreen();
+    void inventoryscreen();
 
     // The Setup menu's options (setup.cpp). 50/43 Screen Size: 50 rows where the terminal has
     // room for them, else 43, else an Error Message with the rows it has; 25 Screen Size;

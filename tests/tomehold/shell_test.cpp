@@ -131,8 +131,9 @@ TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
     // Main menu letter, then the submenu's keys, and the key that leaves the screen an option
     // opens; none of these asks Confirm Exit.
     const std::vector<std::vector<const char*>> ways = {
-        {"t"},      {"m", "d", "Esc"}, {"m", "e", "Esc"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
-        {"r", "u"}, {"r", "i"},        {"r", "m"},        {"s", "m"}, {"s", "Alt+F3"}, {"m", "a"},
+        {"t"},           {"m", "d", "Esc"}, {"m", "e", "Esc"}, {"m", "m"},
+        {"m", "Alt+F3"}, {"r", "r", "Esc"}, {"r", "u"},        {"r", "i", "Esc"},
+        {"r", "m"},      {"s", "m"},        {"s", "Alt+F3"},   {"m", "a"},
     };
     pc::scripted_host h;
     for (auto& w : ways) {

@@ -188,6 +188,8 @@ class bookstore {
     // The stored record recno into rec; false when there is no such record, it is flagged
     // deleted, or it could not be read.
     bool read(int32_t recno, bookrecord& rec);
+    // The table's records, live and deleted: read's record numbers are 0 to records() - 1.
+    int32_t records() const;
 
     // The books in title order (the title index's), by place, 0 the first, for a list that
     // shows them all; each answer costs a few searches of the index, whatever the number of

@@ -1,8 +1,12 @@
-// The books in title order, by place: the title index's places (keyindex::entryat and the
+// The books by place: the table's records, and the title index's places (keyindex::entryat and the
 // rest), for a list of every book that scrolls and searches without reading them all.
 #include <algorithm>
 
 #include "tomehold/store/bookstore.h"
+
+int32_t bookstore::records() const {
+    return booktable ? booktable->reccount() : 0;
+}
 
 keyindex* bookstore::titles() const {
     if (!booktable) return nullptr;
