@@ -12,6 +12,7 @@
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
 #include "tomehold/findwindow.h"
+#include "tomehold/store/isbn.h"
 
 namespace {
 
@@ -21,6 +22,22 @@ std::string changewords(const bookstore::changed& c) {
     std::string s = c.text;
     for (const std::string& line : c.repaired) s += "; " + line;
     return s;
+}
+
+// The record of the form's texts. An ISBN left as the book has it is kept as it is stored
+// (the store does not test it again); a new one goes by the ISBN rule, a wrong check digit or
+// a text too long for the record refused with why, never cut.
+bool fromform(bookform& form, const std::string& isbn, bookrecord& rec, std::string* why) {
+    for (int i = 0; i < kBookFields; ++i) {
+        const char* text = form.getfield(i + 1);
+        if (i == kIsbnField && text != isbn) {
+            if (!setisbn(rec, text, why)) return false;
+            continue;
+        }
+        std::memcpy(rec.bytes + bookfields[i].offset, text,
+                    strnlen(text, size_t(bookfields[i].width)));
+    }
+    return true;
 }
 
 }  // namespace
@@ -60,10 +77,11 @@ void bookapp::editbook(int32_t recno) {
         const int pushed = form.getpushed();
         if (pushed == bookform::accept) {
             bookrecord rec;
-            for (int i = 0; i < kBookFields; ++i) {
-                const char* text = form.getfield(i + 1);
-                std::memcpy(rec.bytes + bookfields[i].offset, text,
-                            strnlen(text, size_t(bookfields[i].width)));
+            std::string why;
+            if (!fromform(form, isbn, rec, &why)) {
+                showerror(why.c_str());
+                cursoron();
+                continue;
             }
             const bookstore::changed c = store.change(recno, isbn, rec);
             if (c.done != 1 || c.text[0] != '\0') showerror(changewords(c).c_str());
@@ -73,7 +91,7 @@ void bookapp::editbook(int32_t recno) {
             cursoron();
         } else if (pushed == bookform::clear) {
             form.fill(was);
-        } else if (pushed == bookform::quit || form.getlastcmd() == command::finished) {
+        } else if (pushed == bookform::quit || form.getlastcmd() == korva::command::finished) {
             break;
         }
     }

@@ -8,18 +8,21 @@
 #include "korva/key.h"
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
+#include "tomehold/store/isbn.h"
 
 namespace {
 
 // A row: the title (its whole field), two spaces, the ISBN.
 constexpr int kIsbnColumn = kTitleKeyLen + 2;
 
-// The record of the book whose ISBN is the typed text, -1 when there is none.
+// The record of the live book of a typed ISBN (any written form of it or of its other form,
+// isbn.h), -1 when there is none.
 int32_t isbnbook(bookstore& store, const char* typed) {
-    bookrecord key;
-    std::memcpy(key.bytes + bookfields[kIsbnField].offset, typed,
-                std::min(std::strlen(typed), size_t(kIsbnKeyLen)));
-    return std::strlen(typed) <= size_t(kIsbnKeyLen) ? store.find(kIsbnField, key) : -1;
+    for (int32_t recno : store.findbyisbn(typed)) {
+        bookrecord rec;
+        if (store.read(recno, rec)) return recno;
+    }
+    return -1;
 }
 
 // The text with its first letter in capitals, or the first letter of every word.
@@ -51,20 +54,7 @@ std::string lower(std::string s) {
 }  // namespace
 
 bool looksisbn(const char* typed) {
-    int digits = 0;
-    bool x = false;
-    for (const char* p = typed; *p != '\0'; ++p) {
-        if (x) return false;  // the X is the last character that counts
-        if (*p >= '0' && *p <= '9') {
-            ++digits;
-        } else if ((*p == 'X' || *p == 'x') && digits == 9) {
-            x = true;
-            ++digits;
-        } else if (*p != '-' && *p != ' ') {
-            return false;
-        }
-    }
-    return digits == 13 ? !x : digits == 10;
+    return readisbn(typed).kind != isbnkind::text;
 }
 
 int32_t bookrows::rowcount() {
@@ -172,11 +162,15 @@ void findwindow::close() {
 // Enter after an ISBN that names no book (a scan of a book not in the store) chooses
 // nothing: the bar is on some other book.
 int findwindow::handle_key_event() {
-    if (getkeycode() == keys::enter && looksisbn(gettyped()) && isbnbook(store, gettyped()) < 0) {
-        const std::string why = std::string("No book has the ISBN ") + gettyped();
+    if (getkeycode() == korva::keys::enter && looksisbn(gettyped()) &&
+        isbnbook(store, gettyped()) < 0) {
+        const isbnread r = readisbn(gettyped());
+        const std::string why = r.kind == isbnkind::wrongcheck
+                                    ? wrongcheckwords(gettyped(), r.shouldbe)
+                                    : std::string("No book has the ISBN ") + gettyped();
         cleartyped();
         showerror(why.c_str());
-        return command::none;
+        return korva::command::none;
     }
-    return oList::handle_key_event();
+    return korva::oList::handle_key_event();
 }

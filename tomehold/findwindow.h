@@ -6,9 +6,10 @@
 // the row it draws. Typing moves the bar: the start of a title to the first book whose title
 // is at or after it (as typed; where no title begins so, the same letters with capitals as
 // titles are written: "the hob" finds "The Hobbit"); an ISBN, in any written form, to that
-// book. A scanner types the digits and Enter at once: the ISBN moves the bar and Enter
-// chooses the book. Enter on an ISBN that names no book chooses nothing and says so, so that
-// a scan never opens another book. Esc leaves.
+// book (as the store finds it: as ISBN-10 or ISBN-13, with hyphens or without). A scanner
+// types the digits and Enter at once: the ISBN moves the bar and Enter chooses the book.
+// Enter on an ISBN that names no book chooses nothing and says so (its check digit, when that
+// is wrong), so that a scan never opens another book. Esc leaves.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,7 @@
 #include "tomehold/store/bookstore.h"
 
 // The store's books as rows, in title order.
-class bookrows : public listsource {
+class bookrows : public korva::listsource {
   public:
     explicit bookrows(bookstore& s) : store(s) {}
     int32_t rowcount() override;
@@ -39,11 +40,12 @@ class bookrows : public listsource {
     char text[96] = {};
 };
 
-// Whether a typed text is written as an ISBN (ten or thirteen digits, hyphens or spaces
-// anywhere, an X as an ISBN-10's check character), whether or not a book has it.
+// Whether a typed text is written as an ISBN by the ISBN rule (isbn.h: ten or thirteen
+// digits, hyphens or spaces anywhere, an X as an ISBN-10's check character), whether or not
+// its check digit is right or a book has it.
 bool looksisbn(const char* typed);
 
-class findwindow : public oList {
+class findwindow : public korva::oList {
   public:
     // The window under its title (" Edit Books "), the status row's words for Enter ("Enter:
     // edit the book").

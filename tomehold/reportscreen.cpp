@@ -76,8 +76,8 @@ int32_t reportlines::linecount() {
     return int32_t(heads.size());
 }
 
-viewline reportlines::line(int32_t n) {
-    viewline l;
+korva::viewline reportlines::line(int32_t n) {
+    korva::viewline l;
     if (n < 1 || n > linecount()) return l;
     l.text = text.data() + starts[size_t(n - 1)];
     l.length = int32_t(starts[size_t(n)] - starts[size_t(n - 1)] - 1);
@@ -127,14 +127,14 @@ void reportscreen::display_info() {
 }
 
 int reportscreen::run() {
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     setpushed(0);
     openwin();
     view.openview();
     const colourpair bar = colours().bars;
     absclearline(getscreenlen(), bar.fg, bar.bk);
     oScreen::writeat(1, getscreenlen(), bar.fg, bar.bk, kWords);
-    while (getlastcmd() != command::finished && getpushed() != close) {
+    while (getlastcmd() != korva::command::finished && getpushed() != close) {
         handle_events();
         if (getpushed() == save) {
             setpushed(0);
@@ -144,7 +144,7 @@ int reportscreen::run() {
     view.closeview();
     closewin();
     absclearline(getscreenlen(), bar.fg, bar.bk);
-    return command::finished;
+    return korva::command::finished;
 }
 
 void reportscreen::savefiles() {
@@ -161,24 +161,25 @@ void reportscreen::savefiles() {
 // hot keys, and Tab moves between them (the arrows scroll the text).
 int reportscreen::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r != command::none) return r;
+    if (r != korva::command::none) return r;
     const int k = getkeycode();
     switch (k) {
-        case keys::esc:
-            return command::finished;
-        case keys::tab:
+        case korva::keys::esc:
+            return korva::command::finished;
+        case korva::keys::tab:
             gonextbutton();
-            return command::next_button;
-        case keys::shift_tab:
+            return korva::command::next_button;
+        case korva::keys::shift_tab:
             goprevbutton();
-            return command::prev_button;
+            return korva::command::prev_button;
         default:
             break;
     }
     r = view.handle_key_event();
-    if (r != command::none) return r;
-    if (k == keys::up || k == keys::down || k == keys::left || k == keys::right)
-        return command::none;
+    if (r != korva::command::none) return r;
+    if (k == korva::keys::up || k == korva::keys::down || k == korva::keys::left ||
+        k == korva::keys::right)
+        return korva::command::none;
     return oButton::handle_key_event();
 }
 

@@ -18,13 +18,13 @@
 #include "korva/oview.h"
 
 // A text's lines for the viewer, the text kept once with where each line starts.
-class reportlines : public viewsource {
+class reportlines : public korva::viewsource {
   public:
     // The text (UTF-8, lines ended by line feeds) as code page 437, then the lines of more
     // (each shown as a line, under a blank one, in the heading colours when it is the first).
     explicit reportlines(std::string_view utf8, const std::vector<std::string>& more = {});
     int32_t linecount() override;
-    viewline line(int32_t n) override;
+    korva::viewline line(int32_t n) override;
 
   private:
     std::string text;
@@ -55,5 +55,5 @@ class reportscreen : public oButton {
 
     std::string stem, utf8, csv;
     reportlines lines;
-    oView view;
+    korva::oView view;
 };

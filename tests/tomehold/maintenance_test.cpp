@@ -39,7 +39,7 @@ class Maintenance : public tomehold_test::workdir {
     void shelf() {
         store({{"0140449132", "The Odyssey", "Homer", "12.99", "4"},
                {"0141439513", "Pride and Prejudice", "Jane Austen", "8.99", "1"},
-               {"0547928227", "The Hobbit", "J. R. R. Tolkien", "14.50", "7"},
+               {"054792822X", "The Hobbit", "J. R. R. Tolkien", "14.50", "7"},
                {"0679783261", "Anna Karenina", "Leo Tolstoy", "17.00", "2"},
                {"0141439564", "Bleak House", "Charles Dickens", "11.00", "0"}});
     }
@@ -120,12 +120,14 @@ TEST_F(Maintenance, TheFindWindowListsTheBooksInTitleOrderAndMovesToWhatIsTyped)
         const char* bar;
     } cases[] = {
         {"Pride", "Pride and Prejudice"},
-        {"the h", "The Hobbit"},        // written as titles are: capitals
-        {"THE O", "The Odyssey"},       // no title so in capitals: as titles are written
-        {"bl", "Bleak House"},          // the first letter a capital
-        {"C", "Pride and Prejudice"},   // no title begins so: the next one
-        {"0140449132", "The Odyssey"},  // an ISBN: its book, wherever its title is
-        {"Zebra", "The Odyssey"},       // past the last title: the bar stays
+        {"THE O", "The Odyssey"},              // no title so in capitals: as titles are written
+        {"bl", "Bleak House"},                 // the first letter a capital
+        {"978-0-14-044913-6", "The Odyssey"},  // an ISBN: its book, as ISBN-13 with hyphens
+        {"the h", "The Hobbit"},               // written as titles are: capitals
+        {"0-14-044913-2", "The Odyssey"},      // as ISBN-10 with hyphens
+        {"C", "Pride and Prejudice"},          // no title begins so: the next one
+        {"0140449132", "The Odyssey"},         // as stored
+        {"Zebra", "The Odyssey"},              // past the last title: the bar stays
     };
     for (const auto& c : cases) {
         h.type(c.typed);
@@ -154,8 +156,8 @@ TEST_F(Maintenance, EditStoresTheChangedFieldsAndMovesTheKeys) {
             EXPECT_TRUE(shows(h, "Books on Hand  : 7"));
         },
         "the form filled with the book");
-    // A new ISBN, a new title and a corrected price.
-    h.key("Ctrl+Y").type("0261102214").key("Enter");
+    // A new ISBN (typed with hyphens, stored as its digits), a new title and a new price.
+    h.key("Ctrl+Y").type("0-261-10221-4").key("Enter");
     h.key("Ctrl+Y").type("Hobbit, The").key("Down").key("Down").key("Down");
     h.key("Ctrl+Y").type("13.99").key("Alt+A");
     h.check(
@@ -177,7 +179,7 @@ TEST_F(Maintenance, EditStoresTheChangedFieldsAndMovesTheKeys) {
     EXPECT_EQ(b.title, "Hobbit, The");
     EXPECT_EQ(b.price, "13.99");
     EXPECT_EQ(b.onhand, "7");
-    EXPECT_EQ(lookup("0547928227").recno, -1) << "the old ISBN is no key";
+    EXPECT_EQ(lookup("054792822X").recno, -1) << "the old ISBN is no key";
     EXPECT_EQ(titlerecord("The Hobbit"), -1) << "the old title is no key";
     EXPECT_EQ(titlerecord("Hobbit, The"), b.recno);
 }
@@ -194,6 +196,7 @@ TEST_F(Maintenance, EditRefusesWhatAcceptRefusesAndAnotherBooksKeys) {
         {1, "0140449132", "Duplicate ISBN found"},
         {2, "", "Title is empty"},
         {6, "many", "Books on Hand must be a number"},
+        {1, "0-261-10221-5", "the check digit should be 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -256,7 +259,11 @@ TEST_F(Maintenance, AScanOpensItsBookAndAnUnknownOneNone) {
         },
         "unknown");
     h.key("Enter");
-    scan(h, "0140449132");
+    scan(h, "9780140449137");
+    h.check([&] { EXPECT_TRUE(shows(h, "ISBN 9780140449137: the check digit should be 6")); },
+            "a wrong check digit");
+    h.key("Enter");
+    scan(h, "9780140449136");
     h.check([&] { EXPECT_TRUE(shows(h, "Title    : The Odyssey")); }, "its book");
     h.key("Esc").key("Esc");
     ASSERT_EQ(h.run([&] {
@@ -321,7 +328,7 @@ TEST_F(Maintenance, TheFindWindowScrollsThroughAStoreOfManyBooks) {
         ASSERT_TRUE(s.groupsyncs(true, &why));
         for (int i = 0; i < kBooks; ++i) {
             char isbn[16], name[32];
-            std::snprintf(isbn, sizeof isbn, "%010d", i);
+            std::snprintf(isbn, sizeof isbn, "B%06d", i);  // a shop's own number
             std::snprintf(name, sizeof name, "Title %05d", (i * 7919) % kBooks);
             bookrecord r = record({isbn, name});
             ASSERT_EQ(s.add(r).stored, 1);

@@ -34,7 +34,7 @@ void shelf() {
     for (const auto& b : std::vector<std::vector<std::string>>{
              {"0140449132", "The Odyssey", "Homer", "Penguin", "12.99", "4", "0", "2"},
              {"0141439513", "Pride and Prejudice", "Jane Austen", "Penguin", "8.99", "1", "2", "4"},
-             {"0547928227", "The Hobbit", "J. R. R. Tolkien", "Houghton", "14.50", "7", "", "2"},
+             {"054792822X", "The Hobbit", "J. R. R. Tolkien", "Houghton", "14.50", "7", "", "2"},
              {"0679783261", "Anna Karenina", "Leo Tolstoy", "Vintage",
               "\x9C"
               "17.00",
@@ -164,7 +164,7 @@ TEST_F(ScreensInATerminal, ABookEditedAndOneDeletedWithTheMouseInFiftyRows) {
         s.key("Esc");
         quit(s);
     }
-    EXPECT_NE(thbooks("show 0547928227").find("Price          : 13.99"), std::string::npos);
+    EXPECT_NE(thbooks("show 054792822X").find("Price          : 13.99"), std::string::npos);
     EXPECT_EQ(thbooks("show 0679783261"), "") << "deleted";
     EXPECT_EQ(thbooks("list").find("Anna Karenina"), std::string::npos);
 }
