@@ -1,7 +1,6 @@
 #include "tomehold/findwindow.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "korva/event_handler.h"

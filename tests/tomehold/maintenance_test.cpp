@@ -358,3 +358,55 @@ TEST_F(Maintenance, TheFindWindowScrollsThroughAStoreOfManyBooks) {
 }
 
 }  // namespace
+
+namespace {
+
+// In 43 and 50 rows the find window, the card of Delete Books and a report fill the working
+// area as Add Books does, their words on the status row; the mouse reaches below row 25.
+TEST_F(Maintenance, TheScreensFillATallScreen) {
+    for (const auto& [display, rows] : {std::pair{45, 43}, std::pair{50, 50}}) {
+        SCOPED_TRACE(rows);
+        std::filesystem::remove_all("config");
+        for (const char* f : {"TH.DBF", "Th.001", "Th.002", "TH.SEL"}) std::filesystem::remove(f);
+        shelf();
+        pc::scripted_host h({.rows = display});
+        const int bottom = rows - 1;
+        h.key("s").key("5").key("m").key("e");
+        h.check(
+            [&h, rows, bottom] {
+                EXPECT_EQ(h.ch(1, bottom), 0xC8) << "the find window's bottom frame";
+                EXPECT_EQ(tomehold_test::col(h, rows, "Type a title or an ISBN"), 2);
+                EXPECT_EQ(title(h, firstrow), "Anna Karenina");
+            },
+            "find");
+        h.key("Esc").key("m").key("d").key("Enter");
+        h.check(
+            [&h, bottom] {
+                EXPECT_EQ(h.ch(1, bottom), 0xC8) << "the card's bottom frame";
+                EXPECT_TRUE(shows(h, "Title          : Anna Karenina"));
+                EXPECT_TRUE(shows(h, "Do you really want to delete this book?"));
+            },
+            "delete");
+        h.key("Esc").key("Esc").key("r").key("r");
+        h.check(
+            [&h, rows, bottom] {
+                EXPECT_EQ(h.ch(1, bottom), 0xC8) << "the report's bottom frame";
+                EXPECT_NE(tomehold_test::col(h, bottom - 2, "Save"), 0);
+                EXPECT_NE(tomehold_test::col(h, bottom - 4, "Line 1 of 1"), 0);
+                EXPECT_NE(tomehold_test::col(h, rows, "Alt+S: save"), 0);
+            },
+            "report");
+        // Close (its label from column 45), below row 25, with the mouse.
+        h.click(47, bottom - 2);
+        h.check([&h] { EXPECT_TRUE(shows(h, " Main Menu ")); }, "closed");
+        h.key("x").key("Enter");
+        ASSERT_EQ(h.run([&] {
+            boot();
+            bookapp app;
+            app.run();
+        }),
+                  "");
+    }
+}
+
+}  // namespace
