@@ -10,6 +10,11 @@
 // consistent index (storage/indexlist.h). Entries linked later go into an ordered B-tree
 // (Abseil's btree_set); entries of the array that are removed later are marked gone. A
 // search looks in both and takes the first in list order.
+//
+// Or the array is an order file's (storage/indexorder.h), read where a search needs it, so
+// that an open reads neither the whole index nor the whole order: its entries still linked
+// (each checked in the file when a search stops at it) stand for the array, and the entries
+// of the slots it does not cover go into the tree.
 #pragma once
 
 #include <absl/container/btree_set.h>
@@ -21,6 +26,7 @@
 
 #include "storage/datafile.h"
 #include "storage/indexfile.h"
+#include "storage/indexorder.h"
 
 namespace storage {
 
@@ -45,6 +51,21 @@ class entryview {
     // asked for) its keys ascend. Otherwise the view is empty and false is returned.
     bool load(const datafile* file, int32_t slots, int32_t keycount, const int32_t heads[256],
               const int32_t tails[256], bool ordered);
+
+    // Builds the view from an order file made for the index file (orderfile::madefor), whose
+    // header is header (kept by the caller while the view lives) and which holds slots
+    // entries: the order's entries, and the linked entries of the slots from the order's
+    // cover on, read and put in their places. False when an entry could not be read.
+    bool loadorder(const datafile* file, const orderfile* order, const unsigned char* header,
+                   int32_t slots);
+    // Whether the order file the view reads turned out not to be whole: the view's answers
+    // are then not to be used, and the view is to be built again from the index.
+    bool damaged() const { return order_ != nullptr && order_->damaged(); }
+    // The linked entries in list order.
+    std::vector<int32_t> inorder() const;
+    // Whether the keys of the linked entries ascend in list order (a view loaded from a
+    // sealed file did not compare them).
+    bool ascends() const;
 
     // Puts a newly linked entry in its place; after a lowerbound for its key, the place
     // found there is tried first.
@@ -74,10 +95,15 @@ class entryview {
     int32_t entryat(int32_t k);
     // The place of linked entry n in list order; -1 when n is not linked.
     int32_t placeof(int32_t n);
-    // The number of linked entries.
+    // The number of linked entries; -1 when an order file's block is not whole or its entries
+    // do not add up to the index's keys (the index is then to be read whole).
     int32_t linkedcount();
+    // Whether the view was loaded from an order file that lists entries the index no longer
+    // links (unlinked since the order was written, in this session or before): writing the
+    // order again spares the next open the pass over the slots that finds them.
+    bool orderlistsunlinked() const;
     // The changes since the load (entries linked, entries of the array unlinked) past which
-    // a question of places first makes the array whole again.
+    // a question of places first makes the array whole again (in memory).
     static constexpr size_t kSettleAfter = 4096;
 
   private:
@@ -131,21 +157,41 @@ class entryview {
     int32_t search(const char* text, size_t len);
     bool gone(int32_t n) const {
         size_t i = static_cast<size_t>(n);
-        return i / 64 < gone_.size() && ((gone_[i / 64] >> (i % 64)) & 1) != 0;
+        if (i / 64 < gone_.size() && ((gone_[i / 64] >> (i % 64)) & 1) != 0) return true;
+        return order_ != nullptr && !linkedinfile(n);
+    }
+    bool linkedinfile(int32_t n) const;
+    // The array: its length and its i-th entry (-1 when an order file's block is not whole).
+    size_t basesize() const { return order_ != nullptr ? size_t(order_->count()) : base_.size(); }
+    int32_t baseat(size_t i) const {
+        return order_ != nullptr ? order_->at(static_cast<int32_t>(i)) : base_[i];
     }
     // Position in base_ of the first entry not gone, from i on.
     size_t present(size_t i) const;
-    // The places (below) made current: the array made whole first after many changes.
-    void rank();
-    // base_ made the whole list again, the tree and the gone marks emptied.
+    // The places (below) made current: the positions of the array's gone entries, the array
+    // made whole first after many changes, the tree's places; false when an order file's
+    // block is not whole (damaged) or its entries do not add up to the index's keys.
+    bool rank();
+    // The positions in the array of the entries unlinked since the load (gone_), and, of an
+    // order file, of those the file had unlinked before (found once, by a pass over its slots,
+    // when the counts say there are any): into gonepos_.
+    bool gonepositions();
+    // The array made the whole list again (in memory, no longer an order file's), the tree
+    // and the gone marks emptied.
     void settle();
-    // The gone entries of base_ before position i.
+    // The first position of the array not before entry n, or whose key is not below p.
+    size_t arraylower(int32_t n) const;
+    size_t arraylower(const probe& p) const;
+    // The gone entries of the array before position i.
     size_t gonebefore(size_t i) const;
-    // The place of entry n of base_ at position i, or of tree entry j.
+    // The place of the array's entry at position i.
     int32_t baseplace(size_t i) const;
 
-    // The entries linked at load, in list order; those removed since are marked gone.
+    // The entries linked at load, in list order; those removed since are marked gone. Or
+    // the order file's, and the index header that tells whether one is linked.
     std::vector<int32_t> base_;
+    const orderfile* order_ = nullptr;
+    const unsigned char* header_ = nullptr;
     std::vector<uint64_t> gone_;
     // The entries linked since the load.
     size_t treebytes_ = 0;
@@ -165,6 +211,10 @@ class entryview {
     bool ranked_ = false;
     size_t ngone_ = 0;  // entries of base_ marked gone
     std::vector<size_t> gonepos_;
+    // An order file's entries it had unlinked before the load (their positions), once found.
+    bool filescanned_ = false;
+    std::vector<size_t> filegone_;
+    bool fromorder_ = false;  // loaded from an order file (and still its, unless settled)
     std::vector<int32_t> addedlist_;
     std::vector<int32_t> addedplace_;
 };

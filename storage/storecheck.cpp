@@ -201,15 +201,33 @@ void listfinding(const indexdesc& d, const listfault& f, const char* keyat, cons
     }
 }
 
+// The n entries the file holds whole: where the file is mapped, in its mapping (the system
+// pages them in and out; the check keeps no copy of the file), else read into raw. Null when
+// they could not be read.
+const unsigned char* entriesof(datafile& file, int32_t n, size_t keylen,
+                               std::vector<unsigned char>* raw) {
+    static const unsigned char none = 0;
+    const size_t bytes = static_cast<size_t>(n) * entrysize(keylen);
+    if (n <= 0) return &none;
+    // The walk and the keys' order go here and there: the mapping stays advised as random
+    // (measured: a third slower at a million books advised as sequential).
+    if (const unsigned char* p = file.bytes(kIndexHeader, bytes)) return p;
+    raw->resize(bytes);
+    return file.read(kIndexHeader, raw->data(), bytes) ? raw->data() : nullptr;
+}
+
 // The list of the entries the file holds whole (raw, n of them), walked and checked; each
 // listed entry, in list order, also to match.
-void checklinks(const indexdesc& d, const unsigned char* h, const std::vector<unsigned char>& raw,
-                int32_t n, entrymatch* match, findings* found) {
+void checklinks(const indexdesc& d, const unsigned char* h, const unsigned char* raw, int32_t n,
+                entrymatch* match, findings* found) {
     const size_t esize = entrysize(d.keylen);
-    auto entry = [&](int32_t e) { return raw.data() + static_cast<size_t>(e) * esize; };
+    auto entry = [&](int32_t e) { return raw + static_cast<size_t>(e) * esize; };
     auto key = [&](int32_t e) { return reinterpret_cast<const char*>(entry(e) + kEntryKey); };
     entrylinks links;
-    addlinks(raw.data(), static_cast<size_t>(n), d.keylen, &links);
+    links.next.reserve(size_t(n));
+    links.prev.reserve(size_t(n));
+    links.bucket.reserve(size_t(n));
+    addlinks(raw, static_cast<size_t>(n), d.keylen, &links);
     int32_t heads[256], tails[256];
     for (int b = 0; b < 256; ++b) {
         heads[b] = indexhead(h, b);
@@ -290,10 +308,10 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
     unsigned char h[kIndexHeader];
     if (!openindexfile(d, &file, h, found)) return;
     checkheader(d, h, file.size(), found);
-    // The entries the file holds whole, in memory.
     const int32_t n = entriesin(file.size(), d.keylen).held;
-    std::vector<unsigned char> raw(static_cast<size_t>(n) * entrysize(d.keylen));
-    if (n > 0 && !file.read(kIndexHeader, raw.data(), raw.size())) {
+    std::vector<unsigned char> copy;
+    const unsigned char* raw = entriesof(file, n, d.keylen, &copy);
+    if (raw == nullptr) {
         found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
         return;
     }
@@ -319,8 +337,9 @@ void checklistwhole(const indexdesc& d, findings* found) {
     unsigned char h[kIndexHeader];
     if (!openindexfile(d, &file, h, found)) return;
     const int32_t n = entriesin(file.size(), d.keylen).held;
-    std::vector<unsigned char> raw(static_cast<size_t>(n) * entrysize(d.keylen));
-    if (n > 0 && !file.read(kIndexHeader, raw.data(), raw.size())) {
+    std::vector<unsigned char> copy;
+    const unsigned char* raw = entriesof(file, n, d.keylen, &copy);
+    if (raw == nullptr) {
         found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
         return;
     }

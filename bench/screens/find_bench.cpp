@@ -4,7 +4,8 @@
 // place), a typed title's start and a scanned ISBN (a key each, a search each); and the heap
 // the window holds while shown. Each should take well under a frame (16 ms), and neither the
 // times nor the heap should grow with the store. The stores are made once, in a folder of
-// the benchmark's own, and removed at its end.
+// the benchmark's own, and removed at its end. The first opening after the store's open is
+// measured apart: it is the first question of places the index's view answers.
 //
 //   find_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
@@ -109,6 +110,32 @@ bookstore& books(int64_t n) {
     return *s;
 }
 
+// The folder of a store of n books made once, the first `deleted` of them deleted by another
+// session since its key orders were written (so that the open's order lists entries the index
+// no longer links).
+std::string storefolder(int64_t n, int64_t deleted) {
+    static scratch top;
+    static std::map<std::pair<int64_t, int64_t>, std::string> made;
+    std::string& dir = made[{n, deleted}];
+    if (dir.empty()) {
+        dir = top.dir + "/" + std::to_string(n) + "-" + std::to_string(deleted);
+        std::filesystem::create_directory(dir);
+        const std::string here = std::filesystem::current_path().string();
+        if (chdir(dir.c_str()) != 0 || !benchbooks::makestore(uint64_t(n))) std::abort();
+        if (deleted > 0) {
+            bookstore s;
+            if (!s.open().ok) std::abort();
+            for (int32_t r = 0; r < deleted; ++r) {
+                std::string isbn = benchbooks::isbn(uint64_t(r));
+                isbn.erase(isbn.find_last_not_of(' ') + 1);
+                if (s.remove(r, isbn).done != 1) std::abort();
+            }
+        }
+        if (chdir(here.c_str()) != 0) std::abort();
+    }
+    return dir;
+}
+
 // A find window whose handler the benchmark calls with a key of its choosing.
 struct benchfind : findwindow {
     explicit benchfind(bookstore& s) : findwindow(s, " Edit Books ", "Enter: edit the book") {}
@@ -138,6 +165,36 @@ void BM_find_open(benchmark::State& state) {
     state.counters["books"] = double(s.count());
 }
 BENCHMARK(BM_find_open)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+// The first opening after the store's open (which is not timed): the first question of
+// places, on a store as its last writer left it, and on one whose key orders list books
+// another session deleted since (found by one pass over the title index's entries).
+void BM_find_first_open(benchmark::State& state) {
+    machine();
+    const std::string dir = storefolder(state.range(0), state.range(1));
+    const std::string here = std::filesystem::current_path().string();
+    if (chdir(dir.c_str()) != 0) std::abort();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<bookstore>();
+        if (!s->open().ok) std::abort();
+        state.ResumeTiming();
+        {
+            benchfind f(*s);
+            f.openlist();
+            f.close();
+        }
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+    if (chdir(here.c_str()) != 0) std::abort();
+}
+BENCHMARK(BM_find_first_open)
+    ->Args({1000, 0})
+    ->Args({1000000, 0})
+    ->Args({1000000, 1000})
+    ->Unit(benchmark::kMillisecond);
 
 // Down with the bar on the last row in view: the view scrolls a row, every row is drawn.
 void BM_find_down_scrolling(benchmark::State& state) {

@@ -94,6 +94,47 @@ TEST_F(KeyIndexPlaces, EveryPlaceIsTheListsThroughChangesAndReopens) {
     }
 }
 
+// An index opened through an order file (storage/indexorder.h) that lists entries another
+// session unlinked since, and misses the slots it added: the same places as the list's, and
+// again after changes enough to make the view whole in memory.
+TEST_F(KeyIndexPlaces, AnOrderFileThatListsEntriesUnlinkedSinceGivesTheListsPlaces) {
+    std::mt19937 rng(33);
+    auto randomkey = [&] {
+        char key[kLen];
+        for (char& c : key) c = char('a' + rng() % 5);
+        return std::string(key, kLen);
+    };
+    int32_t recno = 0;
+    {
+        keyindex k("ix", kLen);
+        k.create();
+        for (; recno < 3000; ++recno) k.insert(randomkey().c_str(), recno);
+        int err = 0;
+        ASSERT_TRUE(k.writeorder("ix.ord", &err)) << err;
+    }
+    {
+        keyindex k("ix", kLen);  // read whole; the order is not written again
+        for (int i = 0; i < 60; ++i) k.remove(k.entryat(int32_t(rng() % uint32_t(k.keycount()))));
+        for (int i = 0; i < 40; ++i, ++recno) k.insert(randomkey().c_str(), recno);
+        ASSERT_EQ(k.getstatus(), 0);
+    }
+    keyindex k("ix", kLen, false, "ix.ord");
+    ASSERT_TRUE(k.viewed());
+    ASSERT_LT(k.unordered(), k.slotcount()) << "opened through the order";
+    expectplaces(k, rng, "through the order");
+    EXPECT_LT(k.unordered(), k.slotcount()) << "answered from the order, not the index read whole";
+    for (int i = 0; i < int(storage::entryview::kSettleAfter) + 300; ++i) {
+        if (rng() % 2 == 0) {
+            k.insert(randomkey().c_str(), recno++);
+        } else {
+            k.remove(k.entryat(int32_t(rng() % uint32_t(k.keycount()))));
+        }
+        ASSERT_EQ(k.getstatus(), 0) << "change " << i;
+        if (i % 211 == 0) expectplaces(k, rng, "through the order, changed");
+    }
+    expectplaces(k, rng, "made whole in memory");
+}
+
 // An index whose file does not hold together has no view: its places come from its list.
 TEST_F(KeyIndexPlaces, AnIndexWithoutAViewAnswersFromItsList) {
     {
