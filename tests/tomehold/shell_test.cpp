@@ -131,8 +131,8 @@ TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
     // Main menu letter, then the submenu's keys, and the key that leaves the screen an option
     // opens; none of these asks Confirm Exit.
     const std::vector<std::vector<const char*>> ways = {
-        {"t"},           {"m", "d", "Esc"}, {"m", "e", "Esc"}, {"m", "m"},
-        {"m", "Alt+F3"}, {"r", "r", "Esc"}, {"r", "u"},        {"r", "i", "Esc"},
+        {"t", "Esc"},    {"m", "d", "Esc"}, {"m", "e", "Esc"}, {"m", "m"},
+        {"m", "Alt+F3"}, {"r", "r", "Esc"}, {"r", "u", "Esc"}, {"r", "i", "Esc"},
         {"r", "m"},      {"s", "m"},        {"s", "Alt+F3"},   {"m", "a"},
     };
     pc::scripted_host h;
@@ -141,6 +141,8 @@ TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
         for (const char* k : w) {
             name += std::string(k) + " ";
             h.key(k);
+            if (name == "t ")
+                h.check([&h] { EXPECT_TRUE(shows(h, " Book Transactions ")); }, "transactions");
         }
         if (name == "m a ") {
             h.check([&h] { EXPECT_TRUE(shows(h, " Add Books ")); }, "add books");
