@@ -59,9 +59,10 @@ class bookapp : public oScreen {
     // find window is left.
     void editbooks();
     void deletebooks();
-    // Book Reports (reports.cpp): the Re-Order and Inventory Reports on the screen, each
-    // saved beside the books on request.
+    // Book Reports (reports.cpp): the Re-Order, Usage and Inventory Reports on the screen,
+    // each saved beside the books on request; the Usage Report for the period asked first.
     void reorderscreen();
+    void usagescreen();
     void inventoryscreen();
 
     // The Setup menu's options (setup.cpp). 50/43 Screen Size: 50 rows where the terminal has

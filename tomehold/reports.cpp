@@ -1,16 +1,21 @@
-// Book Reports: the Re-Order Report and the Inventory Report of every live book, made by the
-// code thbooks's report commands make them with (tomehold/thbooks/reorder.h, inventory.h), so
-// that the screen, its saved files and thbooks never differ; each shown in a report screen.
+// Book Reports: the Re-Order Report and the Inventory Report of every live book, and the Usage
+// Report of a period, made by the code thbooks's report commands make them with
+// (tomehold/thbooks/reorder.h, inventory.h, usagetext.h), so that the screen, its saved files
+// and thbooks never differ; each shown in a report screen.
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "tomehold/bookapp.h"
+#include "tomehold/dialogs.h"
 #include "tomehold/menus.h"
+#include "tomehold/periodform.h"
+#include "tomehold/reportfiles.h"
 #include "tomehold/reportscreen.h"
 #include "tomehold/thbooks/inventory.h"
 #include "tomehold/thbooks/outfile.h"
 #include "tomehold/thbooks/reorder.h"
+#include "tomehold/thbooks/usagetext.h"
 
 namespace {
 
@@ -44,6 +49,9 @@ void bookapp::goreports() {
         case reportpick::reorder:
             reorderscreen();
             break;
+        case reportpick::usage:
+            usagescreen();
+            break;
         case reportpick::inventory:
             inventoryscreen();
             break;
@@ -67,5 +75,36 @@ void bookapp::inventoryscreen() {
     auto [text, csv] = texts(report);
     reportscreen screen(" Inventory Report ", "inventory", std::move(text), std::move(csv),
                         report.leftout());
+    screen.run();
+}
+
+// The period first (the last 90 days up to today unless others are typed), then the report of
+// it from the transactions table; a damaged record of it is left out and said after the
+// report, a table that cannot be read said in an Error Message instead.
+void bookapp::usagescreen() {
+    usageperiod p = lastdays(kUsageDays, todaydate());
+    {
+        periodform form(p);
+        if (!form.ask(&p)) return;
+    }
+    std::vector<usagerow> rows;
+    int64_t damaged = 0;
+    std::string why;
+    if (!store.usage(p, &rows, &damaged, &why)) {
+        showerror(("No Usage Report: " + why).c_str());
+        return;
+    }
+    std::vector<std::string> more;
+    if (damaged > 0) {
+        more.push_back(std::string(kLogFile) + ": " + std::to_string(damaged) + " damaged " +
+                       (damaged == 1 ? "record" : "records") + " left out");
+    }
+    outfile text, csv;
+    text.keep();
+    csv.keep();
+    writeusage(outformat::table, text, p, rows);
+    writeusage(outformat::csv, csv, p, rows);
+    reportscreen screen(" Usage Report ", "usage", std::move(text.buffer()),
+                        std::move(csv.buffer()), more);
     screen.run();
 }

@@ -399,6 +399,18 @@ TEST_F(Maintenance, TheScreensFillATallScreen) {
         // Close (its label from column 45), below row 25, with the mouse.
         h.click(47, bottom - 2);
         h.check([&h] { EXPECT_TRUE(shows(h, " Main Menu ")); }, "closed");
+        // The Usage Report's period in the middle of the screen, its OK clicked.
+        h.key("r").key("u");
+        h.check([&h, rows] { EXPECT_EQ(tomehold_test::rowof(h, " Usage Report "), rows / 2 - 5); },
+                "period");
+        h.click(28, rows / 2 + 2);
+        h.check(
+            [&h, bottom] {
+                EXPECT_NE(tomehold_test::col(h, 4, "No book was sold from"), 0);
+                EXPECT_EQ(h.ch(1, bottom), 0xC8) << "the report's bottom frame";
+            },
+            "usage");
+        h.key("Esc");
         h.key("x").key("Enter");
         ASSERT_EQ(h.run([&] {
             boot();

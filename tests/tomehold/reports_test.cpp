@@ -1,9 +1,11 @@
-// Book Reports on the scripted host: the Re-Order and Inventory Reports of a small store whose
-// answers are written here, shown in the viewer and saved beside the books as text and CSV;
-// the names the saving takes (never over a file that exists), and a saving that fails.
+// Book Reports on the scripted host: the Re-Order, Inventory and Usage Reports of a small store
+// whose answers are written here, shown in the viewer and saved beside the books as text and
+// CSV; the Usage Report's period, as given and as typed, and the periods refused; the names the
+// saving takes (never over a file that exists), and a saving that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "tests/tomehold/tomehold_support.h"
 #include "tomehold/bookapp.h"
 #include "tomehold/reportfiles.h"
+#include "tomehold/store/bookstore.h"
+#include "tomehold/store/translog.h"
 
 namespace {
 
@@ -26,8 +30,9 @@ constexpr int textx = 3, firstline = 4;
 class Reports : public tomehold_test::workdir {
   protected:
     // Six books: one to order, one on order enough, one without copies but one on order,
-    // one without a reorder point, one priced "free", one whose count is no number.
-    void shelf() {
+    // one without a reorder point, one priced "free", one whose count is no number. Padded,
+    // the fields' rest is spaces, as dBASE and the store pad them; else zero bytes.
+    void shelf(bool padded = false) {
         std::vector<std::string> recs;
         for (const auto& b : std::vector<std::vector<std::string>>{
                  {"1111111111", "Alpha", "", "", "10.00", "1", "0", "3"},
@@ -36,18 +41,48 @@ class Reports : public tomehold_test::workdir {
                  {"4444444444", "Delta", "", "", "7", "2.5", "0", ""},
                  {"5555555555", "Epsilon", "", "", "free", "1", "", ""},
                  {"6666666666", "Zeta", "", "", "3", "lots", "", "4"}}) {
-            const bookrecord r = bookbytes(b);
+            bookrecord r = bookbytes(b);
+            if (padded) std::replace(std::begin(r.bytes), std::end(r.bytes), '\0', ' ');
             recs.emplace_back(r.bytes, kBookRecordLen);
         }
         store_fixture::maketable(store_fixture::booklayout(), recs);
     }
-    static std::string day() {
-        const int32_t d = todaydate();
-        char s[16];
-        std::snprintf(s, sizeof s, "%04d-%02d-%02d", int(d / 10000), int(d / 100 % 100),
-                      int(d % 100));
-        return s;
+    // The shelf's transactions, as the counter would make them, a kind, copies and day each.
+    struct made {
+        int32_t recno;
+        const char* isbn;
+        txkind kind;
+        int copies;
+        int32_t date;
+    };
+    static void transact(const std::vector<made>& list) {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (const made& m : list) {
+            bookstore::transaction t;
+            t.kind = m.kind;
+            t.copies = m.copies * 10;
+            t.when = {m.date, 12 * 3600};
+            const bookstore::transacted r = s.transact(m.recno, m.isbn, t);
+            ASSERT_EQ(r.done, 1) << m.isbn << " " << m.date << ": " << r.text;
+        }
     }
+    // January 2025 at the counter: Delta sells 3 after a delivery of 4, Beta 3 of which one
+    // comes back, Alpha its only copy; Gamma's order, a sale in December and one in February
+    // are no sales of the month.
+    void january() {
+        shelf(true);
+        transact({{3, "4444444444", txkind::receipt, 4, 20250105},
+                  {3, "4444444444", txkind::sale, 3, 20250125},
+                  {1, "2222222222", txkind::sale, 3, 20250110},
+                  {1, "2222222222", txkind::customerreturn, 1, 20250120},
+                  {1, "2222222222", txkind::sale, 1, 20250215},
+                  {0, "1111111111", txkind::sale, 1, 20250103},
+                  {2, "3333333333", txkind::order, 3, 20250106},
+                  {4, "5555555555", txkind::sale, 1, 20241231}});
+    }
+    static int32_t daysago(int32_t n) { return dayofnumber(daynumber(todaydate()) - n); }
+    static std::string day() { return datetext(todaydate()); }
 };
 
 const std::vector<std::string> reordertext = {
@@ -79,6 +114,20 @@ const char* const inventorycsv =
     "2222222222,Beta,5,$4.50,22.50\r\n"
     "4444444444,Delta,2.5,7,17.50\r\n"
     "5555555555,Epsilon,1,free,\r\n";
+// January 2025, 30 days: sold per month is what was sold; on hand now, Delta 2.5 + 4 - 3, Beta
+// 5 - 3 + 1 - 1, Alpha none.
+const std::vector<std::string> usagetext = {
+    "Usage from 2025-01-01 to 2025-01-30 (30 days)",
+    "ISBN        Title  Sold  Per month  On hand  Months left",
+    "4444444444  Delta     3        3.0      3.5          1.2",
+    "2222222222  Beta      2        2.0        2          1.0",
+    "1111111111  Alpha     1        1.0        0          0.0",
+};
+const char* const usagecsv =
+    "ISBN,TITLE,SOLD,PERMONTH,ONHAND,MONTHSLEFT\r\n"
+    "4444444444,Delta,3,3.0,3.5,1.2\r\n"
+    "2222222222,Beta,2,2.0,2,1.0\r\n"
+    "1111111111,Alpha,1,1.0,0,0.0\r\n";
 const char* const leftout = "6666666666: Books on Hand is not a number (\"lots\"); left out";
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -176,6 +225,173 @@ TEST_F(Reports, TheMouseScrollsSavesAndCloses) {
     }),
               "");
     EXPECT_TRUE(std::filesystem::exists(name + ".txt"));
+}
+
+// The period's form in the keys a user types: each field emptied (Ctrl+Y) and typed, Enter
+// from From to To, and Enter in To to make the report.
+void typeperiod(pc::scripted_host& h, const std::string& from, const std::string& to) {
+    h.key("Ctrl+Y").type(from).key("Enter").key("Ctrl+Y").type(to).key("Enter");
+}
+
+void goreports() {
+    boot();
+    bookapp app;
+    app.goreports();
+}
+
+// The Usage Report: its form first, with the last 90 days; the report of the period typed on
+// the screen, its heading and column heads in the heading colours, and saved as thbooks writes
+// it (the same text and CSV).
+TEST_F(Reports, TheUsageReportOfATypedPeriodShowsItsAnswerAndSavesIt) {
+    january();
+    pc::scripted_host h;
+    h.key("u");
+    h.check(
+        [&h] {
+            EXPECT_TRUE(shows(h, " Usage Report "));
+            EXPECT_TRUE(shows(h, "From : " + datetext(daysago(89))));
+            EXPECT_TRUE(shows(h, "To   : " + day()));
+        },
+        "the last 90 days to begin with");
+    typeperiod(h, "2025-01-01", "2025-01-30");
+    h.check(
+        [&h] {
+            for (size_t i = 0; i < usagetext.size(); ++i)
+                EXPECT_EQ(shown(h, firstline + int(i)), usagetext[i]) << "line " << i + 1;
+            EXPECT_EQ(shown(h, firstline + int(usagetext.size())), "");
+            EXPECT_EQ(h.attr(textx, firstline), 0x1E) << "the heading";
+            EXPECT_EQ(h.attr(textx, firstline + 1), 0x1E) << "the column heads";
+            EXPECT_EQ(h.attr(textx, firstline + 2), 0x1F) << "a book";
+        },
+        "shown");
+    h.key("Alt+S");
+    const std::string name = "usage-" + day();
+    h.check([&h, name] { EXPECT_TRUE(shows(h, name + ".csv")); }, "saved");
+    h.key("Enter").key("Esc").key("m");
+    ASSERT_EQ(h.run(goreports), "");
+    EXPECT_EQ(store_fixture::readfile(name + ".txt"), joined(usagetext));
+    EXPECT_EQ(store_fixture::readfile(name + ".csv"), usagecsv);
+}
+
+// The period as given (the last 90 days, today's among them), one day longer, and one without
+// a sale; OK by Enter in To or by Alt+O.
+TEST_F(Reports, TheUsageReportIsOfThePeriodGivenOrTyped) {
+    shelf(true);
+    transact({{1, "2222222222", txkind::sale, 3, daysago(89)},
+              {0, "1111111111", txkind::sale, 1, daysago(90)},
+              {3, "4444444444", txkind::sale, 1, todaydate()}});
+    const std::string ninety = datetext(daysago(89)), longer = datetext(daysago(90));
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;  // Ctrl+Y and a text typed
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"as given",
+         {"Enter", "Enter"},
+         {"Usage from " + ninety + " to " + day() + " (90 days)",
+          "ISBN        Title  Sold  Per month  On hand  Months left",
+          "2222222222  Beta      3        1.0        2          2.0",
+          "4444444444  Delta     1        0.3      1.5          4.5", ""}},
+        {"a day longer",
+         {"Ctrl+Y", longer, "Alt+O"},
+         {"Usage from " + longer + " to " + day() + " (91 days)",
+          "ISBN        Title  Sold  Per month  On hand  Months left",
+          "2222222222  Beta      3        1.0        2          2.0",
+          "1111111111  Alpha     1        0.3        0          0.0",
+          "4444444444  Delta     1        0.3      1.5          4.5", ""}},
+        {"no sale",
+         {"Ctrl+Y", "2025-03-01", "Enter", "Ctrl+Y", "2025-03-31", "Enter"},
+         {"No book was sold from 2025-03-01 to 2025-03-31 (31 days).", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc::scripted_host h;
+        h.key("u");
+        for (const std::string& k : c.keys) {
+            if (k.find('-') == 4 && k.size() == 10) {
+                h.type(k);
+            } else {
+                h.key(k);
+            }
+        }
+        h.check(
+            [&h, &c] {
+                for (size_t i = 0; i < c.lines.size(); ++i)
+                    EXPECT_EQ(shown(h, firstline + int(i)), c.lines[i]) << "line " << i + 1;
+            },
+            "shown");
+        h.key("Esc").key("m");
+        ASSERT_EQ(h.run(goreports), "");
+    }
+}
+
+// A day that is not one, or a period that ends before it begins, is refused in words and the
+// form keeps what was typed; Esc then leaves without a report.
+TEST_F(Reports, AUsagePeriodThatIsNoneIsRefusedAndKept) {
+    shelf();
+    const struct {
+        const char* from;
+        const char* to;
+        const char* words;
+    } cases[] = {
+        {"2025-02-30", "2025-03-01", "From: \"2025-02-30\" is not a day; type it as YYYY-MM-DD"},
+        {"2025-01-01", "01/31/2025", "To: \"01/31/2025\" is not a day; type it as YYYY-MM-DD"},
+        {"2025-01-01", "", "To: \"\" is not a day; type it as YYYY-MM-DD"},
+        {"2025-03-01", "2025-02-28",
+         "The period ends before it begins: From 2025-03-01 is after To 2025-02-28"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        pc::scripted_host h;
+        h.key("u");
+        typeperiod(h, c.from, c.to);
+        h.check(
+            [&h, &c] {
+                EXPECT_TRUE(shows(h, " Error Message "));
+                EXPECT_TRUE(shows(h, c.words));
+            },
+            "refused");
+        h.key("Enter");
+        h.check(
+            [&h, &c] {
+                EXPECT_FALSE(shows(h, " Error Message "));
+                EXPECT_TRUE(shows(h, std::string("From : ") + c.from));
+                EXPECT_TRUE(shows(h, std::string("To   : ") + c.to));
+            },
+            "kept");
+        h.key("Esc").key("m");
+        ASSERT_EQ(h.run(goreports), "");
+    }
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_NE(e.path().filename().string().substr(0, 6), "usage-") << "no report saved";
+}
+
+// A damaged record of the transactions table is left out and said after the report; the
+// others are still counted.
+TEST_F(Reports, ADamagedTransactionIsLeftOutAndSaid) {
+    january();
+    {
+        // The first record (Delta's delivery): its day made no day.
+        std::FILE* f = std::fopen(kLogFile, "r+b");
+        ASSERT_NE(f, nullptr);
+        const long first = 32 + 32 * kLogFields + 1;
+        ASSERT_EQ(std::fseek(f, first + 1, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite("2025x1y5", 1, 8, f), 8u);
+        std::fclose(f);
+    }
+    pc::scripted_host h;
+    h.key("u");
+    typeperiod(h, "2025-01-01", "2025-01-30");
+    h.check(
+        [&h] {
+            for (size_t i = 0; i < usagetext.size(); ++i)
+                EXPECT_EQ(shown(h, firstline + int(i)), usagetext[i]) << "line " << i + 1;
+            EXPECT_EQ(shown(h, firstline + int(usagetext.size()) + 1),
+                      "THLOG.DBF: 1 damaged record left out");
+        },
+        "shown");
+    h.key("Esc").key("m");
+    ASSERT_EQ(h.run(goreports), "");
 }
 
 // The first pair of names of which neither is taken; what was there stays as it was.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -70,13 +71,20 @@ void quit(e2e::pty_session& s) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
+// The three reports saved from the screen (the Usage Report of its period as given, the
+// last 90 days, with sales thbooks made) are byte for byte what thbooks writes for them.
 TEST_F(ScreensInATerminal, TheReportsSavedAreWhatThbooksWritesForThem) {
     shelf();
+    ASSERT_NE(thbooks("sell 0140449132 2").find("Sale of 2 copies"), std::string::npos);
+    ASSERT_NE(thbooks("sell 054792822X 1").find("Sale of 1 copy"), std::string::npos);
     struct {
         const char* key;
         const char* stem;
         const char* command;
-    } reports[] = {{"r", "reorder", "report reorder"}, {"i", "inventory", "report inventory"}};
+        bool period;  // asked first
+    } reports[] = {{"r", "reorder", "report reorder", false},
+                   {"i", "inventory", "report inventory", false},
+                   {"u", "usage", "report usage", true}};
     std::vector<std::string> names;
     {
         e2e::pty_session s(TOMEHOLD_PATH);
@@ -85,6 +93,11 @@ TEST_F(ScreensInATerminal, TheReportsSavedAreWhatThbooksWritesForThem) {
             s.key("r");
             ASSERT_TRUE(s.wait_for_text("Return to Main Menu"));
             s.key(r.key);
+            if (r.period) {
+                ASSERT_TRUE(s.wait_for_text("Days as YYYY-MM-DD")) << s.screen_text();
+                s.key("Enter");
+                s.key("Enter");
+            }
             ASSERT_TRUE(s.wait_for_text("Alt+S: save")) << s.screen_text();
             s.key("Alt+S");
             ASSERT_TRUE(s.wait_for_text("The report is saved beside the books as"))
@@ -97,7 +110,7 @@ TEST_F(ScreensInATerminal, TheReportsSavedAreWhatThbooksWritesForThem) {
         }
         quit(s);
     }
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < std::size(reports); ++i) {
         SCOPED_TRACE(reports[i].stem);
         ASSERT_FALSE(names[2 * i].empty());
         const std::string text = thbooks(reports[i].command);
