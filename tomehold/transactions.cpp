@@ -85,7 +85,9 @@ txform::txform() {
     for (const formbutton& fb : formbuttons)
         addbutton(fb.label, fb.x, fb.y, b.face.fg, b.face.bk, b.highlight.fg, b.highlight.bk,
                   b.hot);
-    oButton::setcurrent(accept);
+    // Set before the window opens, drawn by display_info once it is: nothing is drawn on
+    // the desktop under it, which its close would put back.
+    oButton::current = accept;
     settext(copies, "1");
     settext(date, datetext(logclock().date));
 }
@@ -162,7 +164,7 @@ void txform::settext(int i, const std::string& t) {
     const size_t n = std::min(t.size(), size_t(formfields[i - 1].width));
     std::memcpy(p, t.data(), n);
     p[n] = '\0';
-    showfield(i);
+    if (isopen == 1) showfield(i);
 }
 
 void txform::next() {

@@ -136,6 +136,20 @@ TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
         {"r", "m"},      {"s", "m"},        {"s", "Alt+F3"},   {"m", "a"},
     };
     pc::scripted_host h;
+    // Every cell, and its colours, as the main menu shows over the desktop: each screen the
+    // ways open leaves it so.
+    auto cells = [&h] {
+        std::string s;
+        for (int y = 1; y <= 25; ++y) {
+            for (int x = 1; x <= 80; ++x) {
+                s += char(h.ch(x, y));
+                s += char(h.attr(x, y));
+            }
+        }
+        return s;
+    };
+    std::string desktop;
+    h.check([&] { desktop = cells(); }, "the desktop");
     for (auto& w : ways) {
         std::string name;
         for (const char* k : w) {
@@ -150,6 +164,8 @@ TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
             h.key("Alt+Q");
         }
         expectmenu(h, name);
+        h.check([&, name] { EXPECT_TRUE(cells() == desktop) << "left behind by " << name; },
+                "as it was");
     }
     h.key("x").key("Enter");
     ASSERT_EQ(h.run([&] {
