@@ -110,27 +110,16 @@ bookstore& books(int64_t n) {
     return *s;
 }
 
-// The folder of a store of n books made once, the first `deleted` of them deleted by another
-// session since its key orders were written (so that the open's order lists entries the index
-// no longer links).
-std::string storefolder(int64_t n, int64_t deleted) {
+// The folder of a store of n books made once, apart from the one kept open.
+std::string storefolder(int64_t n) {
     static scratch top;
-    static std::map<std::pair<int64_t, int64_t>, std::string> made;
-    std::string& dir = made[{n, deleted}];
+    static std::map<int64_t, std::string> made;
+    std::string& dir = made[n];
     if (dir.empty()) {
-        dir = top.dir + "/" + std::to_string(n) + "-" + std::to_string(deleted);
+        dir = top.dir + "/" + std::to_string(n);
         std::filesystem::create_directory(dir);
         const std::string here = std::filesystem::current_path().string();
         if (chdir(dir.c_str()) != 0 || !benchbooks::makestore(uint64_t(n))) std::abort();
-        if (deleted > 0) {
-            bookstore s;
-            if (!s.open().ok) std::abort();
-            for (int32_t r = 0; r < deleted; ++r) {
-                std::string isbn = benchbooks::isbn(uint64_t(r));
-                isbn.erase(isbn.find_last_not_of(' ') + 1);
-                if (s.remove(r, isbn).done != 1) std::abort();
-            }
-        }
         if (chdir(here.c_str()) != 0) std::abort();
     }
     return dir;
@@ -167,11 +156,10 @@ void BM_find_open(benchmark::State& state) {
 BENCHMARK(BM_find_open)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // The first opening after the store's open (which is not timed): the first question of
-// places, on a store as its last writer left it, and on one whose key orders list books
-// another session deleted since (found by one pass over the title index's entries).
+// places the index's view answers, from the key order the store's last close wrote.
 void BM_find_first_open(benchmark::State& state) {
     machine();
-    const std::string dir = storefolder(state.range(0), state.range(1));
+    const std::string dir = storefolder(state.range(0));
     const std::string here = std::filesystem::current_path().string();
     if (chdir(dir.c_str()) != 0) std::abort();
     for (auto _ : state) {
@@ -190,11 +178,7 @@ void BM_find_first_open(benchmark::State& state) {
     }
     if (chdir(here.c_str()) != 0) std::abort();
 }
-BENCHMARK(BM_find_first_open)
-    ->Args({1000, 0})
-    ->Args({1000000, 0})
-    ->Args({1000000, 1000})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_find_first_open)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // Down with the bar on the last row in view: the view scrolls a row, every row is drawn.
 void BM_find_down_scrolling(benchmark::State& state) {
