@@ -394,6 +394,30 @@ TEST_F(Reports, ADamagedTransactionIsLeftOutAndSaid) {
     ASSERT_EQ(h.run(goreports), "");
 }
 
+// A transactions table that cannot be read as one when the report is asked for (put there
+// by another program while tomehold runs): an Error Message says why, and no report shows.
+TEST_F(Reports, ATransactionsTableThatCannotBeReadIsSaid) {
+    january();
+    pc::scripted_host h;
+    h.key("u");
+    h.check(
+        [] {
+            store_fixture::writefile("THLOG.new", "not a table");
+            ASSERT_EQ(std::rename("THLOG.new", kLogFile), 0);
+        },
+        "replaced");
+    h.key("Enter").key("Enter");
+    h.check(
+        [&h] {
+            EXPECT_TRUE(shows(h, " Error Message "));
+            EXPECT_TRUE(shows(h, "No Usage Report: THLOG.DBF"));
+            EXPECT_FALSE(shows(h, "Alt+S: save"));
+        },
+        "said");
+    h.key("Enter").key("m");
+    ASSERT_EQ(h.run(goreports), "");
+}
+
 // The first pair of names of which neither is taken; what was there stays as it was.
 TEST_F(Reports, ASavedReportTakesTheFirstFreePairOfNames) {
     const struct {
