@@ -454,6 +454,14 @@ TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
         EXPECT_EQ(thbooks("list > full").status, 2);
         std::filesystem::remove("full");
     }
+    // A new file has the mode the user's mask gives, as the shell's > would make it.
+    EXPECT_EQ(test_support::command_output("umask 027; " + std::string(THBOOKS_PATH) +
+                                           " export fresh.csv; echo $?"),
+              "0\n");
+    struct stat made {};
+    ASSERT_EQ(stat("fresh.csv", &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
+    std::filesystem::remove("fresh.csv");
     // A write the file-size limit refuses (as a full disk would): the file as it was.
     const std::string was = store_fixture::readfile("old.csv");
     EXPECT_EQ(
