@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/standard.h"
 #include "tests/support/run_command.h"
@@ -75,6 +76,30 @@ TEST_F(Programs, HelpAndVersionPrintOnStandardOutputAndOpenNothing) {
     }
     // formdemo takes any other argument as its switch to 50 rows, --help not.
     EXPECT_EQ(run(kPrograms[3], "50 --help").status, 0);
+}
+
+// --help and --version anywhere before "--", the first given winning; after "--" they are
+// words for the program (a file named --help), not questions.
+TEST(StandardOption, HelpAndVersionBeforeTheEndOfOptionsOnly) {
+    const struct {
+        std::vector<const char*> args;
+        cli::asked want;
+    } cases[] = {
+        {{}, cli::asked::run},
+        {{"list", "--help"}, cli::asked::help},
+        {{"--version", "--help"}, cli::asked::version},
+        {{"--help", "--version"}, cli::asked::help},
+        {{"import", "--", "--help"}, cli::asked::run},
+        {{"--", "--version"}, cli::asked::run},
+        {{"--help", "--"}, cli::asked::help},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("thbooks")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        EXPECT_EQ(cli::standardoption(int(argv.size() - 1), argv.data()), c.want)
+            << (c.args.empty() ? "" : c.args.back());
+    }
 }
 
 // A character device that takes no byte (as /dev/full does), made in the test's folder: only

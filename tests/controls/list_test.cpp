@@ -115,12 +115,22 @@ const listcase kCases[] = {
     {"a click makes its row current", [](auto& h) { h.click(10, 6); }, 5, 1},
     {"a click past the frame is nothing", [](auto& h) { h.click(10, 13); }, 1, 1},
     {"a double click chooses", [](auto& h) { h.click(10, 4).click(12, 4); }, 3, 1, 3},
+    // A tick is 54.9 ms of the scripted clock, which starts at the first click: 520 ms is nine
+    // ticks, the most a double click's clicks may be apart; 575 ms is ten.
+    {"clicks nine ticks apart are a double click",
+     [](auto& h) { h.click(10, 4).pause(520).click(10, 4); }, 3, 1, 3},
+    {"clicks ten ticks apart are two clicks",
+     [](auto& h) { h.click(10, 4).pause(575).click(10, 4); }, 3, 1},
     {"two clicks half a second apart are two clicks",
      [](auto& h) { h.click(10, 4).pause(600).click(10, 4); }, 3, 1},
     {"two quick clicks on two rows are two clicks", [](auto& h) { h.click(10, 4).click(10, 5); }, 4,
      1},
     {"a press released on another row moves the bar, chooses nothing",
      [](auto& h) { h.press(10, 4).move(10, 5).release(10, 5).click(10, 4); }, 3, 1},
+    {"a press released past the frame on its row is no click: the next click is a first one",
+     [](auto& h) { h.press(10, 4).move(45, 4).release(45, 4).click(10, 4); }, 3, 1},
+    {"a press released on the scroll bar on its row is no click either",
+     [](auto& h) { h.press(10, 4).move(barx, 4).release(barx, 4).click(10, 4); }, 3, 1},
     {"the wheel a step down: three rows, the bar pulled into view",
      [](auto& h) { h.wheel(10, 5, 1); }, 4, 4},
     {"the wheel two down, one up: the bar stays while in view",
@@ -135,6 +145,9 @@ const listcase kCases[] = {
      990, 981},
     {"the thumb dragged to the bottom", [](auto& h) { h.drag(barx, 3, barx, 10); }, 991, 991},
     {"the thumb dragged to the middle", [](auto& h) { h.drag(barx, 3, barx, 6); }, 425, 425},
+    // In proportion, to the nearest row: two cells of the seven the thumb can move are 282.9
+    // rows of the 990 after the first.
+    {"the thumb dragged two cells", [](auto& h) { h.drag(barx, 3, barx, 5); }, 284, 284},
     {"the thumb dragged down and back up: the bar pulled along",
      [](auto& h) { h.drag(barx, 3, barx, 10).drag(barx, 10, barx, 3); }, 10, 1},
     {"the thumb follows the pointer's row off the bar", [](auto& h) { h.drag(barx, 3, 60, 6); },

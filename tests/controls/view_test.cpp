@@ -214,6 +214,45 @@ TEST(Viewer, LinesAndRunsKeepTheirColoursAsTheViewScrolls) {
               "");
 }
 
+// A run may say more columns than the screen has ints for: one that starts in view and is as
+// long as a run can be colours the rest of the row, to the interior's edge and not the bar.
+TEST(Viewer, ARunAsLongAsARunCanBeColoursTheRestOfItsRow) {
+    struct endless : korva::viewsource {
+        std::string text = std::string(60, 'x');
+        korva::viewrun run{6, INT32_MAX, 14, 1};
+        int32_t linecount() override { return 3; }
+        korva::viewline line(int32_t) override {
+            korva::viewline l;
+            l.text = text.c_str();
+            l.runs = &run;
+            l.nruns = 1;
+            return l;
+        }
+    } text;
+    pc::scripted_host h;
+    h.check([&] {
+         EXPECT_EQ(h.attr(6, 2), 0x17) << "the column before the run";
+         EXPECT_EQ(h.attr(7, 2), 0x1E) << "the run's first column";
+         EXPECT_EQ(h.attr(39, 2), 0x1E) << "the interior's last column";
+         EXPECT_NE(h.attr(40, 2), 0x1E) << "the scroll bar keeps its own colours";
+     })
+        .key("Right")
+        .key("Right")
+        .check([&] {
+            EXPECT_EQ(h.attr(4, 2), 0x17);
+            EXPECT_EQ(h.attr(5, 2), 0x1E) << "the run scrolled with its columns";
+            EXPECT_EQ(h.attr(39, 2), 0x1E);
+        })
+        .key("Esc");
+    EXPECT_EQ(h.run([&] {
+        boot();
+        viewer v;
+        v.setsource(&text);
+        v.run();
+    }),
+              "");
+}
+
 // A viewer resized shows more or fewer lines; the last page stays full.
 TEST(Viewer, ResizingShowsMoreOrFewerLines) {
     pc::scripted_host h;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/e2e/probe_screen.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ TEST(Lifecycle, ANormalEndRestoresTheTerminalAndThenShowsWhatTheProgramPrinted) 
 }
 
 TEST(Lifecycle, StandardOutputRedirectedHoldsOnlyTheProgramsText) {
-    std::string file = testing::TempDir() + "keyprobe_stdout.txt";
+    test_support::temp_folder folder;
+    const std::string file = folder / "keyprobe_stdout.txt";
     e2e::pty_session s(probe::path(), {"--print"}, {.stdout_file = file});
     ASSERT_TRUE(probe::started(s));
     s.key("Esc");

@@ -11,6 +11,7 @@
 
 #include "tests/e2e/probe_screen.h"
 #include "tests/support/run_command.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class InTmux : public testing::Test {
         for (const char* tool : {"tmux", "sh"})
             if (!on_path(tool)) GTEST_SKIP() << tool << " is not installed";
         socket_ = "korva-e2e-" + std::to_string(getpid());
-        config_ = testing::TempDir() + socket_ + ".conf";
+        config_ = folder_ / "tmux.conf";
         std::ofstream(config_) << "set -g status off\n"
                                   "set -g escape-time 0\n"
                                   "set -g default-terminal tmux-256color\n";
@@ -37,7 +38,6 @@ class InTmux : public testing::Test {
         if (!socket_.empty())
             std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str());
         s_.reset();
-        std::remove(config_.c_str());
     }
     // A format of the pane, as tmux tells it.
     std::string pane(const std::string& format) {
@@ -55,6 +55,7 @@ class InTmux : public testing::Test {
         return s_->wait_until([&] { return pane(format) == value; });
     }
 
+    test_support::temp_folder folder_;  // the configuration file
     std::string socket_, config_;
     std::unique_ptr<e2e::pty_session> s_;
 };

@@ -15,6 +15,7 @@
 
 #include "storage/memofile.h"
 #include "tests/storage/scratch.h"
+#include "tests/storage/write_log.h"
 #include "tests/support/run_command.h"
 
 namespace {
@@ -457,6 +458,33 @@ TEST_F(TypedValues, AMemoIsAppendedAfterBlocksPastTheHeadersNextBlock) {
     EXPECT_EQ(again.read(4, &text), ok);
     EXPECT_EQ(text, "ours again");
     EXPECT_EQ(storagetest::le32(storagetest::readall("m.dbt"), 0), 5u);
+}
+
+// A memo's text is written before the header that names it: a write of the header that
+// fails (a full disk) leaves the header as it was, the text only unused space after it.
+TEST_F(TypedValues, AMemosTextIsWrittenBeforeTheHeaderThatNamesIt) {
+    dbtable t(storage::exactpath, "m.dbf");
+    t.create();
+    t.addfield("NOTE", 'M', 10, 0, 0);
+    memofile memos(t);
+    ASSERT_TRUE(memos.create(t));
+    storagetest::writelog log;
+    storagetest::hooked on(&log);
+    log.onlyfile = memos.path();
+    log.failat = 1;
+    std::vector<unsigned char> before = storagetest::readall("m.dbt");
+    int32_t block = 0;
+    EXPECT_EQ(memos.append(std::string(600, 'a'), &block), memofailed);
+    const std::vector<storagetest::fileop> ops = log.of(memos.path());
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(ops[0].what, storagetest::fileop::write);
+    EXPECT_EQ(ops[0].at, 512) << "the text, at the next free block";
+    EXPECT_EQ(ops[1].at, 0) << "then the header";
+    EXPECT_TRUE(ops[1].failed);
+    std::vector<unsigned char> after = storagetest::readall("m.dbt");
+    ASSERT_GE(after.size(), 512u);
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + 512, after.begin()))
+        << "the header as before";
 }
 
 TEST_F(TypedValues, ReadableTablesAreThoseWhoseRecordsCanBeRead) {

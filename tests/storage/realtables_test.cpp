@@ -13,6 +13,7 @@
 #include "storage/dbformat.h"
 #include "storage/dbtable.h"
 #include "storage/dbvalue.h"
+#include "storage/foxpro.h"
 #include "storage/memofile.h"
 #include "tests/storage/scratch.h"
 #include "tests/support/run_command.h"
@@ -232,6 +233,99 @@ TEST_F(RealTables, EachKindIsToldAndOnlyDbaseIIIIsWritten) {
         int32_t block = 0;
         EXPECT_EQ(memos.append("a text", &block), memos.isopen() ? readonly : nomemofile);
         EXPECT_EQ(storagetest::readall(c.name), before);
+    }
+}
+
+// A T field's eight bytes, the Julian day then the milliseconds since midnight: a time of
+// day from 0 to the day's last millisecond, never the next day's midnight or before 0.
+TEST(FoxProTimes, AFieldsTimeOfDayEndsAtTheDaysLastMillisecond) {
+    auto bytes = [](int32_t day, int32_t ms) {
+        std::string b(8, '\0');
+        for (int i = 0; i < 4; ++i) {
+            b[size_t(i)] = char(uint32_t(day) >> (8 * i));
+            b[size_t(4 + i)] = char(uint32_t(ms) >> (8 * i));
+        }
+        return b;
+    };
+    const int32_t y2000 = 2451545;  // 2000-01-01
+    const struct {
+        std::string field;
+        valuestatus want;
+        int hour, minute, second, millisecond;
+    } cases[] = {
+        {bytes(y2000, 0), ok, 0, 0, 0, 0},
+        {bytes(y2000, 86399999), ok, 23, 59, 59, 999},
+        {bytes(y2000, 86400000), notvalue},
+        {bytes(y2000, -1), notvalue},
+        {bytes(0, 5), blank},
+        {std::string(8, ' '), blank},
+    };
+    for (const auto& c : cases) {
+        timestamp t;
+        ASSERT_EQ(timestampof(c.field.data(), &t), c.want) << "case " << &c - cases;
+        if (c.want != ok) continue;
+        EXPECT_EQ(t.day.year, 2000);
+        EXPECT_EQ(t.day.month, 1);
+        EXPECT_EQ(t.day.day, 1);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.minute, c.minute);
+        EXPECT_EQ(t.second, c.second);
+        EXPECT_EQ(t.millisecond, c.millisecond);
+    }
+}
+
+// The memo files of other programs with their headers spoiled: a dBASE IV block size of 0
+// is 512, as dBASE reads it; a text's head that tells more bytes than the file holds, or a
+// block inside a FoxPro file's 512-byte header, is a damaged text, read no further.
+TEST_F(RealTables, MemoBlockSizesAndLengthsAreReadOnlyWithinTheFile) {
+    struct spoilcase {
+        const char* what;
+        const char* table;
+        const char* memos;
+        int64_t at;                        // where the bytes go
+        std::vector<unsigned char> bytes;  // put there
+        int32_t block;                     // then read
+        valuestatus want;
+    };
+    const int64_t dbtsize = int64_t(
+        std::filesystem::file_size(std::filesystem::path(REAL_TABLES_DIR) / "dbase_8b.dbt"));
+    const uint32_t past = uint32_t(dbtsize - 512 + 1);  // one byte more than block 1 to the end
+    const spoilcase cases[] = {
+        {"a dBASE IV block size of 0", "dbase_8b.dbf", "dbase_8b.dbt", 20, {0, 0}, 1, ok},
+        {"a dBASE IV length one past the file",
+         "dbase_8b.dbf",
+         "dbase_8b.dbt",
+         512 + 4,
+         {uint8_t(past), uint8_t(past >> 8), uint8_t(past >> 16), uint8_t(past >> 24)},
+         1,
+         memodamaged},
+        {"a FoxPro block inside the header",
+         "dbase_f5.dbf",
+         "dbase_f5.fpt",
+         6,
+         {0, 1},
+         8,
+         memodamaged},
+    };
+    for (const spoilcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(c.table);
+        std::filesystem::remove(c.memos);
+        copytable(c.table);
+        std::string first;
+        {
+            dbtable t(storage::exactpath, c.table);
+            memofile memos(t);
+            ASSERT_EQ(memos.read(c.block, &first), ok) << "the text there before";
+        }
+        storagetest::bytes file = storagetest::readall(c.memos);
+        std::copy(c.bytes.begin(), c.bytes.end(), file.begin() + c.at);
+        storagetest::writeall(c.memos, file);
+        dbtable t(storage::exactpath, c.table);
+        memofile memos(t);
+        std::string text;
+        EXPECT_EQ(memos.read(c.block, &text), c.want);
+        if (c.want == ok) EXPECT_EQ(text, first);
     }
 }
 

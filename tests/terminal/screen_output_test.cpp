@@ -123,6 +123,33 @@ TEST(ScreenOutput, ATerminalWithoutTheAnsiCodesGetsItsOwnCapabilities) {
     EXPECT_EQ(o.take(), "\x1b=  \x1bG0\x1bG4ab\x1bG0\x1bG8c");
 }
 
+// Without the ANSI codes every change of look begins with sgr0, which may end the alternate
+// set too (xterm's sgr0 holds "\e(B"): line drawing after it says the set again.
+TEST(ScreenOutput, AfterItsOwnSgr0ATerminalWithoutTheAnsiCodesIsToldTheLineSetAgain) {
+    output_caps c;
+    c.cup = "\x1b=%p1%' '%+%c%p2%' '%+%c";
+    c.sgr0 = "\x1b(B\x1bG0";
+    c.bold = "\x1bG4";
+    c.smacs = "\x1b(0";
+    c.rmacs = "\x1b(B";
+    screen_output o(c);
+    o.put(colours(-1, -1), "q", true, false);
+    o.put(colours(-1, -1, A_BOLD), "q", true, false);
+    EXPECT_EQ(o.take(), "\x1b(B\x1bG0\x1b(0q\x1b(B\x1bG0\x1bG4\x1b(0q");
+}
+
+// Giving the terminal back ends with sgr0: the look is then the terminal's plain one, and the
+// next character in any other look says it again, even in the look drawn last.
+TEST(ScreenOutput, AfterTheResetTheLookIsSaidAgain) {
+    screen_output o(xterm_like());
+    o.put(colours(15, 4, A_BOLD), "a", false, false);
+    o.take();
+    o.reset();
+    EXPECT_EQ(o.take(), "\x1b(B\x1b[m");
+    o.put(colours(15, 4, A_BOLD), "b", false, false);
+    EXPECT_EQ(o.take(), "\x1b[0;1;97;44mb");
+}
+
 TEST(ScreenOutput, PaddingIsTakenOutOfTheDescriptionsStrings) {
     EXPECT_EQ(pc::term::unpadded("\x1b[1m$<2>"), "\x1b[1m");
     EXPECT_EQ(pc::term::unpadded("\x1b[%i%p1%d;%p2%dH$<5/>x"), "\x1b[%i%p1%d;%p2%dHx");

@@ -456,6 +456,19 @@ TEST_F(Tomehold, InAFolderWithoutBooksItAsksBeforeItMakesThem) {
     chmod("shop", 0755);
 }
 
+// A TH.DBF that is a link leading nowhere (a disk not mounted) is one of the store's files,
+// not a folder without books: the program does not ask to make them.
+TEST_F(Tomehold, ALinkThatLeadsNowhereIsNoFolderWithoutBooks) {
+    std::filesystem::create_directory("shop");
+    std::filesystem::create_symlink(dir_ / "gone" / "TH.DBF", "shop/TH.DBF");
+    e2e::pty_session s(TOMEHOLD_PATH, {"-C", "shop"},
+                       demo_test::output_to((dir_ / "stdout.txt").string()));
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.contains("EXit to DOS") || s.contains("This folder holds no books:");
+    })) << s.screen_text();
+    EXPECT_FALSE(s.contains("This folder holds no books:")) << s.screen_text();
+}
+
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {
     e2e::pty_session s(TOMEHOLD_PATH);
     makebooks(s);

@@ -350,6 +350,17 @@ TEST_F(Setup, EverySchemeKeepsApartWhatMustBeToldApart) {
     for (int v : used) EXPECT_TRUE(v == 0 || v == 7 || v == 15) << v;
 }
 
+// A scheme's number outside the table (a setting or a caller's slip) leaves the scheme in use.
+TEST_F(Setup, ASchemeNumberOutsideTheTableIsIgnored) {
+    usecolours(2);
+    for (int i : {-1, kColourSchemes, kColourSchemes + 1}) {
+        usecolours(i);
+        EXPECT_EQ(colournumber(), 2) << i;
+        EXPECT_EQ(&colours(), &colourschemes[2]) << i;
+    }
+    usecolours(0);
+}
+
 // The first scheme is the program's own colours, as they were before there were schemes.
 TEST_F(Setup, TheClassicSchemeIsTheProgramsOwnColours) {
     const colourscheme& c = colourschemes[0];

@@ -172,6 +172,12 @@ TEST_F(StoreChange, StartUpFinishesAWholeJournalAndDropsOneCutShort) {
          "tomehold: TH.JNL: a change of record 99, which the table does not hold; removed",
          "Renamed",
          3},
+        {"a change of the record one past the last",
+         {3, edit.before, edit.after},
+         0,
+         "tomehold: TH.JNL: a change of record 3, which the table does not hold; removed",
+         "Renamed",
+         3},
         {"a deletion", del, 0,
          "tomehold: TH.JNL: the deletion of record 2 was interrupted; finished", "Renamed", 2},
     };

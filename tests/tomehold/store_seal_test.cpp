@@ -178,6 +178,39 @@ TEST_F(StoreSeal, DamageUnderACopiedSealIsFoundByTheFullCheck) {
     }
 }
 
+// A seal file whose digest does not hold (torn, or another program's bytes) vouches for no
+// file, though each file's record in it still matches: an index's key order is then checked
+// whole, and damage a seal was written over is found.
+TEST_F(StoreSeal, ASealFileNotWholeVouchesForNoFile) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int i = 5; i < 21; ++i) {
+            bookrecord r = bookbytes({std::to_string(i * 1111), "Book " + std::to_string(i)});
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+    }
+    // Entries 0 ("111") and 9 ("11110") of one bucket exchanged with their record numbers:
+    // each still names its record's key, out of order, which only the order's check sees.
+    const std::map<std::string, timespec> was = mtimes();
+    const std::string i = readfile(kIsbnIndexName);
+    const size_t n = 4 + kIsbnKeyLen;
+    poke(kIsbnIndexName, isbnentry(0) + storage::kEntryRecno,
+         i.substr(isbnentry(9) + storage::kEntryRecno, n));
+    poke(kIsbnIndexName, isbnentry(9) + storage::kEntryRecno,
+         i.substr(isbnentry(0) + storage::kEntryRecno, n));
+    putback(was);
+    int err = 0;
+    ASSERT_TRUE(storage::sealstore(bookstoredesc(), &err)) << err;
+    ASSERT_TRUE(storage::storesealed(bookstoredesc())) << "a seal over the damage";
+    std::string seal = readfile(bookstoredesc().seal.c_str());
+    seal.back() ^= 0x01;
+    writefile(bookstoredesc().seal.c_str(), seal);
+    EXPECT_FALSE(storage::storesealed(bookstoredesc()));
+    EXPECT_FALSE(storage::filesealed(bookstoredesc(), kIsbnIndexName));
+    EXPECT_FALSE(storage::checkall(bookstoredesc()).empty()) << "the damage is found";
+}
+
 // A table restored from a backup alone, beside indexes that went on: the start checks the
 // whole store, and the book added since the backup is no longer named by the indexes.
 TEST_F(StoreSeal, ATableRestoredAloneIsCheckedInFull) {

@@ -58,6 +58,12 @@ TEST_F(UserSettings, WhatAFileGives) {
          "line 1: no setting \"x" + std::string(39, 'y') + "...\""},
         {"too large", "# " + std::string(5000, '-') + "\n", defaults,
          "larger than a settings file (4096 bytes at most)"},
+        {"as large as a settings file may be",
+         "colors = paper\n#" + std::string(4096 - 17, '-') + "\n",
+         {false, 3},
+         ""},
+        {"a byte more", "colors = paper\n#" + std::string(4096 - 16, '-') + "\n", defaults,
+         "larger than a settings file (4096 bytes at most)"},
     };
     for (auto& c : cases) {
         write(c.text);

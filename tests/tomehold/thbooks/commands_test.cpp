@@ -454,6 +454,21 @@ TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
         EXPECT_EQ(thbooks("list > full").status, 2);
         std::filesystem::remove("full");
     }
+    // A new file has the mode the user's mask gives, as the shell's > would make it.
+    EXPECT_EQ(test_support::command_output("umask 027; " + std::string(THBOOKS_PATH) +
+                                           " export fresh.csv; echo $?"),
+              "0\n");
+    struct stat made {};
+    ASSERT_EQ(stat("fresh.csv", &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0640u);
+    std::filesystem::remove("fresh.csv");
+    // A write the file-size limit refuses (as a full disk would): the file as it was.
+    const std::string was = store_fixture::readfile("old.csv");
+    EXPECT_EQ(
+        test_support::command_output("trap '' XFSZ; ulimit -f 0; " + std::string(THBOOKS_PATH) +
+                                     " export old.csv 2>&1; echo $?"),
+        "thbooks: old.csv: File too large\n2\n");
+    EXPECT_EQ(store_fixture::readfile("old.csv"), was);
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator("."))
         names.push_back(e.path().filename().string());
@@ -478,6 +493,13 @@ TEST_F(Commands, AnExportWritesWhatTheNameLeadsToAsItIs) {
     ASSERT_EQ(symlink("made.csv", "dangling.csv"), 0);
     EXPECT_EQ(thbooks("export dangling.csv").status, 0);
     EXPECT_EQ(store_fixture::readfile("made.csv"), csv) << "the file a link leads to is made";
+    // A relative link leads from its own folder, not from the current one.
+    std::filesystem::create_directory("sub");
+    store_fixture::writefile("sub/inner.csv", "old\n");
+    ASSERT_EQ(symlink("inner.csv", "sub/rel.csv"), 0);
+    EXPECT_EQ(thbooks("export sub/rel.csv"), (ran{0, "", ""}));
+    EXPECT_EQ(store_fixture::readfile("sub/inner.csv"), csv);
+    EXPECT_FALSE(std::filesystem::exists("inner.csv"));
 
     store_fixture::writefile("one.csv", "old\n");
     ASSERT_EQ(link("one.csv", "two.csv"), 0);

@@ -194,6 +194,31 @@ TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
                   "222,Stored already,,,,,,,,\r\n");
 }
 
+// Without --update a row is a whole book: it is the stored book of its ISBN only when each
+// column the file has matches, an empty cell too; a column the file lacks is not compared.
+TEST_F(Import, WithoutUpdateAnEmptyCellMustMatchTheStoredBookToo) {
+    makestore({{"222", "Stored already", "Ann"}});
+    writefile("empty.csv", "isbn,title,author\n222,Stored already,\n");
+    EXPECT_EQ(thbooks("import empty.csv"),
+              (ran{1, "empty.csv: 0 books stored, 1 refused\n",
+                   "empty.csv:2: Duplicate ISBN 222\n"
+                   "thbooks: empty.csv: --update changes the stored books of such rows\n"}));
+    writefile("lacks.csv", "isbn,title\n222,Stored already\n");
+    EXPECT_EQ(thbooks("import lacks.csv"),
+              (ran{0, "lacks.csv: 0 books stored, 1 in the store already\n", ""}));
+}
+
+// A row of empty fields is blank and skipped; one the file ends in, inside a quote it
+// opened, is no row of a book and is said, though it holds no text.
+TEST_F(Import, ARowWithoutTextIsBlankUnlessItIsNotWhole) {
+    makestore({});
+    writefile("books.csv", "title,isbn\nGood one,111\n\"\",\n\"");
+    ran r = thbooks("import books.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "books.csv: 1 book stored, 1 refused\n");
+    EXPECT_EQ(r.err, "books.csv:4: a quoted field is not closed before the end of the file\n");
+}
+
 // A duplicate names the line that stored the other book however many rows between stored
 // nothing (refused, blank, a row over two lines), in a store that held books before; a book
 // stored before the import has no line.

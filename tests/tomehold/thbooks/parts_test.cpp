@@ -124,6 +124,12 @@ TEST(TextSource, EachEncodingIsReadAsUtf8AndItsFaultsHaveTheirLine) {
         {"a\nb\r\nc\rM\xFCller\n", encoding::utf8, "a\nb\r\nc\rM\xFCller\n", 4, "byte FCh"},
         {"x\n\xC0\x80", encoding::utf8, "x\n\xC0\x80", 2, "byte C0h"},
         {"\xED\xA0\x80", encoding::utf8, "\xED\xA0\x80", 1, "byte EDh"},
+        // The shortest form only, up to U+10FFFF: E0h, F0h and F4h bound their second byte.
+        {"\xE0\xA0\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", encoding::utf8,
+         "\u0800\U00010000\U0010FFFF", 0, ""},
+        {"\xE0\x80\xAF", encoding::utf8, "\xE0\x80\xAF", 1, "byte E0h"},
+        {"\xF0\x8F\xBF\xBF", encoding::utf8, "\xF0\x8F\xBF\xBF", 1, "byte F0h"},
+        {"\xF4\x90\x80\x80", encoding::utf8, "\xF4\x90\x80\x80", 1, "byte F4h"},
         {"ok\xE2\x82", encoding::utf8, "ok\xE2\x82", 1, "the file ends inside a character"},
         {"\xFF\xFE"
          "a\0\n\0\x00\xD8"
