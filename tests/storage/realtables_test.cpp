@@ -255,10 +255,10 @@ TEST(FoxProTimes, AFieldsTimeOfDayEndsAtTheDaysLastMillisecond) {
     } cases[] = {
         {bytes(y2000, 0), ok, 0, 0, 0, 0},
         {bytes(y2000, 86399999), ok, 23, 59, 59, 999},
-        {bytes(y2000, 86400000), notvalue},
-        {bytes(y2000, -1), notvalue},
-        {bytes(0, 5), blank},
-        {std::string(8, ' '), blank},
+        {bytes(y2000, 86400000), notvalue, 0, 0, 0, 0},
+        {bytes(y2000, -1), notvalue, 0, 0, 0, 0},
+        {bytes(0, 5), blank, 0, 0, 0, 0},
+        {std::string(8, ' '), blank, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         timestamp t;
@@ -325,7 +325,9 @@ TEST_F(RealTables, MemoBlockSizesAndLengthsAreReadOnlyWithinTheFile) {
         memofile memos(t);
         std::string text;
         EXPECT_EQ(memos.read(c.block, &text), c.want);
-        if (c.want == ok) EXPECT_EQ(text, first);
+        if (c.want == ok) {
+            EXPECT_EQ(text, first);
+        }
     }
 }
 
