@@ -168,6 +168,16 @@ class keyindex {
     void replace(idxnode oldnode, idxnode newnode);
     // Puts everything written on the disk; status 0, or 4 when the sync failed.
     void sync();
+    // Takes the index as another program left it (between the changes of
+    // storage/storelock.h): its header read again, and the entries of the slots added since
+    // put in their places in the view (entries removed since are found off the list in the
+    // file as searches meet them). The cost follows the slots added, not the index's size.
+    // False, status 3, when the header cannot be read, its key length or marker is not as
+    // at rest, it holds fewer slots than before, or there is no view: the index is then to
+    // be opened again.
+    bool follow();
+    // Closes without the seal: other programs still write the file.
+    void closeunsealed() { unsealedclose_ = true; }
 
     // Lists the entries in key order on standard output, then waits for a key.
     void dump();
@@ -288,6 +298,7 @@ class keyindex {
     // The order file the view reads, while it does.
     std::unique_ptr<storage::orderfile> order_;
     bool readingonly_ = false;
+    bool unsealedclose_ = false;
     storage::entryview view_;
     // The update under way: the writes it made, the file's length and the header before it.
     bool logging_ = false;
