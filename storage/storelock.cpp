@@ -178,7 +178,8 @@ lockresult writerlock::hold(int fd, int program, bool alone) {
     holder_ = {};
     const off_t name = kNamesStart + (off_t(program & (kLockPrograms - 1)) << kPidBits) +
                        (off_t(getpid()) & ((off_t(1) << kPidBits) - 1));
-    if (setlock(fd, F_WRLCK, name) && setlock(fd, alone ? F_WRLCK : F_RDLCK, kSessionByte)) {
+    // The name shared: two sessions of one process (a test's) name it alike.
+    if (setlock(fd, F_RDLCK, name) && setlock(fd, alone ? F_WRLCK : F_RDLCK, kSessionByte)) {
         alone_ = alone;
         return lockresult::ok;
     }
@@ -297,7 +298,6 @@ bool writerlock::beginchange(int waitms) {
         err_ = EBADF;
         return false;
     }
-    if (changing_) return true;
     const long long deadline = nowms() + waitms;
     // Another session's change is short (an add, an edit, a group of an import): the wait
     // for it looks again often.

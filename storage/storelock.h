@@ -24,7 +24,7 @@
 //   kChangeByte   exclusive during each change, shared during each read
 //   kSessionByte  shared by every session for its life; exclusive by one alone
 //   kNamesStart   one byte of 16 x 2^22 names each session: kNamesStart + program x 2^22 +
-//                 its process id, held exclusive for the session (a lock on an open file
+//                 its process id, held (shared) for the session (a lock on an open file
 //                 description reports no process id, so the offset says it)
 //
 // The last session to leave knows it is the last: it takes kSessionByte exclusive (last),

@@ -175,7 +175,8 @@ bool bookstore::lockstore(opening& r) {
         sysfailure(r, self(), kTableFile, storage::errortext(lock.error()));
         return false;
     }
-    if (lock.beginchange(kLockWaitMs)) return true;
+    // The maker of a new table is in its change already.
+    if (lock.inchange() || lock.beginchange(kLockWaitMs)) return true;
     std::snprintf(r.text, sizeof r.text,
                   "%s: the books in this folder are being read by another program; try again\n",
                   self());
