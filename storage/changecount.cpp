@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "storage/bytes.h"
@@ -29,7 +31,11 @@ uint64_t get64(const unsigned char* p) {
 
 }  // namespace
 
-std::string countpath(const std::string& tablepath) {
+std::string countpath(const std::string& table) {
+    // Beside the table itself, where a link leads: the programs that reach one store through
+    // several folders count its changes in one file.
+    char real[PATH_MAX];
+    const std::string tablepath = realpath(table.c_str(), real) != nullptr ? real : table;
     const size_t slash = tablepath.rfind('/');
     const size_t dot = tablepath.rfind('.');
     const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);

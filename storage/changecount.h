@@ -29,7 +29,8 @@
 
 namespace storage {
 
-// The counter's file beside the table at tablepath: its name with ".CNT" for its extension.
+// The counter's file beside the table at tablepath (the file a link leads to): its name with
+// ".CNT" for its extension.
 std::string countpath(const std::string& tablepath);
 
 // The counter as read.

@@ -171,8 +171,8 @@ void BM_Writers(benchmark::State& state) {
         }
         state.ResumeTiming();
     }
-    state.counters["books_per_s_each"] = benchmark::Counter(
-        double(each), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["books_per_s_each"] =
+        benchmark::Counter(double(each), benchmark::Counter::kIsIterationInvariantRate);
     state.SetLabel(std::to_string(writers) + " x " + std::to_string(each) +
                    (grouped ? ", grouped" : ", durable"));
 }

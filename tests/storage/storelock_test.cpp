@@ -79,8 +79,7 @@ TEST_F(StoreLock, SessionsShareTheStoreOneChangeAtATimeAndOneAloneIsToldWho) {
     // A reader trusts the writers' files while they are open and their last change was
     // whole (the counter at rest); not after a change was left half made, nor without one.
     storage::readerlock r;
-    EXPECT_EQ(r.take("TH.DBF", 0), lockresult::ok)
-        << "writers between changes keep no reader out";
+    EXPECT_EQ(r.take("TH.DBF", 0), lockresult::ok) << "writers between changes keep no reader out";
     EXPECT_FALSE(r.writer()) << "no counter";
     int err = 0;
     ASSERT_TRUE(storage::writecount(storage::countpath("TH.DBF"), 8, 7, &err));

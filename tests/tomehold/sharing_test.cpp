@@ -52,8 +52,7 @@ std::set<std::string> folder() {
 const std::set<std::string> kStoreFiles = {"TH.CNT", "TH.DBF", "TH.SEL", "THLOG.DBF",
                                            "Th.001", "Th.002", "Th.O01", "Th.O02"};
 // A store no program closed (each ended with _exit): no seal.
-const std::set<std::string> kUnclosedFiles = {"TH.CNT", "TH.DBF", "THLOG.DBF", "Th.001",
-                                              "Th.002"};
+const std::set<std::string> kUnclosedFiles = {"TH.CNT", "TH.DBF", "THLOG.DBF", "Th.001", "Th.002"};
 
 // In the middle of an add: the table holds the new book, the ISBN index not yet. A check
 // of the files as they are finds them apart; thcheck, started there, waits until the add is
@@ -125,8 +124,7 @@ TEST_F(Sharing, ARepairIsRefusedWhileAWriterIsOpenAndWritersWhileARepairIs) {
         addbooks(s, 3, 0, 5);
         EXPECT_EQ(thcheck(), (result{0, ""}));
         pid_t adder = spawn({BOOKADDER_PATH, "4"}, "adder.out");
-        while (store_fixture::readfile("adder.out").find('\n') == std::string::npos)
-            sched_yield();
+        while (store_fixture::readfile("adder.out").find('\n') == std::string::npos) sched_yield();
         kill(adder, SIGKILL);
         waitstatus(adder);
         EXPECT_TRUE(s.refresh()) << "the other writer's books are seen";

@@ -1,8 +1,8 @@
 // thbooks beside the programs that write the store: import, edit and delete run while a
 // tomehold (here the book adder, which stores books as tomehold does) adds books, and tomehold
-// while an import runs; a repair is refused meanwhile with the line naming one; the readers run beside a
-// writer adding books as fast as it can and see every book whose add has returned, each whole; a
-// reader started in the middle of an add waits for it and sees the store whole.
+// while an import runs; a repair is refused meanwhile with the line naming one; the readers run
+// beside a writer adding books as fast as it can and see every book whose add has returned, each
+// whole; a reader started in the middle of an add waits for it and sees the store whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
