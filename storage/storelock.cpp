@@ -39,8 +39,9 @@ long long nowms() {
 // Takes the lock, trying again after short pauses (growing to longest) until the deadline.
 // False with errno EAGAIN when another kept it that long, or with the reason the lock could
 // not be taken.
-bool waitlock(int fd, short type, off_t at, long long deadline, long longest = 20'000'000) {
-    for (long pause = 50'000;; pause = pause * 2 > longest ? longest : pause * 2) {
+bool waitlock(int fd, short type, off_t at, long long deadline, long first = 200'000,
+              long longest = 20'000'000) {
+    for (long pause = first;; pause = pause * 2 > longest ? longest : pause * 2) {
         if (setlock(fd, type, at)) return true;
         if (!isbusy(errno)) return false;
         if (nowms() + pause / 1'000'000 > deadline) {
@@ -299,9 +300,9 @@ bool writerlock::beginchange(int waitms) {
         return false;
     }
     const long long deadline = nowms() + waitms;
-    // Another session's change is short (an add, an edit, a group of an import): the wait
-    // for it looks again often.
-    if (!waitlock(fd_, F_WRLCK, kWriterByte, deadline, 1'000'000)) {
+    // Another session's change is short (an add, an edit: tens of microseconds without a
+    // sync): the wait for it looks again often, so that writers take turns at its pace.
+    if (!waitlock(fd_, F_WRLCK, kWriterByte, deadline, 20'000, 200'000)) {
         err_ = errno;
         return false;
     }
