@@ -268,6 +268,11 @@ bool writerlock::place(const char* path) {
         err_ = fd_ < 0 || newpath_.empty() ? EBADF : ENOENT;
         return false;
     }
+    // Other programs may open their sessions beside this one as soon as the table is in
+    // place: the session is shared before it is (a start that finds the new file held then
+    // waits for the table).
+    setlock(fd_, F_RDLCK, kSessionByte);
+    alone_ = false;
     bool moved = movenew(newpath_.c_str(), path);
     // A link to a table that is not there is replaced, as a rename always did.
     if (!moved && errno == EEXIST && danglinglink(path))
@@ -278,9 +283,6 @@ bool writerlock::place(const char* path) {
     }
     newpath_.clear();
     syncfolder(path);
-    // The table is in place: other programs may open their sessions beside this one.
-    setlock(fd_, F_RDLCK, kSessionByte);
-    alone_ = false;
     return true;
 }
 

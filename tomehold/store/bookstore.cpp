@@ -162,6 +162,14 @@ void bookstore::renewordersif() {
 // before another program may open them. The table's seal covers its deleted records, the
 // records its live books' index does not count (storage/tablefile.h T4).
 void bookstore::closefiles() {
+    // While other programs write the files, none is sealed here (the last to leave seals).
+    if (lock.held() && !lock.alone() && lock.others()) {
+        for (auto& index : indexes) {
+            if (index) index->closeunsealed();
+        }
+        if (booktable) booktable->closeunsealed();
+        if (logtable) logtable->closeunsealed();
+    }
     if (grouped) {
         std::string why;
         commit(&why);
