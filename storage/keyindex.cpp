@@ -39,6 +39,7 @@ keyindex::keyindex(const char* name, uint8_t keylen, bool readingonly, const cha
       name_(name, strnlen(name, kNameKept)),
       readingonly_(readingonly),
       view_(keylen) {
+    if (orderpath != nullptr) orderpath_ = orderpath;
     if (opened() && !loadorder(orderpath)) loadview();
 }
 
@@ -139,19 +140,30 @@ bool keyindex::follow() {
         syserr_ = 0;
         return false;
     }
+    const int32_t keysbefore = keycount();
     std::memcpy(header_, read, kHeaderSize);
     dirty_.clear();
     marker_ = ' ';
     sealed_ = false;
     // Others' removals are seen in the file from now on, whatever the view was loaded from.
     view_.shared(header_);
+    int32_t added = 0;
     const bool ok = storage::eachentry(
         file_, keylen_, before, slots, [&](int32_t e, const unsigned char* bytes) {
-            if (storage::linked(storage::decode(bytes, e, keylen_), header_)) view_.link(e);
+            if (!storage::linked(storage::decode(bytes, e, keylen_), header_)) return;
+            view_.link(e);
+            ++added;
         });
     if (!ok) return false;
-    status_ = kStatusOk;
-    return true;
+    // Entries another program removed (an edit of a key, a deletion): the view's places by
+    // rank would count them, so it is taken again, from the order file where there is one
+    // (it reads only the slots the order does not cover).
+    if (keycount() != keysbefore + added &&
+        !(loadorder(orderpath_.empty() ? nullptr : orderpath_.c_str()))) {
+        loadview();
+    }
+    status_ = viewed_ ? kStatusOk : kStatusShortRead;
+    return viewed_;
 }
 
 // Builds the ordered view when the file is a consistent index. The order of the keys is

@@ -35,6 +35,7 @@ void entryview::shared(const unsigned char* header) {
     header_ = header;
     hinted_ = false;
     lastvalid_ = false;
+    ranked_ = false;
 }
 
 // The view is the list as the shared walker finds it (storage/indexlist.h), taken only when

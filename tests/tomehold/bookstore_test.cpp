@@ -458,6 +458,42 @@ TEST_F(StoreAlone, TwoStoresOnTheFolderSeeEachOthersBooksAndTheLastToCloseSealsI
     }
 }
 
+// Another program's deletion and title edit, followed: the title order by place (the find
+// window's rows) holds the books as they are now, whatever the view was loaded from.
+TEST_F(StoreAlone, TheTitlesByPlaceFollowAnotherProgramsDeletionAndEdit) {
+    bookstore mine, theirs;
+    ASSERT_TRUE(mine.open().ok);
+    for (const char* t : {"Alpha", "Bravo", "Charlie", "Delta"}) {
+        bookrecord b = book(("1" + std::string(t)).c_str(), t);
+        ASSERT_EQ(mine.add(b).stored, 1) << t;
+    }
+    ASSERT_TRUE(theirs.open().ok);
+    auto titles = [](bookstore& s) {
+        std::string out;
+        for (int32_t n = 0; n < s.titlecount(); ++n) {
+            bookrecord rec;
+            if (!s.read(s.titleat(n), rec)) return out + "?";
+            out += std::string(rec.bytes + 15, strnlen(rec.bytes + 15, 60));
+            out.erase(out.find_last_not_of(' ') + 1);
+            out += ";";
+        }
+        return out;
+    };
+    ASSERT_EQ(titles(mine), "Alpha;Bravo;Charlie;Delta;");
+    EXPECT_EQ(theirs.remove(1, store_fixture::isbnat(theirs, 1)).done, 1);
+    bookrecord renamed = book("1Delta", "Aardvark");
+    EXPECT_EQ(theirs.change(3, store_fixture::isbnat(theirs, 3), renamed).done, 1);
+    EXPECT_TRUE(mine.refresh());
+    EXPECT_EQ(titles(mine), "Aardvark;Alpha;Charlie;");
+    EXPECT_EQ(mine.count(), 3);
+    bookrecord again = book("1Echo", "Charlie");
+    EXPECT_EQ(mine.add(again).stored, 0) << "the title is still another book's";
+    bookrecord freed = book("1Echo", "Delta");
+    EXPECT_EQ(mine.add(freed).stored, 1) << "the old title is free again";
+    EXPECT_TRUE(theirs.refresh());
+    EXPECT_EQ(titles(theirs), "Aardvark;Alpha;Charlie;Delta;");
+}
+
 // A store that cannot be used is refused with one line, and the directory is as it was.
 TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
     const std::string notbook = "tomehold: TH.DBF is not a book table: ";
