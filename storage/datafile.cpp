@@ -274,6 +274,23 @@ bool datafile::grow(int64_t length) {
     return true;
 }
 
+bool datafile::refresh() {
+    if (fd_ < 0) {
+        err_ = EBADF;
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return fail();
+    if (st.st_size == size_) return true;
+    if (st.st_size > size_) return grow(st.st_size);
+    // Shorter (a record cut by a repair): mapped anew at its length.
+    const bool mapped = view_ != nullptr;
+    unmap();
+    size_ = st.st_size;
+    if (mapped) map();
+    return true;
+}
+
 bool datafile::truncate(int64_t length) {
     if (fd_ < 0 || !writable_ || length < 0) {
         err_ = EBADF;

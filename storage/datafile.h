@@ -108,7 +108,8 @@ class datafile {
     bool writable() const { return writable_; }
     // The path the file was opened or created with.
     const std::string& path() const { return path_; }
-    // The file's length, as this object knows it (nothing else writes the file).
+    // The file's length, as this object knows it (as of the open, its own writes and the last
+    // refresh).
     int64_t size() const { return size_; }
     // errno of the last failure (kNotRegularFile for a name that is not a plain file); 0 when
     // a read found the file too short.
@@ -124,6 +125,10 @@ class datafile {
     bool write(int64_t at, const void* data, size_t n);
     // Makes the file length bytes long; false when that failed.
     bool truncate(int64_t length);
+    // Takes the file's length as it is now, after another program wrote it (between the
+    // changes of storage/storelock.h), and maps it to there; false when it cannot be looked
+    // at.
+    bool refresh();
     // Everything written is on the disk (fdatasync).
     bool sync();
 

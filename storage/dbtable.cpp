@@ -119,7 +119,7 @@ dbtable::dbtable(storage::exactpath_t, const char* path, int16_t /*flush*/, int1
 
 dbtable::~dbtable() {
     // A table left consistent is sealed, so that the next open can trust it without a scan.
-    if (file_.isopen() && file_.writable() && consistent()) {
+    if (file_.isopen() && file_.writable() && !unsealedclose_ && consistent()) {
         file_.seal(tableseal(header_, sealdeleted_));
     }
 }
@@ -489,6 +489,25 @@ const unsigned char* dbtable::descriptor(int16_t n) const {
 
 uint16_t dbtable::fieldcount() const {
     return static_cast<uint16_t>(layout_.fields.size());
+}
+
+bool dbtable::follow() {
+    cached_len_ = 0;
+    unsigned char h[kHeaderSize];
+    if (!file_.refresh() || !file_.read(0, h, kHeaderSize)) {
+        syserr_ = file_.error();
+        status_ = kStatusIo;
+        return false;
+    }
+    if (h[kVersion] != header_[kVersion] ||
+        std::memcmp(h + kHeaderLength, header_ + kHeaderLength, 4) != 0) {
+        syserr_ = 0;
+        status_ = kStatusIo;
+        return false;
+    }
+    std::memcpy(header_, h, kHeaderSize);
+    status_ = kStatusOk;
+    return true;
 }
 
 int32_t dbtable::reccount() const {

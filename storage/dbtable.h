@@ -108,6 +108,12 @@ class dbtable {
     void droplast();
     // Puts everything written on the disk. Status 0, or 6.
     void sync();
+    // Takes the table as another program left it (between the changes of
+    // storage/storelock.h): its header read again (the record count, the date, byte 14),
+    // its length, and no record kept from before. False, status 6, when the header cannot be
+    // read or its layout is not the one opened (another header or record length, another
+    // version): the table is then to be opened again.
+    bool follow();
     // Sets header byte 29, which later dBASE versions read as the code page of the text
     // (storage::dbf::kCodePage437); this class leaves it 0 unless told. Status 0, or 6, 7, 4.
     void setlanguage(uint8_t id);
@@ -163,6 +169,8 @@ class dbtable {
     // The number of records flagged deleted, as the caller that keeps the table knows it:
     // the seal of a clean close covers it (T4). Unless told, the seal says none.
     void sealdeleted(int32_t n) { sealdeleted_ = n; }
+    // Closes without the seal: other programs still write the file.
+    void closeunsealed() { unsealedclose_ = true; }
 
   private:
     static std::string pcname(const char* name);
@@ -212,6 +220,7 @@ class dbtable {
     // The date and byte 14 before the guarded write under way, for untrans.
     unsigned char guarded_[4] = {};
     int32_t sealdeleted_ = 0;
+    bool unsealedclose_ = false;
     // Asked to write nothing (readingonly), or found a kind this library only reads.
     bool readingonly_ = false;
     bool foreign_ = false;

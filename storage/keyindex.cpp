@@ -39,6 +39,7 @@ keyindex::keyindex(const char* name, uint8_t keylen, bool readingonly, const cha
       name_(name, strnlen(name, kNameKept)),
       readingonly_(readingonly),
       view_(keylen) {
+    if (orderpath != nullptr) orderpath_ = orderpath;
     if (opened() && !loadorder(orderpath)) loadview();
 }
 
@@ -118,11 +119,51 @@ bool keyindex::viewbound(const char* text, size_t len, int32_t* at, int32_t* las
 
 // An index left consistent and at rest is sealed, so that the next open can trust its order.
 keyindex::~keyindex() {
-    if (file_.isopen() && file_.writable() && viewed_ && marker_ == ' ') {
+    if (file_.isopen() && file_.writable() && !unsealedclose_ && viewed_ && marker_ == ' ') {
         file_.seal(storage::indexseal(header_));
     }
     file_.close();
     status_ = kStatusOk;
+}
+
+bool keyindex::follow() {
+    status_ = kStatusShortRead;
+    unsigned char read[kHeaderSize];
+    const int32_t before = slotcount();
+    if (!viewed_ || !file_.refresh() || !file_.read(0, read, kHeaderSize)) {
+        syserr_ = file_.error();
+        return false;
+    }
+    const int32_t slots = get32(read + kIndexSlots);
+    if (get16(read + storage::kIndexKeyLength) != keylen_ || read[kIndexMarker] != ' ' ||
+        slots < before || !storage::slotsfit(slots, file_.size(), keylen_)) {
+        syserr_ = 0;
+        return false;
+    }
+    const int32_t keysbefore = keycount();
+    std::memcpy(header_, read, kHeaderSize);
+    dirty_.clear();
+    marker_ = ' ';
+    sealed_ = false;
+    // Others' removals are seen in the file from now on, whatever the view was loaded from.
+    view_.shared(header_);
+    int32_t added = 0;
+    const bool ok = storage::eachentry(
+        file_, keylen_, before, slots, [&](int32_t e, const unsigned char* bytes) {
+            if (!storage::linked(storage::decode(bytes, e, keylen_), header_)) return;
+            view_.link(e);
+            ++added;
+        });
+    if (!ok) return false;
+    // Entries another program removed (an edit of a key, a deletion): the view's places by
+    // rank would count them, so it is taken again, from the order file where there is one
+    // (it reads only the slots the order does not cover).
+    if (keycount() != keysbefore + added &&
+        !(loadorder(orderpath_.empty() ? nullptr : orderpath_.c_str()))) {
+        loadview();
+    }
+    status_ = viewed_ ? kStatusOk : kStatusShortRead;
+    return viewed_;
 }
 
 // Builds the ordered view when the file is a consistent index. The order of the keys is

@@ -181,6 +181,18 @@ class keyindex {
     void replace(idxnode oldnode, idxnode newnode);
     // Puts everything written on the disk; status 0, or 4 when the sync failed.
     void sync();
+    // Takes the index as another program left it (between the changes of
+    // storage/storelock.h): its header read again, and the entries of the slots added since
+    // put in their places in the view (entries removed since are found off the list in the
+    // file as searches meet them; when the key count says there are any, the view is taken
+    // again, from the order file of the open where there is one). The cost follows the slots
+    // added, not the index's size.
+    // False, status 3, when the header cannot be read, its key length or marker is not as
+    // at rest, it holds fewer slots than before, or there is no view: the index is then to
+    // be opened again.
+    bool follow();
+    // Closes without the seal: other programs still write the file.
+    void closeunsealed() { unsealedclose_ = true; }
 
     // Lists the entries in key order on standard output, then waits for a key.
     void dump();
@@ -306,6 +318,8 @@ class keyindex {
     // The order file the view reads, while it does.
     std::unique_ptr<storage::orderfile> order_;
     bool readingonly_ = false;
+    bool unsealedclose_ = false;
+    std::string orderpath_;  // the order file the open was given, if any
     storage::entryview view_;
     // The update under way: the writes it made, the file's length and the header before it.
     bool logging_ = false;

@@ -100,7 +100,7 @@ void entryview::settle() {
     for (; b != added_.end(); ++b) whole.push_back(*b);
     base_ = std::move(whole);
     order_ = nullptr;
-    header_ = nullptr;
+    if (!shared_) header_ = nullptr;  // others write the file: its header tells what is linked
     added_.clear();
     std::vector<uint64_t>().swap(gone_);
     std::vector<size_t>().swap(gonepos_);

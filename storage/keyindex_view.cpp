@@ -21,12 +21,21 @@ void entryview::clear(const datafile* file) {
     std::vector<int32_t>().swap(base_);
     order_ = nullptr;
     header_ = nullptr;
+    shared_ = false;
     std::vector<uint64_t>().swap(gone_);
     ranked_ = false;
     ngone_ = 0;
     filescanned_ = false;
     std::vector<size_t>().swap(filegone_);
     fromorder_ = false;
+}
+
+void entryview::shared(const unsigned char* header) {
+    shared_ = true;
+    header_ = header;
+    hinted_ = false;
+    lastvalid_ = false;
+    ranked_ = false;
 }
 
 // The view is the list as the shared walker finds it (storage/indexlist.h), taken only when
@@ -95,13 +104,14 @@ size_t entryview::present(size_t i) const {
 std::vector<int32_t> entryview::inorder() const {
     std::vector<int32_t> out;
     out.reserve(basesize() + added_.size());
-    auto t = added_.begin();
+    auto t = livefrom(added_.begin(), added_.end());
     for (size_t i = present(0); i < basesize(); i = present(i + 1)) {
         const int32_t a = baseat(i);
-        for (; t != added_.end() && before(*t, a); ++t) out.push_back(*t);
+        for (; t != added_.end() && before(*t, a); t = livefrom(++t, added_.end()))
+            out.push_back(*t);
         out.push_back(a);
     }
-    for (; t != added_.end(); ++t) out.push_back(*t);
+    for (; t != added_.end(); t = livefrom(++t, added_.end())) out.push_back(*t);
     return out;
 }
 
@@ -134,7 +144,7 @@ int32_t entryview::search(const char* text, size_t len) {
     }
     size_t i = present(lo);
     int32_t a = i < basesize() ? baseat(i) : -1;
-    hint_ = added_.lower_bound(probe{text, len});
+    hint_ = livefrom(added_.lower_bound(probe{text, len}), added_.end());
     hinted_ = true;
     int32_t b = hint_ == added_.end() ? -1 : *hint_;
     if (a == -1) return b;
@@ -150,7 +160,8 @@ int32_t entryview::last() const {
         if (!gone(e)) break;
     }
     int32_t a = i > 0 ? baseat(i - 1) : -1;
-    int32_t b = added_.empty() ? -1 : *added_.rbegin();
+    const auto t = livefrom(added_.rbegin(), added_.rend());
+    int32_t b = t == added_.rend() ? -1 : *t;
     if (a == -1) return b;
     if (b == -1) return a;
     return before(a, b) ? b : a;

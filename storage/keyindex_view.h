@@ -72,6 +72,10 @@ class entryview {
     void link(int32_t n);
     // Takes the entry n that was unlinked from the list out of its place.
     void unlink(int32_t n);
+    // Other programs write the index too (between this program's looks, storage/storelock.h):
+    // from now on every entry the view meets is checked still linked in the file, as the
+    // header image at header (kept by the caller) says, and one removed since is passed over.
+    void shared(const unsigned char* header);
 
     // First linked entry, in list order, whose key is not below text over len bytes; -1
     // when there is none.
@@ -158,7 +162,13 @@ class entryview {
     bool gone(int32_t n) const {
         size_t i = static_cast<size_t>(n);
         if (i / 64 < gone_.size() && ((gone_[i / 64] >> (i % 64)) & 1) != 0) return true;
-        return order_ != nullptr && !linkedinfile(n);
+        return (order_ != nullptr || shared_) && !linkedinfile(n);
+    }
+    // The first entry of the tree from t on that is still linked.
+    template <typename It>
+    It livefrom(It t, It end) const {
+        while (shared_ && t != end && gone(*t)) ++t;
+        return t;
     }
     bool linkedinfile(int32_t n) const;
     // The array: its length and its i-th entry (-1 when an order file's block is not whole).
@@ -192,6 +202,7 @@ class entryview {
     std::vector<int32_t> base_;
     const orderfile* order_ = nullptr;
     const unsigned char* header_ = nullptr;
+    bool shared_ = false;
     std::vector<uint64_t> gone_;
     // The entries linked since the load.
     size_t treebytes_ = 0;

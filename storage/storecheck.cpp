@@ -508,11 +508,13 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
     const int64_t deleted = indexes.empty() || indexes[0] == nullptr
                                 ? 0
                                 : int64_t(t.layout.count()) - indexes[0]->keycount();
-    bool trusted = storesealed(store) && deleted >= 0 && deleted <= INT32_MAX &&
-                   file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted))) && t.endmarker &&
-                   t.layout.count() == t.records;
+    // Or kept in step by the writers' sessions, whose changes were whole but the last.
+    const bool bounded = deleted >= 0 && deleted <= INT32_MAX;
+    bool trusted = bounded && t.endmarker && t.layout.count() == t.records &&
+                   (store.kept || (storesealed(store) &&
+                                   file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted)))));
     for (keyindex* k : indexes) {
-        trusted = trusted && k != nullptr && k->sealed() &&
+        trusted = trusted && k != nullptr && (store.kept || k->sealed()) &&
                   k->keycount() == int64_t(t.layout.count()) - deleted;
     }
     liverecords live;

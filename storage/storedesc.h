@@ -32,6 +32,9 @@ struct storedesc {
     std::vector<std::string> tables = {};
     std::vector<std::string> sealed = {};
     std::string seal = {};
+    // The files are kept in step by their writers' sessions (storage/storelock.h), whatever
+    // their seals say: a check of the opened store looks only at what a crash can touch.
+    bool kept = false;
 };
 
 // One thing a check found wrong with a file of the store.

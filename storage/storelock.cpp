@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "storage/changecount.h"
 #include "storage/datafile.h"
 
 namespace storage {
@@ -35,10 +36,12 @@ long long nowms() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// Takes the lock, trying again after short pauses until the deadline. False with errno
-// EAGAIN when another kept it that long, or with the reason the lock could not be taken.
-bool waitlock(int fd, short type, off_t at, long long deadline) {
-    for (long pause = 200'000;; pause = pause * 2 > 20'000'000 ? 20'000'000 : pause * 2) {
+// Takes the lock, trying again after short pauses (growing to longest) until the deadline.
+// False with errno EAGAIN when another kept it that long, or with the reason the lock could
+// not be taken.
+bool waitlock(int fd, short type, off_t at, long long deadline, long first = 200'000,
+              long longest = 20'000'000) {
+    for (long pause = first;; pause = pause * 2 > longest ? longest : pause * 2) {
         if (setlock(fd, type, at)) return true;
         if (!isbusy(errno)) return false;
         if (nowms() + pause / 1'000'000 > deadline) {
@@ -93,14 +96,19 @@ bool danglinglink(const char* path) {
     return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && errno == ENOENT;
 }
 
-// Whether a writer holds the file open as fd.
-bool writerheld(int fd) {
+// Whether another lock than fd's own is on byte at (of any kind, when shared is true).
+bool lockedat(int fd, off_t at, bool shared) {
     struct flock fl = {};
-    fl.l_type = F_WRLCK;
+    fl.l_type = shared ? F_WRLCK : F_RDLCK;
     fl.l_whence = SEEK_SET;
-    fl.l_start = kWriterByte;
+    fl.l_start = at;
     fl.l_len = 1;
     return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+// Whether a writer holds the file open as fd: a session, or a change.
+bool writerheld(int fd) {
+    return lockedat(fd, kSessionByte, true) || lockedat(fd, kWriterByte, true);
 }
 
 // How long a new table's file may be seen before its writer holds it.
@@ -166,11 +174,16 @@ bool movenew(const char* from, const char* to) {
     return std::rename(from, to) == 0;
 }
 
-lockresult writerlock::hold(int fd, int program) {
+// A session: its name byte, and the session byte shared, or exclusive when alone.
+lockresult writerlock::hold(int fd, int program, bool alone) {
     holder_ = {};
     const off_t name = kNamesStart + (off_t(program & (kLockPrograms - 1)) << kPidBits) +
                        (off_t(getpid()) & ((off_t(1) << kPidBits) - 1));
-    if (setlock(fd, F_WRLCK, name) && setlock(fd, F_WRLCK, kWriterByte)) return lockresult::ok;
+    // The name shared: two sessions of one process (a test's) name it alike.
+    if (setlock(fd, F_RDLCK, name) && setlock(fd, alone ? F_WRLCK : F_RDLCK, kSessionByte)) {
+        alone_ = alone;
+        return lockresult::ok;
+    }
     err_ = errno;
     if (!isbusy(err_)) return lockresult::failed;
     holder_ = whoholds(fd);
@@ -179,6 +192,14 @@ lockresult writerlock::hold(int fd, int program) {
 }
 
 lockresult writerlock::take(const char* path, int program) {
+    return takeat(path, program, false);
+}
+
+lockresult writerlock::takealone(const char* path, int program) {
+    return takeat(path, program, true);
+}
+
+lockresult writerlock::takeat(const char* path, int program, bool alone) {
     release();
     for (int tries = 0; tries < kTries; ++tries) {
         int fd = openregular(path, O_RDWR);
@@ -186,7 +207,7 @@ lockresult writerlock::take(const char* path, int program) {
             err_ = errno;
             return err_ == ENOENT ? lockresult::missing : lockresult::failed;
         }
-        lockresult r = hold(fd, program);
+        lockresult r = hold(fd, program, alone);
         // A table put in place meanwhile by a writer that then ended: the lock is taken on
         // the file the name leads to now.
         if (r == lockresult::ok && !stillat(fd, path, false)) {
@@ -223,7 +244,10 @@ lockresult writerlock::takenew(const char* temppath, int program) {
             }
             continue;
         }
-        r = hold(fd, program);
+        r = hold(fd, program, true);
+        // The new table's writer is in a change until its start has checked the store.
+        if (r == lockresult::ok && !setlock(fd, F_WRLCK, kWriterByte)) r = lockresult::busy;
+        if (r == lockresult::ok) setlock(fd, F_WRLCK, kChangeByte);
         // Another start judged the file stale before it was held, and removes it: again.
         if (r == lockresult::ok && !stillat(fd, temppath, true)) r = lockresult::busy;
         if (r != lockresult::ok) {
@@ -233,6 +257,7 @@ lockresult writerlock::takenew(const char* temppath, int program) {
         }
         fd_ = fd;
         newpath_ = temppath;
+        changing_ = true;
         return r;
     }
     return r;
@@ -243,6 +268,11 @@ bool writerlock::place(const char* path) {
         err_ = fd_ < 0 || newpath_.empty() ? EBADF : ENOENT;
         return false;
     }
+    // Other programs may open their sessions beside this one as soon as the table is in
+    // place: the session is shared before it is (a start that finds the new file held then
+    // waits for the table).
+    setlock(fd_, F_RDLCK, kSessionByte);
+    alone_ = false;
     bool moved = movenew(newpath_.c_str(), path);
     // A link to a table that is not there is replaced, as a rename always did.
     if (!moved && errno == EEXIST && danglinglink(path))
@@ -262,6 +292,8 @@ void writerlock::release() {
     newpath_.clear();
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    changing_ = false;
+    alone_ = false;
 }
 
 bool writerlock::beginchange(int waitms) {
@@ -270,20 +302,38 @@ bool writerlock::beginchange(int waitms) {
         return false;
     }
     const long long deadline = nowms() + waitms;
-    // Holding the turn byte, the writer keeps readers from starting a read while it waits
-    // for those under way.
-    if (!waitlock(fd_, F_WRLCK, kTurnByte, deadline)) {
+    // Another session's change is short (an add, an edit: tens of microseconds without a
+    // sync): the wait for it looks again often, so that writers take turns at its pace.
+    if (!waitlock(fd_, F_WRLCK, kWriterByte, deadline, 20'000, 200'000)) {
         err_ = errno;
         return false;
     }
-    bool ok = waitlock(fd_, F_WRLCK, kChangeByte, deadline);
+    // Holding the turn byte, the writer keeps readers from starting a read while it waits
+    // for those under way.
+    bool ok = waitlock(fd_, F_WRLCK, kTurnByte, deadline);
+    ok = ok && waitlock(fd_, F_WRLCK, kChangeByte, deadline);
     err_ = ok ? 0 : errno;
     setlock(fd_, F_UNLCK, kTurnByte);
+    if (!ok) setlock(fd_, F_UNLCK, kWriterByte);
+    changing_ = ok;
     return ok;
 }
 
 void writerlock::endchange() {
-    if (fd_ >= 0) setlock(fd_, F_UNLCK, kChangeByte);
+    if (fd_ < 0 || !changing_) return;
+    setlock(fd_, F_UNLCK, kChangeByte);
+    setlock(fd_, F_UNLCK, kWriterByte);
+    changing_ = false;
+}
+
+bool writerlock::others() const {
+    return fd_ >= 0 && !alone_ && lockedat(fd_, kSessionByte, true);
+}
+
+bool writerlock::last() {
+    if (fd_ < 0 || !changing_) return false;
+    if (!alone_ && setlock(fd_, F_WRLCK, kSessionByte)) alone_ = true;
+    return alone_;
 }
 
 lockresult readerlock::take(const char* path, int waitms) {
@@ -303,7 +353,9 @@ lockresult readerlock::take(const char* path, int waitms) {
     setlock(fd, F_UNLCK, kTurnByte);
     if (ok) {
         fd_ = fd;
-        writer_ = writerheld(fd);
+        // A session's changes keep the files in step, unless the last of them was left half
+        // made (its writer killed in it): then the reader judges the files as it finds them.
+        writer_ = writerheld(fd) && readcount(countpath(path)).atrest();
         return lockresult::ok;
     }
     if (isbusy(err_)) holder_ = whoholds(fd);

@@ -1,10 +1,13 @@
-// The store's lock: one program at a time writes a store, and a program that only reads it
-// never sees a change half made.
+// The store's lock: any number of programs write a store at once, one change at a time, and a
+// program that only reads it never sees a change half made.
 //
-// A writer (a program that adds books or repairs the store) holds a writerlock for its whole
-// session, taken before it reads anything of the store; a second writer is refused at once
-// and told who holds it. Each change (an add, a repair) is bracketed by beginchange and
-// endchange. A reader holds a readerlock for each read: it waits until the change under way,
+// A writer (a program that adds, changes or repairs books) opens a session on the store
+// (take), before it reads anything of it, and keeps it for its life: any number of sessions
+// share a store. Each change (an add, an edit, a repair) is bracketed by beginchange and
+// endchange, which take the writer's lock: one change at a time, however many sessions. A
+// program that must have the store to itself (thcheck --repair, a repair that rewrites its
+// files) takes it alone (takealone), refused while another session is open, and told who
+// holds it. A reader holds a readerlock for each read: it waits until the change under way,
 // if any, is over, and no change begins until the read is done.
 //
 // The locks are fcntl byte-range locks of open file descriptions (F_OFD_SETLK), which network
@@ -15,19 +18,23 @@
 // far past its data, where they keep no program from reading or writing records even where a
 // file system enforces byte-range locks:
 //
-//   kWriterByte   exclusive: the one writer, for its session
+//   kWriterByte   exclusive during each change: the writer's lock
 //   kTurnByte     exclusive by a writer while it waits to begin a change, shared by a reader
 //                 while it waits for one to end, so that neither can keep the other out
 //   kChangeByte   exclusive during each change, shared during each read
-//   kNamesStart   one byte of 16 x 2^22 names the writer: kNamesStart + program x 2^22 + its
-//                 process id, held exclusive with kWriterByte (a lock on an open file
+//   kSessionByte  shared by every session for its life; exclusive by one alone
+//   kNamesStart   one byte of 16 x 2^22 names each session: kNamesStart + program x 2^22 +
+//                 its process id, held (shared) for the session (a lock on an open file
 //                 description reports no process id, so the offset says it)
+//
+// The last session to leave knows it is the last: it takes kSessionByte exclusive (last),
+// inside a change, so that of two leaving at once the second finds the first gone.
 //
 // The locked file must stay the same file: a writer never renames another file over the
 // table while it holds it. A new store has no table yet; its writer makes the new table under
 // a temporary name (takenew), holds the lock on it, and puts it in place (place), never over a
-// table that appeared meanwhile, so of two programs that start on an empty folder one holds
-// the store and the other is refused.
+// table that appeared meanwhile, so of two programs that start on an empty folder one makes
+// the store and the other joins it once it is there.
 #pragma once
 
 #include <sys/types.h>
@@ -39,6 +46,7 @@ namespace storage {
 constexpr off_t kWriterByte = 0x40000000;
 constexpr off_t kTurnByte = kWriterByte + 1;
 constexpr off_t kChangeByte = kWriterByte + 2;
+constexpr off_t kSessionByte = kWriterByte + 3;
 constexpr off_t kNamesStart = 0x41000000;
 constexpr int kPidBits = 22;       // process ids are below 2^22 (the system's limit)
 constexpr int kLockPrograms = 16;  // program numbers 0 to 15, the caller's to give
@@ -63,12 +71,16 @@ class writerlock {
     writerlock(const writerlock&) = delete;
     writerlock& operator=(const writerlock&) = delete;
 
-    // Takes the store whose table is at path (a link is followed) for program (0 to 15).
+    // Opens a session on the store whose table is at path (a link is followed) for program
+    // (0 to 15), beside any others; busy while a program has it alone.
     lockresult take(const char* path, int program);
+    // Takes the store alone: busy while another session is open (holder() names one).
+    lockresult takealone(const char* path, int program);
     // For a store without a table: makes a new, empty file at temppath and holds the lock on
-    // it. Whatever is at temppath is removed first, unless another program holds it (then
-    // busy: that program is making the store); the file is made exclusively and never
-    // through a link. The caller writes the table into it by name, then calls place.
+    // it, alone and in a change. Whatever is at temppath is removed first, unless another
+    // program holds it (then busy: that program is making the store); the file is made
+    // exclusively and never through a link. The caller writes the table into it by name,
+    // then calls place, and ends the change; the session then is an ordinary one.
     lockresult takenew(const char* temppath, int program);
     // Moves the new file of takenew to path, the lock with it; never over a file at path (a
     // link that leads nowhere is replaced). False, with error(), when it could not be done.
@@ -77,18 +89,31 @@ class writerlock {
     void release();
     bool held() const { return fd_ >= 0; }
 
-    // A change of the store begins: waits up to waitms for the reads under way to end.
-    // False when they did not (nothing is held then).
+    // A change of the store begins: waits up to waitms for the change of another session to
+    // end (the writer's lock) and for the reads under way. False when they did not (nothing
+    // is held then).
     bool beginchange(int waitms);
     void endchange();
+    // Whether this session is in a change.
+    bool inchange() const { return changing_; }
+    // In a change: whether every other session has left. The session is then the store's
+    // alone, so no other opens before it is released (the last to leave seals the store).
+    bool last();
+    // Whether another session is open on the store.
+    bool others() const;
+    // Whether the session has the store alone (takealone, takenew, or last).
+    bool alone() const { return alone_; }
 
     const lockholder& holder() const { return holder_; }
     int error() const { return err_; }
 
   private:
-    lockresult hold(int fd, int program);
+    lockresult hold(int fd, int program, bool alone);
+    lockresult takeat(const char* path, int program, bool alone);
 
     int fd_ = -1;
+    bool changing_ = false;
+    bool alone_ = false;
     std::string newpath_;  // the file of takenew, until it is placed
     lockholder holder_;
     int err_ = 0;
@@ -110,8 +135,9 @@ class readerlock {
 
     const lockholder& holder() const { return holder_; }
     int error() const { return err_; }
-    // Whether a writer held the store for its session when this read began: its changes keep
-    // the store's files in step with each other.
+    // Whether a writer's session was open on the store when this read began, and the last
+    // change was whole (storage/changecount.h): the writers' changes keep the store's files
+    // in step with each other.
     bool writer() const { return writer_; }
 
   private:

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -112,6 +113,15 @@ int16_t bookapp::addbook(bookrecord& rec) {
     bookstore::adding r = store.add(rec);
     if (r.stored == 0 && r.text[0] != '\0') showerror(r.text);
     return r.stored;
+}
+
+bool bookapp::storechanged() {
+    using namespace std::chrono;
+    const long long now =
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    if (now - lookedms < kLookMs) return false;
+    lookedms = now;
+    return store.refresh();
 }
 
 int32_t bookapp::bookcount() const {

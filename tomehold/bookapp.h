@@ -79,6 +79,11 @@ class bookapp : public oScreen {
                    std::string* facts);
     std::vector<std::string> txday(int rows);
     void openstore();
+    // Whether other programs changed the store since the last look, looked at no more than
+    // twice a second (bookstore::refresh): the screens then draw what they show again.
+    bool storechanged();
+    long long lookedms = 0;
+    static constexpr long long kLookMs = 500;
     // Whether the user wants books made in this folder, which has none (asked on the desktop).
     bool asknewstore();
     // Ends the start with exit status 1 and line on standard output, once the terminal is

@@ -155,6 +155,7 @@ int bookform::run() {
     while (getlastcmd() != korva::command::finished && getpushed() == 0) {
         handle_events();
         afterevent();
+        if (whileidle) whileidle();
     }
     return getlastcmd();
 }
@@ -187,12 +188,20 @@ void bookapp::addbooks() {
     bookform form;
     form.openwin();
     const int statusrow = getscreenlen();
-    for (;;) {
+    // The count, padded so that a shorter one covers a longer one; drawn again when another
+    // program changed the store.
+    auto drawcount = [&] {
         char count[16];
-        std::snprintf(count, sizeof count, "%ld", long(bookcount()));
+        std::snprintf(count, sizeof count, "%-11ld", long(bookcount()));
         const colourpair bar = colours().bars;
         writeat(2, statusrow, bar.fg, bar.bk, "Number of Books: ");
         writeat(20, statusrow, bar.fg, bar.bk, count);
+    };
+    form.whileidle = [&] {
+        if (storechanged()) drawcount();
+    };
+    for (;;) {
+        drawcount();
         form.run();
         int pushed = form.getpushed();
         if (pushed == bookform::accept) {

@@ -10,6 +10,7 @@
 // stays until the next one or until the form is emptied.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "korva/obutton.h"
@@ -38,6 +39,10 @@ class bookform : public oIO, public oButton {
     // Every field the text of the book's (without its padding), field 1 current, the form
     // redrawn when it is shown.
     void fill(const bookrecord& rec);
+
+    // Called by run between events, and while it waits (a few times a second): the program
+    // follows the store's changes by other programs there.
+    std::function<void()> whileidle;
 
     // The note on the status row (its code page 437 text, cut to the room after the count);
     // an empty one clears it.

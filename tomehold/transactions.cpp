@@ -143,6 +143,7 @@ int txform::run() {
     while (getlastcmd() != korva::command::finished && getpushed() == 0) {
         handle_events();
         if (getcurrent() != isbn && text(isbn) != looked_) return isbnleft;
+        if (whileidle) whileidle();
     }
     return getlastcmd();
 }
@@ -273,6 +274,17 @@ void bookapp::transactions() {
     txform form;
     form.openwin();
     form.showday(txday(form.dayrows()));
+    // Another counter's sale shows in the day's list, and in the book looked up.
+    form.whileidle = [&] {
+        if (!storechanged()) return;
+        if (!form.lookedup().empty()) {
+            bookrecord book;
+            std::string title, facts;
+            txbook(form.lookedup(), &book, &title, &facts);
+            form.showbook(form.lookedup(), title, facts);
+        }
+        form.showday(txday(form.dayrows()));
+    };
     const int statusrow = getscreenlen();
     const colourpair bar = colours().bars;
     std::string said;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,10 @@ class txform : public oIO, public oButton {
     void showday(const std::vector<std::string>& lines);
     // The rows the day's list has.
     int dayrows();
+
+    // Called by run between events, and while it waits: the program follows the store's
+    // changes by other programs there.
+    std::function<void()> whileidle;
 
   private:
     void drawkind();

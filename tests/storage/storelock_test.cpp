@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "storage/changecount.h"
 #include "storage/datafile.h"
 #include "tests/storage/scratch.h"
 
@@ -54,22 +55,49 @@ bool lockedat(const char* path, off_t at) {
     return locked;
 }
 
-TEST_F(StoreLock, AWriterHoldsTheStoreForItsSessionAndASecondIsToldWho) {
-    storage::writerlock a, b;
+// Any number of sessions share the store, one change at a time; a program that asks for it
+// alone is refused while one is open and told who, and every session is refused while it
+// has it.
+TEST_F(StoreLock, SessionsShareTheStoreOneChangeAtATimeAndOneAloneIsToldWho) {
+    storage::writerlock a, b, c;
     EXPECT_EQ(b.take("nothing", 0), lockresult::missing);
     ASSERT_EQ(a.take("TH.DBF", 2), lockresult::ok);
-    EXPECT_EQ(b.take("TH.DBF", 0), lockresult::busy);
-    EXPECT_EQ(b.holder().program, 2);
-    EXPECT_EQ(b.holder().pid, long(getpid()));
-    EXPECT_FALSE(b.held());
+    ASSERT_EQ(b.take("TH.DBF", 0), lockresult::ok) << "a second session beside the first";
+    EXPECT_EQ(c.takealone("TH.DBF", 1), lockresult::busy);
+    EXPECT_TRUE(c.holder().program == 2 || c.holder().program == 0) << c.holder().program;
+    EXPECT_EQ(c.holder().pid, long(getpid()));
+    EXPECT_FALSE(c.held());
+    EXPECT_TRUE(a.others());
 
+    ASSERT_TRUE(a.beginchange(0));
+    EXPECT_FALSE(b.beginchange(50)) << "the other's change went on all the while";
+    EXPECT_FALSE(a.last()) << "b is still open";
+    a.endchange();
+    ASSERT_TRUE(b.beginchange(0));
+    b.endchange();
+
+    // A reader trusts the writers' files while they are open and their last change was
+    // whole (the counter at rest); not after a change was left half made, nor without one.
     storage::readerlock r;
-    EXPECT_EQ(r.take("TH.DBF", 0), lockresult::ok)
-        << "a writer between changes keeps no reader out";
+    EXPECT_EQ(r.take("TH.DBF", 0), lockresult::ok) << "writers between changes keep no reader out";
+    EXPECT_FALSE(r.writer()) << "no counter";
+    int err = 0;
+    ASSERT_TRUE(storage::writecount(storage::countpath("TH.DBF"), 8, 7, &err));
+    EXPECT_EQ(r.take("TH.DBF", 0), lockresult::ok);
+    EXPECT_FALSE(r.writer()) << "a change left half made";
+    ASSERT_TRUE(storage::writecount(storage::countpath("TH.DBF"), 8, 8, &err));
+    EXPECT_EQ(r.take("TH.DBF", 0), lockresult::ok);
+    EXPECT_TRUE(r.writer());
     r.release();
+    std::filesystem::remove("TH.CNT");
 
     a.release();
-    EXPECT_EQ(b.take("TH.DBF", 0), lockresult::ok);
+    ASSERT_TRUE(b.beginchange(0));
+    EXPECT_TRUE(b.last()) << "the last session knows it";
+    b.release();
+    EXPECT_EQ(c.takealone("TH.DBF", 1), lockresult::ok);
+    EXPECT_EQ(a.take("TH.DBF", 0), lockresult::busy) << "no session beside one alone";
+    EXPECT_EQ(a.holder().program, 1);
     EXPECT_EQ(readall("TH.DBF"), table) << "locking changes no byte";
     EXPECT_EQ(folder(), std::set<std::string>{"TH.DBF"}) << "and makes no file";
 }
@@ -100,20 +128,20 @@ TEST_F(StoreLock, ALockEndsWithItsProcessHoweverItEnds) {
     ::close(ready[0]);
 
     storage::writerlock w;
-    EXPECT_EQ(w.take("TH.DBF", 0), lockresult::busy);
+    EXPECT_EQ(w.takealone("TH.DBF", 0), lockresult::busy);
     EXPECT_EQ(w.holder().program, 5);
     EXPECT_EQ(w.holder().pid, long(child));
 
     kill(child, SIGKILL);
     int st = 0;
     ASSERT_EQ(waitpid(child, &st, 0), child);
-    EXPECT_EQ(w.take("TH.DBF", 0), lockresult::ok);
+    EXPECT_EQ(w.takealone("TH.DBF", 0), lockresult::ok);
     EXPECT_EQ(folder(), std::set<std::string>{"TH.DBF"});
     EXPECT_EQ(readall("TH.DBF"), table);
 }
 
 // A store without a table is held through the new table's file: a second writer is refused
-// while it is made, and after it is put in place.
+// while it is made; once it is in place, the second joins, its changes after the maker's.
 TEST_F(StoreLock, ANewTableIsMadeUnderItsOwnLockAndNeverPlacedOverAnother) {
     std::filesystem::remove("TH.DBF");
     storage::writerlock a, b;
@@ -127,7 +155,11 @@ TEST_F(StoreLock, ANewTableIsMadeUnderItsOwnLockAndNeverPlacedOverAnother) {
     ASSERT_TRUE(a.place("TH.DBF")) << a.error();
     EXPECT_FALSE(std::filesystem::exists("TH~.DBF"));
     EXPECT_EQ(readall("TH.DBF"), table);
-    EXPECT_EQ(b.take("TH.DBF", 0), lockresult::busy) << "the lock went with the file";
+    ASSERT_EQ(b.take("TH.DBF", 0), lockresult::ok) << "placed, the store takes sessions";
+    EXPECT_FALSE(b.beginchange(50)) << "the lock went with the file: its maker is in a change";
+    a.endchange();
+    EXPECT_TRUE(b.beginchange(0));
+    b.release();
     a.release();
     EXPECT_EQ(readall("TH.DBF"), table) << "a placed table stays when the lock is given up";
 

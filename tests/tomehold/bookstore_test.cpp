@@ -390,33 +390,36 @@ TEST_F(StoreAlone, ASettingsFileThatCannotBeWrittenIsLeftAsItWas) {
 
 // Another program that writes the store takes it with its own number: its texts begin with
 // its name, and a program refused meanwhile is told which program holds the store.
-TEST_F(StoreAlone, AStoreTakenByAnotherProgramNamesItInEitherDirection) {
+TEST_F(StoreAlone, AStoreTakenAloneByARepairNamesItToEveryWriter) {
     const std::string pid = std::to_string(getpid());
-    bookstore thbooks;
-    ASSERT_TRUE(thbooks.open(kThbooksProgram).ok);
-    bookstore tomehold;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+    }
+    storage::writerlock repairing;
+    ASSERT_EQ(repairing.takealone(kTableFile, kThcheckProgram), storage::lockresult::ok);
+    bookstore thbooks, tomehold;
     EXPECT_EQ(
         std::string(tomehold.open().text),
-        "tomehold: the books in this folder are open in another thbooks (process " + pid + ")\n");
-    thbooks.close();
-    ASSERT_TRUE(tomehold.open().ok);
+        "tomehold: the books in this folder are open in another thcheck (process " + pid + ")\n");
     EXPECT_EQ(
         std::string(thbooks.open(kThbooksProgram).text),
-        "thbooks: the books in this folder are open in another tomehold (process " + pid + ")\n");
+        "thbooks: the books in this folder are open in another thcheck (process " + pid + ")\n");
+    repairing.release();
+    ASSERT_TRUE(thbooks.open(kThbooksProgram).ok);
+    ASSERT_TRUE(tomehold.open().ok) << "writers share the store";
     tomehold.close();
+    thbooks.close();
     writefile("Th.001", "too short for an index");
     EXPECT_EQ(std::string(thbooks.open(kThbooksProgram).text),
               "Oops, and ISBN index error 128\nthbooks: Th.001 cannot be read as an index; "
               "`thcheck --repair` builds it again from TH.DBF\n");
 }
 
-// Two stores on one folder, on an empty one and on one of books: the second is refused with
-// the line that names the first, changes nothing and stores nothing, while the first goes on
-// taking books; once the first is closed, the second opens and finds them all.
-TEST_F(StoreAlone, ASecondStoreOnTheFolderIsRefusedWhileTheFirstIsOpen) {
-    const std::string held =
-        "tomehold: the books in this folder are open in another tomehold (process " +
-        std::to_string(getpid()) + ")\n";
+// Two stores on one folder, on an empty one and on one of books: both open, each add sees the
+// other's books (a duplicate of the other's is refused), each count follows the other's adds,
+// and the seal is written by the last to close, not before.
+TEST_F(StoreAlone, TwoStoresOnTheFolderSeeEachOthersBooksAndTheLastToCloseSealsIt) {
     for (int books : {0, 2}) {
         for (const auto& e : std::filesystem::directory_iterator("."))
             std::filesystem::remove_all(e.path());
@@ -429,21 +432,66 @@ TEST_F(StoreAlone, ASecondStoreOnTheFolderIsRefusedWhileTheFirstIsOpen) {
                 ASSERT_EQ(s.add(b).stored, 1);
             }
         }
-        bookstore first;
+        bookstore first, second;
         ASSERT_TRUE(first.open().ok);
-        const auto before = picture();
-        bookstore second;
-        bookstore::opening r = second.open();
-        EXPECT_FALSE(r.ok) << books;
-        EXPECT_EQ(r.text, held) << books;
-        EXPECT_EQ(picture(), before) << books << ": nothing created or changed";
-        bookrecord b = book("100", "Another title");
-        EXPECT_EQ(second.add(b).stored, 0) << books;
-        EXPECT_EQ(first.add(b).stored, 1) << books << ": the first goes on";
-        first.close();
         ASSERT_TRUE(second.open().ok) << books;
-        EXPECT_EQ(second.count(), books + 1);
+        bookrecord b = book("100", "Another title");
+        EXPECT_EQ(first.add(b).stored, 1) << books;
+        bookrecord again = book("100", "A third title");
+        const bookstore::adding d = second.add(again);
+        EXPECT_EQ(d.stored, 0) << books;
+        EXPECT_EQ(std::string(d.text).rfind("Duplicate ISBN found", 0), 0u) << d.text;
+        bookrecord title = book("101", "Another title");
+        EXPECT_EQ(std::string(second.add(title).text).rfind("Duplicate TITLE found", 0), 0u);
+        bookrecord c = book("102", "A fourth title");
+        EXPECT_EQ(second.add(c).stored, 1) << books;
+        EXPECT_TRUE(first.refresh()) << "the other's add is seen";
+        EXPECT_EQ(first.count(), books + 2);
+        EXPECT_EQ(second.count(), books + 2);
+        EXPECT_FALSE(first.refresh()) << "and nothing more";
+        first.close();
+        EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "the second is still open";
+        second.close();
+        EXPECT_TRUE(storage::storesealed(bookstoredesc())) << "sealed by the last to leave";
+        ASSERT_TRUE(first.open().ok) << books;
+        EXPECT_EQ(first.count(), books + 2);
     }
+}
+
+// Another program's deletion and title edit, followed: the title order by place (the find
+// window's rows) holds the books as they are now, whatever the view was loaded from.
+TEST_F(StoreAlone, TheTitlesByPlaceFollowAnotherProgramsDeletionAndEdit) {
+    bookstore mine, theirs;
+    ASSERT_TRUE(mine.open().ok);
+    for (const char* t : {"Alpha", "Bravo", "Charlie", "Delta"}) {
+        bookrecord b = book(("1" + std::string(t)).c_str(), t);
+        ASSERT_EQ(mine.add(b).stored, 1) << t;
+    }
+    ASSERT_TRUE(theirs.open().ok);
+    auto titles = [](bookstore& s) {
+        std::string out;
+        for (int32_t n = 0; n < s.titlecount(); ++n) {
+            bookrecord rec;
+            if (!s.read(s.titleat(n), rec)) return out + "?";
+            out += std::string(rec.bytes + 15, strnlen(rec.bytes + 15, 60));
+            out.erase(out.find_last_not_of(' ') + 1);
+            out += ";";
+        }
+        return out;
+    };
+    ASSERT_EQ(titles(mine), "Alpha;Bravo;Charlie;Delta;");
+    EXPECT_EQ(theirs.remove(1, store_fixture::isbnat(theirs, 1)).done, 1);
+    bookrecord renamed = book("1Delta", "Aardvark");
+    EXPECT_EQ(theirs.change(3, store_fixture::isbnat(theirs, 3), renamed).done, 1);
+    EXPECT_TRUE(mine.refresh());
+    EXPECT_EQ(titles(mine), "Aardvark;Alpha;Charlie;");
+    EXPECT_EQ(mine.count(), 3);
+    bookrecord again = book("1Echo", "Charlie");
+    EXPECT_EQ(mine.add(again).stored, 0) << "the title is still another book's";
+    bookrecord freed = book("1Echo", "Delta");
+    EXPECT_EQ(mine.add(freed).stored, 1) << "the old title is free again";
+    EXPECT_TRUE(theirs.refresh());
+    EXPECT_EQ(titles(theirs), "Aardvark;Alpha;Charlie;Delta;");
 }
 
 // A store that cannot be used is refused with one line, and the directory is as it was.

@@ -11,6 +11,7 @@
 
 #include "storage/keyindex.h"
 #include "storage/storelock.h"
+#include "storage/storeseal.h"
 #include "tests/demos/demo_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
@@ -285,32 +286,44 @@ TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
 // Two terminals on one folder: a second tomehold, and a tomehold while thcheck --repair
 // holds the books, ends at once with the line that names the holder, the terminal untouched
 // and nothing changed; the first goes on adding books.
-TEST_F(Tomehold, ASecondOneOnTheFolderEndsWithTheLineThatNamesTheHolder) {
+// Two at one folder, as at two counters: each adds beside the other, the idle one's status
+// row follows the other's add within a second, and the other's ISBN is a duplicate at
+// either; the last to leave seals the store. A repair holding the store alone refuses a
+// third.
+TEST_F(Tomehold, TwoOnTheFolderFollowEachOthersBooks) {
     e2e::pty_session first(TOMEHOLD_PATH);
     makebooks(first);
     openaddbooks(first, "0");
-    const auto before = store_fixture::picture();
-    const std::string out = (dir_ / "stdout.txt").string();
     {
-        e2e::pty_session second(TOMEHOLD_PATH, {}, demo_test::output_to(out));
-        e2e::exit_status st = second.wait_exit();
-        EXPECT_TRUE(st.exited);
-        EXPECT_EQ(st.code, 1);
-        EXPECT_EQ(demo_test::read_file(out),
-                  "tomehold: the books in this folder are open in another tomehold (process " +
-                      std::to_string(first.pid()) + ")\n");
-        EXPECT_EQ(second.output(), "") << "nothing reaches the terminal";
-        EXPECT_TRUE(demo_test::screen_blank(second));
+        e2e::pty_session second(TOMEHOLD_PATH);
+        openaddbooks(second, "0");
+        acceptbook(first, "0123456789012", "A Title", "1");
+        EXPECT_TRUE(second.wait_until([&] {
+            return second.row_text(25).substr(0, 21) == " Number of Books:  1 ";
+        })) << second.screen_text();
+        second.type("0123456789012");
+        second.key("Enter");
+        second.type("Another Title");
+        ASSERT_TRUE(second.wait_for_text("Another Title"));
+        second.key("Alt+A");
+        EXPECT_TRUE(second.wait_for_text("Duplicate ISBN found: # 1, 3")) << second.screen_text();
+        second.key("Enter");
+        EXPECT_TRUE(second.wait_until([&] { return !second.contains("Error Message"); }));
+        second.key("Alt+C");
+        acceptbook(second, "9780306406157", "Another Title", "2");
+        EXPECT_TRUE(first.wait_until([&] {
+            return first.row_text(25).substr(0, 21) == " Number of Books:  2 ";
+        })) << first.screen_text();
+        EXPECT_EQ(quitandexit(second).code, 0);
     }
-    std::filesystem::remove(out);
-    EXPECT_EQ(store_fixture::picture(), before) << "nothing created or changed";
-
-    acceptbook(first, "0123456789012", "A Title", "1");
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "the first is still open";
     EXPECT_EQ(quitandexit(first).code, 0);
+    EXPECT_TRUE(storage::storesealed(bookstoredesc())) << "sealed by the last to leave";
 
-    // thcheck --repair holds the store as a writer, named by its number.
+    // thcheck --repair holds the store alone, named by its number.
+    const std::string out = (dir_ / "stdout.txt").string();
     storage::writerlock repair;
-    ASSERT_EQ(repair.take("TH.DBF", 1), storage::lockresult::ok);
+    ASSERT_EQ(repair.takealone("TH.DBF", 1), storage::lockresult::ok);
     e2e::pty_session third(TOMEHOLD_PATH, {}, demo_test::output_to(out));
     EXPECT_EQ(third.wait_exit().code, 1);
     EXPECT_EQ(demo_test::read_file(out),

@@ -186,6 +186,56 @@ TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
     summary("kill states", log.size() + 1);
 }
 
+// Two writers on one store, each a session of its own, their adds taking turns (each under
+// the writer's lock, after following the other's): the writes of both, cut at every point
+// (inside a write too), restart to a store that holds every book either was told was stored.
+TEST_F(Replay, TwoInterleavedWritersCutAtAnyPointLoseNoBook) {
+    std::filesystem::create_directory("live");
+    std::filesystem::current_path("live");
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int n = 0; n < 40; ++n) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(0, n));
+            ASSERT_EQ(s.add(r).stored, 1);
+            before.insert(crash_test::nthbook(0, n));
+        }
+    }
+    for (const std::string& f : kFiles) initial[f] = storagetest::readall(f);
+    storage::setiohook(&rec);
+    {
+        bookstore a, b;
+        ASSERT_TRUE(a.open().ok);
+        ASSERT_TRUE(b.open().ok);
+        for (int n = 0; n < 10; ++n) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(1, n));
+            ASSERT_EQ((n % 3 == 1 ? b : a).add(r).stored, 1) << n;
+            rec.log.push_back({op::returned, "", 0, {}, n});
+        }
+    }
+    storage::setiohook(nullptr);
+    std::filesystem::current_path("..");
+    const std::vector<op>& log = rec.log;
+    std::mt19937 rng(35);
+    std::map<std::string, bytes> image = initial;
+    std::set<std::pair<std::string, std::string>> returned = before;
+    for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
+        std::map<std::string, bytes> cut = image;
+        if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
+            op part = log[i];
+            part.data.resize(rng() % part.data.size());
+            apply(cut[part.file], part, rng, false);
+        }
+        SCOPED_TRACE("cut at operation " + std::to_string(i) + " of " + std::to_string(log.size()));
+        restart(cut, returned, 2 + static_cast<int>(i));
+        if (i == log.size()) break;
+        if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
+        if (log[i].what == op::write || log[i].what == op::truncate)
+            apply(image[log[i].file], log[i], rng, false);
+    }
+    summary("interleaved writers' states", log.size() + 1);
+}
+
 TEST_F(Replay, APowerCutLosesNoBookWhoseAddReturnedBeforeTheLastSync) {
     record(60);
     const std::vector<op>& log = rec.log;

@@ -1,7 +1,8 @@
-// Several programs on one folder: one writer at a time (tomehold, thcheck --repair), the
-// others refused at start with the line that names the holder; a plain check reads the
-// store whole while books are being added, never a book half added; a holder that is killed
-// leaves nothing behind; of programs starting together on an empty folder one holds it.
+// Several programs on one folder: writers side by side, one change at a time, and a repair
+// (thcheck --repair) that needs the store alone refused with the line that names a holder;
+// a plain check reads the store whole while books are being added, never a book half added;
+// a holder that is killed leaves nothing behind; programs starting together on an empty
+// folder all open the one store.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -46,12 +47,12 @@ std::set<std::string> folder() {
     return names;
 }
 
-// The store's files: the table, its indexes and their key orders, the transactions table, and
-// the seal a clean close leaves.
-const std::set<std::string> kStoreFiles = {"TH.DBF", "TH.SEL", "THLOG.DBF", "Th.001",
-                                           "Th.002", "Th.O01", "Th.O02"};
+// The store's files: the table, its indexes and their key orders, the transactions table, the
+// change counter, and the seal a clean close leaves.
+const std::set<std::string> kStoreFiles = {"TH.CNT", "TH.DBF", "TH.SEL", "THLOG.DBF",
+                                           "Th.001", "Th.002", "Th.O01", "Th.O02"};
 // A store no program closed (each ended with _exit): no seal.
-const std::set<std::string> kUnclosedFiles = {"TH.DBF", "THLOG.DBF", "Th.001", "Th.002"};
+const std::set<std::string> kUnclosedFiles = {"TH.CNT", "TH.DBF", "THLOG.DBF", "Th.001", "Th.002"};
 
 // In the middle of an add: the table holds the new book, the ISBN index not yet. A check
 // of the files as they are finds them apart; thcheck, started there, waits until the add is
@@ -112,15 +113,22 @@ TEST_F(Sharing, ChecksWhileBooksAreAddedInARowFindTheStoreSound) {
     waitstatus(adder);
 }
 
-// A second writer is refused with the holder's line and changes nothing, even where the
-// store has damage to repair; a plain check reads the store meanwhile.
-TEST_F(Sharing, ASecondWriterIsRefusedWithTheHoldersLine) {
+// A second writer opens beside the first and adds its books; a repair is refused while either
+// is open, naming one, and changes nothing, even where the store has damage to repair; a
+// repair that holds the store alone refuses the writers.
+TEST_F(Sharing, ARepairIsRefusedWhileAWriterIsOpenAndWritersWhileARepairIs) {
     const std::string pid = std::to_string(getpid());
     {
         bookstore s;
         ASSERT_TRUE(s.open().ok);
         addbooks(s, 3, 0, 5);
         EXPECT_EQ(thcheck(), (result{0, ""}));
+        pid_t adder = spawn({BOOKADDER_PATH, "4"}, "adder.out");
+        while (store_fixture::readfile("adder.out").find('\n') == std::string::npos) sched_yield();
+        kill(adder, SIGKILL);
+        waitstatus(adder);
+        EXPECT_TRUE(s.refresh()) << "the other writer's books are seen";
+        EXPECT_GT(s.count(), 5);
         std::string b = store_fixture::readfile("Th.002");
         b[1] = 'A';
         store_fixture::writefile("Th.002", b);
@@ -131,20 +139,12 @@ TEST_F(Sharing, ASecondWriterIsRefusedWithTheHoldersLine) {
                   "thcheck: the books in this folder are open in another tomehold (process " + pid +
                       ")\n");
         EXPECT_EQ(store_fixture::picture(), before) << "the damage is left to the holder";
-        int status = 0;
-        std::string adder =
-            test_support::command_output(std::string(BOOKADDER_PATH) + " 4 2>&1", &status);
-        EXPECT_EQ(status, 1);
-        EXPECT_EQ(adder,
-                  "tomehold: the books in this folder are open in another tomehold "
-                  "(process " +
-                      pid + ")\n");
         b[1] = ' ';
         store_fixture::writefile("Th.002", b);
     }
     // thcheck --repair holding the store: tomehold is told so.
     storage::writerlock repairing;
-    ASSERT_EQ(repairing.take(kTableFile, kThcheckProgram), storage::lockresult::ok);
+    ASSERT_EQ(repairing.takealone(kTableFile, kThcheckProgram), storage::lockresult::ok);
     bookstore s;
     bookstore::opening o = s.open();
     EXPECT_FALSE(o.ok);
@@ -174,9 +174,9 @@ TEST_F(Sharing, AKilledHolderLeavesNothingBehind) {
     EXPECT_EQ(thcheck(), (result{0, ""}));
 }
 
-// Programs that start at the same instant on an empty folder: one holds the store, the others
-// are refused with the holder's line, and the store is one store, sound.
-TEST_F(Sharing, OfProgramsStartingTogetherOnAnEmptyFolderOneHoldsIt) {
+// Programs that start at the same instant on an empty folder: one makes the store, the others
+// open it once it is there, and the store is one store, sound.
+TEST_F(Sharing, ProgramsStartingTogetherOnAnEmptyFolderAllOpenOneStore) {
     constexpr int kPrograms = 6;
     for (int round = 0; round < 20; ++round) {
         for (const std::string& f : folder()) std::filesystem::remove_all(f);
@@ -217,14 +217,7 @@ TEST_F(Sharing, OfProgramsStartingTogetherOnAnEmptyFolderOneHoldsIt) {
         ::close(done[1]);
         int held = 0;
         for (pid_t k : kids) held += waitstatus(k) == 0 ? 1 : 0;
-        EXPECT_EQ(held, 1) << "round " << round << ":\n" << lines;
-        const std::string refused = "tomehold: the books in this folder are open in another ";
-        size_t refusals = 0;
-        for (size_t at = lines.find(refused); at != std::string::npos;
-             at = lines.find(refused, at + 1)) {
-            ++refusals;
-        }
-        EXPECT_EQ(refusals, size_t(kPrograms - 1)) << "round " << round << ":\n" << lines;
+        EXPECT_EQ(held, kPrograms) << "round " << round << ":\n" << lines;
         EXPECT_EQ(folder(), kUnclosedFiles) << "round " << round;
         EXPECT_TRUE(storage::checkall(bookstoredesc()).empty()) << "round " << round;
         if (HasFailure()) break;

@@ -120,17 +120,25 @@ TEST_F(TempFiles, StoreFilesThatAreLinksAreWrittenWhereTheyLead) {
         bookrecord r = crash_test::recordof(crash_test::nthbook(6, 0));
         EXPECT_EQ(s.add(r).stored, 1);
 
+        // The same books through the other folder: a writer there sees this one's books
+        // and this one its.
         std::filesystem::current_path(outside_);
         bookstore there;
-        EXPECT_FALSE(there.open().ok) << "the same books through the other folder";
+        ASSERT_TRUE(there.open().ok);
+        bookrecord same = crash_test::recordof(crash_test::nthbook(6, 0));
+        EXPECT_EQ(there.add(same).stored, 0) << "a duplicate through the other folder";
+        bookrecord next = crash_test::recordof(crash_test::nthbook(6, 1));
+        EXPECT_EQ(there.add(next).stored, 1);
         std::filesystem::current_path(dir_ / "shop");
+        EXPECT_TRUE(s.refresh());
+        EXPECT_EQ(s.count(), 5);
     }
     for (const char* f : {"TH.DBF", "Th.001", "Th.002"}) EXPECT_TRUE(islink(f)) << f;
     std::filesystem::current_path(outside_);
     EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
     bookstore s;
     ASSERT_TRUE(s.open().ok);
-    EXPECT_EQ(s.count(), 4);
+    EXPECT_EQ(s.count(), 5);
 }
 
 }  // namespace

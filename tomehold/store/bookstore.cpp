@@ -81,29 +81,47 @@ bookstore::~bookstore() {
 }
 
 // A store opened whole and left sound is sealed as one once every file is closed (and sealed
-// by its own close), before the lock goes: the next open trusts it only while every file is
-// still the one this close left.
+// by its own close), before the lock goes, by the last program to leave it: the next open
+// trusts it only while every file is still the one this close left. A program that leaves
+// others behind closes its files unsealed (they go on writing them).
 void bookstore::close() {
-    // The units made durable in their files first; the journal that stays when that fails
-    // is finished by the next open, and the store is then not sealed.
     std::string why;
     bool durable = true;
-    if (units.units() > 0 || units.damaged()) {
+    bool last = !lock.held();
+    bool inside = false;
+    if (lock.held()) {
         holdsignals held;
-        const bool inchange = lock.beginchange(kLockWaitMs);
-        durable = checkpoint(&why);
-        if (inchange) lock.endchange();
+        // In a change: the view up to date, so the orders and seals are of the files as they
+        // are, and the question of who is last asked of one program at a time.
+        inside = isopen() && enterchange(&why);
+        if (inside) {
+            // The units made durable in their files first; the journal that stays when that
+            // fails is finished by the next open, and the store is then not sealed.
+            durable = checkpoint(&why);
+            last = lock.last();
+            if (!last) {
+                for (auto& index : indexes) index->closeunsealed();
+                booktable->closeunsealed();
+                logtable->closeunsealed();
+            }
+        } else {
+            durable = false;
+        }
     }
     units.close();
-    const bool seal = opened_ && !duplicates_ && isopen() && broken == nullptr && durable;
+    const bool seal = last && opened_ && !duplicates_ && isopen() && broken == nullptr && durable;
     if (seal) keeporders();
     closefiles();
     if (seal) {
         int err = 0;
         storage::sealstore(bookstoredesc(settings_), &err);
     }
+    if (inside) counter_.write(++seen_, seen_);
+    counter_.close();
     opened_ = false;
     duplicates_ = false;
+    depth_ = 0;
+    kept_ = false;
     lock.release();
 }
 
@@ -114,7 +132,6 @@ void bookstore::close() {
 // of every book by place (Edit Books) needs no pass over the index to find what it lacks. A
 // failed write leaves the order as it was, which the next open does not take.
 void bookstore::keeporders() {
-    constexpr int32_t kUnordered = 4096;
     for (int i = 0; i < kBookIndexes; ++i) {
         keyindex& index = *indexes[i];
         if (index.unordered() <= kUnordered && index.unordered() < index.slotcount() &&
@@ -125,10 +142,38 @@ void bookstore::keeporders() {
     }
 }
 
+// In a change, an index whose view holds more than kUnordered entries its order file does
+// not cover has its order written again and is opened through it: every program's open and
+// every find beside the writers stay constant-time while they write. A failed write leaves
+// no order, which the next open does not miss.
+void bookstore::renewordersif() {
+    for (int i = 0; i < kBookIndexes; ++i) {
+        const bookindex& x = bookindexes[i];
+        if (!indexes[i] || indexes[i]->unordered() <= kUnordered) continue;
+        int err = 0;
+        if (!indexes[i]->writeorder(x.order, &err)) {
+            std::remove(x.order);
+            continue;
+        }
+        indexes[i]->closeunsealed();
+        indexes[i] = std::make_unique<keyindex>(x.file, x.keylen, false, x.order);
+        if (indexes[i]->getstatus() != keyindex::kStatusOk || !indexes[i]->viewed())
+            broken = x.file;
+    }
+}
+
 // The indexes last first, then the table. The lock stays: the files are closed, sealed,
 // before another program may open them. The table's seal covers its deleted records, the
 // records its live books' index does not count (storage/tablefile.h T4).
 void bookstore::closefiles() {
+    // While other programs write the files, none is sealed here (the last to leave seals).
+    if (lock.held() && !lock.alone() && lock.others()) {
+        for (auto& index : indexes) {
+            if (index) index->closeunsealed();
+        }
+        if (booktable) booktable->closeunsealed();
+        if (logtable) logtable->closeunsealed();
+    }
     if (grouped) {
         std::string why;
         commit(&why);
@@ -186,6 +231,14 @@ bookstore::adding bookstore::add(bookrecord& rec) {
     // are both stored is told by its ISBN.
     storedisbnform(rec);
     for (const bookindex& x : bookindexes) completefield(rec, x.field);
+    // The duplicate checks and the writes in one change: under the writer's lock, with
+    // every change of another program before it in view. (A group's adds are each a change
+    // of their own, synced together by commit.)
+    inchange during(*this);
+    if (!during.ok) {
+        std::snprintf(r.text, sizeof r.text, "Book not stored: %s", during.why.c_str());
+        return r;
+    }
     for (int i = 0; i < kBookIndexes; ++i) {
         if (duplicate(i, rec, -1, r.text, sizeof r.text)) return r;
     }
@@ -229,12 +282,11 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
         *why = "the store is not open";
         return false;
     }
-    holdsignals held;
-    if (!lock.beginchange(kLockWaitMs)) {
-        *why = "another program is reading the books; try again";
+    inchange during(*this);
+    if (!during.ok) {
+        *why = during.why;
         return false;
     }
-    inchange during{lock};
     if (!writestoresettings(s, why)) return false;
     // Titles books came to share while editions was on are a finding once it is off: the
     // store is left unsealed, so that the next start checks it whole and says them.
@@ -294,13 +346,11 @@ bool bookstore::write(bookrecord& rec, adding& r) {
                       "Book not stored: %s is damaged; start tomehold again to repair it", broken);
         return false;
     }
-    holdsignals held;
-    if (!lock.beginchange(kLockWaitMs)) {
-        std::snprintf(r.text, sizeof r.text,
-                      "Book not stored: another program is reading the books; try again");
+    inchange during(*this);
+    if (!during.ok) {
+        std::snprintf(r.text, sizeof r.text, "Book not stored: %s", during.why.c_str());
         return false;
     }
-    inchange during{lock};
     lastcount = count();
     int32_t recno = booktable->appendrec(rec.bytes);
     if (recno < 0 && booktable->getstatus() == dbtable::kStatusShort) {

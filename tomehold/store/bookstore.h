@@ -8,9 +8,18 @@
 // The store needs no screen: what it has to tell comes back as text in its results, and
 // the program decides how to show it.
 //
-// One program at a time: the store is locked for the whole session (storage/storelock.h)
-// before any of its files is read, and a second program is refused at open. Each add, and
-// start-up's check and repair, is one change: a reader of the store waits until it is over.
+// Several programs at once: each holds a session on the store (storage/storelock.h) from
+// before any of its files is read, beside any number of others (tomehold at each counter,
+// thbooks), and each change (an add, an edit, a deletion, a transaction, a group of an
+// import; start-up's check and repair) takes the writer's lock for itself alone. Under it,
+// before anything is looked up, the program's view of the files is brought up to date with
+// what the others wrote since its last look (storage/changecount.h tells whether anything
+// did; the table's header, each index's header and the entries added since are read,
+// nothing more), so that every check of the change (a duplicate ISBN or title among them)
+// sees every change made before it. A change another program left half made (it was
+// killed) is finished or taken back first, as a start does. A reader waits for the change
+// under way. The last program to leave seals the store; a repair that rewrites the files
+// (thcheck --repair) needs the store alone.
 //
 // A book the store reported stored is never lost. Start-up checks what a crash or a failed
 // write can have left (storage/storecheck.h) and repairs it, one line said for each file
@@ -55,8 +64,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "storage/changecount.h"
 #include "storage/changefile.h"
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
@@ -199,6 +210,14 @@ class bookstore {
     // The number of books: the ISBN index's key count; 0 while the store is not open. While
     // an index is damaged (see broken) the count it had before.
     int32_t count() const;
+    // For a program waiting on its user (looked at about once a second): whether other
+    // programs changed the store since this one last looked, and then its view brought up to
+    // date (a change a killed program left finished, as a change does). One read of the
+    // change counter when nothing changed; no wait beyond a moment for a change under way.
+    bool refresh();
+    // What the store repaired since the last call while it brought its view up to date (a
+    // change a killed program left), one line a file.
+    std::vector<std::string> takerepaired();
 
     // The store's settings as open read them (the defaults when TH.INI is missing or was
     // damaged for a session opened with newsettings).
@@ -282,7 +301,16 @@ class bookstore {
     int32_t titleplaceof(int32_t recno);
 
   private:
+    friend struct inchange;
     const char* self() const { return programname(program_); }
+    bool enterchange(std::string* why);
+    void leavechange();
+    bool catchup(std::string* why);
+    bool followfiles();
+    bool reopen(bool kept, std::string* why);
+    void startcount(const storage::changecount& found);
+    void notefiles();
+    static uint64_t newcount();
     struct found {
         storefile table;
         storefile index[kBookIndexes];  // as bookindexes
@@ -294,6 +322,10 @@ class bookstore {
     bool openfiles(const found& files, opening& r);
     void closefiles();
     void keeporders();
+    void renewordersif();
+    // The entries an index's view may hold beyond its order file before the order is
+    // written again.
+    static constexpr int32_t kUnordered = 4096;
     bool opentable(const storefile& file, opening& r);
     bool openindex(int i, opening& r);
     bool createtable(opening& r);
@@ -339,6 +371,17 @@ class bookstore {
     // found books that share a key, which every start then says again until one is changed.
     bool opened_ = false;
     bool duplicates_ = false;
+    // The change counter as this program's last change or look left it, the changes under
+    // way in it (nested calls hold the one lock), and the files its view is of (device and
+    // inode: a file built again by another program's repair is opened anew).
+    storage::changecounter counter_;
+    uint64_t seen_ = 0;
+    int depth_ = 0;
+    std::pair<uint64_t, uint64_t> tableid_, logid_, indexid_[kBookIndexes];
+    // Other programs keep the files in step (their sessions are open, the counter is
+    // known): an index's key order is trusted, and a check looks at what a crash can touch.
+    bool kept_ = false;
+    std::vector<std::string> repaired_;
 };
 
 // The signals that end the program (TERM, HUP, INT), held while an add or a change is under
@@ -354,10 +397,20 @@ class holdsignals {
     sigset_t before_;
 };
 
-// One change of the store, ended by whatever path it returns.
+// One change of the store: the writer's lock taken and the view brought up to date (ok; why
+// says what kept it from being), and the lock given back by whatever path the change returns.
+// The signals that end the program are held meanwhile. Nested, the outermost holds the lock.
 struct inchange {
-    storage::writerlock& lock;
-    ~inchange() { lock.endchange(); }
+    holdsignals held;
+    bookstore& store;
+    std::string why;
+    bool ok;
+    explicit inchange(bookstore& s) : store(s), ok(s.enterchange(&why)) {}
+    ~inchange() {
+        if (ok) store.leavechange();
+    }
+    inchange(const inchange&) = delete;
+    inchange& operator=(const inchange&) = delete;
 };
 
 // The store's files as the check and repair see them: the table, then bookindexes, the

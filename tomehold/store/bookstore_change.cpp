@@ -46,6 +46,17 @@ bool bookstore::changeable(int32_t recno, const std::string& isbn, bookrecord& n
     storage::fieldkey(field(named), kIsbnKeyLen, kIsbnKeyLen, asked);
     if (isbn.size() <= size_t(kIsbnKeyLen) && std::memcmp(held, asked, kIsbnKeyLen) == 0)
         return true;
+    // Another program changed or deleted the book since it was looked up: the index no
+    // longer names this record by that ISBN either, and the files agree.
+    bool indexed = false;
+    for (const indexentry& e : isbnentries(isbn)) indexed = indexed || e.node.recno == recno;
+    if (!indexed && !isbnentries(std::string_view(reinterpret_cast<const char*>(
+                                                      now.bytes + bookfields[kIsbnField].offset),
+                                                  kIsbnKeyLen))
+                         .empty()) {
+        notchanged(r, "another program changed the book meanwhile; look it up again");
+        return false;
+    }
     // The record is not the book the indexes named: the files disagree. Nothing is changed,
     // and the store is checked in full at once.
     r.misnamed = true;
@@ -65,9 +76,16 @@ bool bookstore::changeable(int32_t recno, const std::string& isbn, bookrecord& n
 // start-up does it; each repair said in said. False when the store is not sound after it
 // (then it takes no more changes).
 bool bookstore::checkinfull(std::vector<std::string>* said) {
-    holdsignals held;
-    if (!lock.beginchange(kLockWaitMs)) return false;
-    inchange during{lock};
+    inchange during(*this);
+    if (!during.ok) return false;
+    // A repair that may rewrite the files needs the store alone.
+    if (lock.others()) {
+        said->push_back(std::string(self()) +
+                        ": the books were not repaired: other programs have them open; "
+                        "`thcheck --repair` repairs them once they are closed");
+        broken = kTableFile;
+        return false;
+    }
     // The files reopened by the check hold the units made so far, durably.
     std::string why;
     if (!checkpoint(&why)) {
@@ -87,6 +105,11 @@ bool bookstore::checkinfull(std::vector<std::string>* said) {
 bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, bookrecord& rec) {
     changed r;
     bookrecord now;
+    inchange during(*this);
+    if (!during.ok) {
+        notchanged(r, during.why);
+        return r;
+    }
     if (!changeable(recno, isbn, now, r)) return r;
     // An ISBN the change leaves as it is stays as it is stored, in whatever form (rewritten to
     // its digits only on request); a new one goes by the ISBN rule.
@@ -120,6 +143,11 @@ bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, boo
 bookstore::changed bookstore::remove(int32_t recno, const std::string& isbn) {
     changed r;
     bookrecord now;
+    inchange during(*this);
+    if (!during.ok) {
+        notchanged(r, during.why);
+        return r;
+    }
     if (!changeable(recno, isbn, now, r)) return r;
     return rewrite(
         {recno, tablerecord(storage::dbf::kLive, now), tablerecord(storage::dbf::kDeleted, now)});
@@ -130,12 +158,11 @@ bookstore::changed bookstore::remove(int32_t recno, const std::string& isbn) {
 // an index could not take is built again from the table, or left to the next start-up.
 bookstore::changed bookstore::rewrite(const storage::recordchange& c) {
     changed r;
-    holdsignals held;
-    if (!lock.beginchange(kLockWaitMs)) {
-        notchanged(r, "another program is reading the books; try again");
+    inchange during(*this);
+    if (!during.ok) {
+        notchanged(r, during.why);
         return r;
     }
-    inchange during{lock};
     lastcount = count();
     int err = 0;
     // One journal at a time: the units before this change made durable and theirs removed.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "storage/indexbuild.h"
 #include "storage/storeseal.h"
@@ -97,7 +98,13 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     createdlog = false;  // what a refused open removes is what this open made
     opening r;
     if (!lockstore(r)) return r;
+    // Other programs' sessions open on the store, with a counter that is known, keep its
+    // files in step: the start checks what a crash can touch, however the seals stand.
+    counter_.open(storage::countpath(kTableFile));
+    const storage::changecount counted = counter_.read();
+    kept_ = lock.others() && counted.known;
     if (!loadsettings(newsettings, r)) {
+        lock.endchange();
         close();
         return r;
     }
@@ -105,6 +112,8 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     files.table = lookat(kTableFile);
     for (int i = 0; i < kBookIndexes; ++i) files.index[i] = lookat(bookindexes[i].file);
     r.ok = openfiles(files, r);
+    // Whatever the start did is a change the others follow.
+    if (r.ok || !r.repaired.empty()) startcount(counted);
     lock.endchange();
     if (!r.ok) close();
     opened_ = r.ok;
@@ -141,15 +150,22 @@ bool bookstore::loadsettings(bool newsettings, opening& r) {
 bool bookstore::lockstore(opening& r) {
     using storage::lockresult;
     lockresult l = lockresult::busy;
-    for (int tries = 0; tries < 3; ++tries) {
+    for (int tries = 0; tries < 50; ++tries) {
         l = lock.take(kTableFile, program_);
         if (l != lockresult::missing) break;
         l = lock.takenew(kNewTableFile, program_);
         struct stat st;
-        if (l != lockresult::ok || stat(kTableFile, &st) != 0) break;
-        // Another program made the table meanwhile: its lock is the one to ask for.
-        lock.release();
+        if (l == lockresult::ok && stat(kTableFile, &st) != 0) break;
+        if (l == lockresult::ok) {
+            // Another program made the table meanwhile: its lock is the one to ask for.
+            lock.release();
+        } else if (l != lockresult::busy) {
+            break;
+        }
+        // Another program is making the table: this one joins once it is in place.
         l = lockresult::busy;
+        const timespec pause = {0, 20'000'000};
+        nanosleep(&pause, nullptr);
     }
     if (l == lockresult::busy) {
         std::snprintf(r.text, sizeof r.text, "%s\n", heldtext(self(), lock.holder()).c_str());
@@ -159,7 +175,8 @@ bool bookstore::lockstore(opening& r) {
         sysfailure(r, self(), kTableFile, storage::errortext(lock.error()));
         return false;
     }
-    if (lock.beginchange(kLockWaitMs)) return true;
+    // The maker of a new table is in its change already.
+    if (lock.inchange() || lock.beginchange(kLockWaitMs)) return true;
     std::snprintf(r.text, sizeof r.text,
                   "%s: the books in this folder are being read by another program; try again\n",
                   self());
@@ -244,7 +261,8 @@ bool bookstore::createtable(opening& r) {
 // most.
 bool bookstore::checkandrepair(opening& r, bool full) {
     constexpr int kRounds = 3;
-    const storage::storedesc desc = bookstoredesc(settings_);
+    storage::storedesc desc = bookstoredesc(settings_);
+    desc.kept = kept_ && !full;
     // Books that share a key are said, and kept: which one goes is the user's choice.
     std::vector<storage::finding> shared;
     auto check = [&](bool all) {
@@ -376,9 +394,10 @@ bool bookstore::openindex(int i, opening& r) {
     std::unique_ptr<keyindex>& index = indexes[i];
     // Where the store's seal holds, each index is the one its last writer left, and so is
     // its key order: the open reads that, not the whole index.
+    // So it is where other programs' sessions keep the store in step.
     index = std::make_unique<keyindex>(
         name, bookindexes[i].keylen, false,
-        storage::storesealed(bookstoredesc()) ? bookindexes[i].order : nullptr);
+        kept_ || storage::storesealed(bookstoredesc()) ? bookindexes[i].order : nullptr);
     switch (index->getstatus()) {
         case keyindex::kStatusOk:
             return true;

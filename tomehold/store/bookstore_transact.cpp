@@ -49,6 +49,12 @@ bookstore::transacted bookstore::transact(int32_t recno, const std::string& isbn
                                           const transaction& t) {
     transacted r;
     bookrecord now;
+    // The book's counts as they are now, whatever another counter sold meanwhile.
+    inchange during(*this);
+    if (!during.ok) {
+        std::snprintf(r.text, sizeof r.text, "Book not changed: %s", during.why.c_str());
+        return r;
+    }
     if (!changeable(recno, isbn, now, r)) return r;
     const kindrule& rule = ruleof(t.kind);
     if (t.copies % 10 != 0 || t.copies < rule.mincopies * 10 || t.copies > kMaxCopies * 10) {
@@ -140,12 +146,11 @@ bookstore::changed bookstore::changecounts(int32_t recno, const bookrecord& now,
 // and when that cannot be done either, the journal keeps the unit and the next open finishes
 // it (pending).
 void bookstore::writeunit(const storage::changeunit& u, changed& r) {
-    holdsignals held;
-    if (!lock.beginchange(kLockWaitMs)) {
-        notchanged(r, "another program is reading the books; try again");
+    inchange during(*this);
+    if (!during.ok) {
+        notchanged(r, during.why);
         return;
     }
-    inchange during{lock};
     lastcount = count();
     std::string why;
     if (units.units() >= storage::kMaxUnits) checkpoint(&why);

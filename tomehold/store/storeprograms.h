@@ -25,3 +25,6 @@ std::string heldtext(const char* self, const storage::lockholder& other);
 // under way: far longer than an add or a read takes, so only a program stopped in the middle
 // of one is waited for in vain.
 inline constexpr int kLockWaitMs = 10000;
+// How long a program waiting on its user waits for another's change before it looks again
+// later (bookstore::refresh).
+inline constexpr int kRefreshWaitMs = 20;

@@ -168,7 +168,7 @@ bool unholdable(int err) {
 // The check, then the repair of what it found: a writer, holding the store throughout.
 int checkandrepair() {
     storage::writerlock lock;
-    switch (lock.take(store().table.c_str(), kThcheckProgram)) {
+    switch (lock.takealone(store().table.c_str(), kThcheckProgram)) {
         case storage::lockresult::busy:
             std::fprintf(stderr, "%s\n", heldtext("thcheck", lock.holder()).c_str());
             return kUnusable;

@@ -32,6 +32,9 @@ bool writersession::openandsay(bool newsettings) {
 }
 
 int32_t writersession::findbook(const std::string& isbn, bookrecord& rec, std::string* named) {
+    // The look-up of the store as the other programs left it; the change that follows checks
+    // the book again under the writer's lock.
+    store_.refresh();
     for (const indexentry& e : store_.isbnentries(isbn)) {
         if (!read(e.node.recno, rec)) continue;
         if (named != nullptr) {
@@ -50,6 +53,7 @@ bookstore::changed writersession::said(bookstore::changed c) {
 }
 
 bool writersession::bookat(int32_t recno, bookrecord& rec, std::string* isbn) {
+    store_.refresh();
     if (!read(recno, rec)) return false;
     std::string held(reinterpret_cast<const char*>(rec.bytes + bookfields[kIsbnField].offset),
                      size_t(kIsbnKeyLen));

@@ -1,8 +1,8 @@
-// writersession: thbooks as the store's one writer. It holds the store for thbooks as
-// tomehold holds it for itself (storage/storelock.h): while another program (a tomehold, a
-// thcheck --repair) holds it, the session is refused with the line that names that program,
-// and while the session lasts, they are refused. The store is opened as tomehold's start
-// opens it: made when the folder has none, checked, and what a crash left repaired (each
+// writersession: thbooks as a writer of the store. It holds a session on the store for thbooks
+// as tomehold holds one for itself (storage/storelock.h), beside any other tomehold or thbooks:
+// while a thcheck --repair has the store alone, the session is refused with the line that
+// names it, and while the session lasts, a repair is refused. The store is opened as tomehold's
+// start opens it: made when the folder has none, checked, and what a crash left repaired (each
 // repair said).
 //
 // Every change thbooks makes goes through here, each one a change of the store that readers

@@ -1,8 +1,8 @@
-// thbooks beside the programs that write the store: import, edit and delete are refused while
-// a tomehold (here the book adder, which stores books as tomehold does) holds the folder, and
-// tomehold while an import does, each with the line naming the other; the readers run beside a
-// writer adding books as fast as it can and see every book whose add has returned, each whole; a
-// reader started in the middle of an add waits for it and sees the store whole.
+// thbooks beside the programs that write the store: import, edit and delete run while a
+// tomehold (here the book adder, which stores books as tomehold does) adds books, and tomehold
+// while an import runs; a repair is refused meanwhile with the line naming one; the readers run
+// beside a writer adding books as fast as it can and see every book whose add has returned, each
+// whole; a reader started in the middle of an add waits for it and sees the store whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -65,7 +65,7 @@ int wholebooks(const std::string& csv, int run) {
     return n;
 }
 
-TEST_F(Beside, WritersAreRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt) {
+TEST_F(Beside, WritersAndReadersRunBesideTomehold) {
     {
         bookstore s;
         ASSERT_TRUE(s.open().ok);
@@ -73,14 +73,6 @@ TEST_F(Beside, WritersAreRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt)
     pid_t adder = startadder(7);
     writefile("books.csv", "ISBN,TITLE\n1,One\n");
     const std::string isbn = crash_test::nthbook(7, 0).first;
-    for (const std::string& writer :
-         {std::string("import books.csv"), "edit " + isbn + " price=1.00", "delete " + isbn}) {
-        EXPECT_EQ(thbooks(writer),
-                  (ran{2, "",
-                       "thbooks: the books in this folder are open in another tomehold (process " +
-                           std::to_string(adder) + ")\n"}))
-            << writer;
-    }
     for (int i = 0; i < 10; ++i) {
         // Every book whose add returned before the reader began is there, each whole.
         const int before = lines(readfile("adder.out"));
@@ -92,8 +84,14 @@ TEST_F(Beside, WritersAreRefusedWhileTomeholdHoldsTheStoreAndReadersRunBesideIt)
         EXPECT_GE(wholebooks(bytitle.out, 7), before) << i;
         EXPECT_EQ(thbooks("--csv find Book 0 of run 7").status, 0);
         EXPECT_EQ(thbooks("report inventory").status, 0);
-        EXPECT_EQ(thbooks("show " + crash_test::nthbook(7, 0).first).status, 0);
+        EXPECT_EQ(thbooks("show " + crash_test::nthbook(7, 1).first).status, 0);
     }
+    for (const std::string& writer :
+         {std::string("import books.csv"), "edit " + isbn + " price=1.00", "delete " + isbn}) {
+        const ran r = thbooks(writer);
+        EXPECT_EQ(r.status, 0) << writer << ": " << r;
+    }
+    EXPECT_EQ(thbooks("show " + isbn).status, 1) << "the deletion beside the adder holds";
     kill(adder, SIGKILL);
     waitstatus(adder);
 }
@@ -175,7 +173,7 @@ TEST_F(Beside, AReaderDuringAnEditOrADeletionWaitsForItAndSeesTheBookAsAfter) {
 
 // While an import holds the store (here waiting for rows from a pipe), tomehold and a repair
 // are refused with the line that names thbooks; a check reads the store meanwhile.
-TEST_F(Beside, TomeholdIsRefusedWhileAnImportHoldsTheStore) {
+TEST_F(Beside, TomeholdAddsWhileAnImportRunsAndARepairIsRefused) {
     ASSERT_EQ(mkfifo("rows", 0600), 0);
     pid_t import = spawn({THBOOKS_PATH, "import", "rows"}, "import.out");
     int fifo = ::open("rows", O_WRONLY);
@@ -183,22 +181,23 @@ TEST_F(Beside, TomeholdIsRefusedWhileAnImportHoldsTheStore) {
     const std::string head = "ISBN,TITLE\n1,One\n";
     ASSERT_EQ(write(fifo, head.data(), head.size()), ssize_t(head.size()));
     while (thbooks("--csv list").out.find("1,One") == std::string::npos) sched_yield();
-    const std::string held = "the books in this folder are open in another thbooks (process " +
-                             std::to_string(import) + ")\n";
+    pid_t adder = startadder(9);
+    kill(adder, SIGKILL);
+    waitstatus(adder);
+    EXPECT_EQ(thbooks("show " + crash_test::nthbook(9, 0).first).status, 0)
+        << "the adder's book beside the import";
     int status = 0;
-    EXPECT_EQ(test_support::command_output(std::string(BOOKADDER_PATH) + " 9 2>&1", &status),
-              "tomehold: " + held);
-    EXPECT_EQ(status, 1);
     EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " --repair 2>&1", &status),
-              "thcheck: " + held);
+              "thcheck: the books in this folder are open in another thbooks (process " +
+                  std::to_string(import) + ")\n");
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1", &status), "");
-    EXPECT_EQ(status, 0);
     const std::string rest = "2,Two\n";
     ASSERT_EQ(write(fifo, rest.data(), rest.size()), ssize_t(rest.size()));
     ::close(fifo);
     EXPECT_EQ(waitstatus(import), 0);
     EXPECT_EQ(readfile("import.out"), "rows: 2 books stored\n");
+    EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1", &status), "");
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace
