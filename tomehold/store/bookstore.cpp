@@ -116,7 +116,10 @@ void bookstore::close() {
         int err = 0;
         storage::sealstore(bookstoredesc(settings_), &err);
     }
-    if (inside) counter_.write(++seen_, seen_);
+    if (inside) {
+        ++seen_;
+        counter_.write(seen_, seen_);
+    }
     counter_.close();
     opened_ = false;
     duplicates_ = false;
