@@ -41,6 +41,10 @@ void setiohook(iohook* hook) {
     g_hook = hook;
 }
 
+iohook* activehook() {
+    return g_hook;
+}
+
 const char* errortext(int err) {
     return err == kNotRegularFile ? "not a regular file" : std::strerror(err);
 }
@@ -53,6 +57,7 @@ void syncfolder(const char* path) {
     std::string dir(path);
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
+    if (g_hook != nullptr) g_hook->onsyncfolder(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);

@@ -50,10 +50,16 @@ class iohook {
         (void)path;
         return true;
     }
+    // Before the folder of path is synced (syncfolder): the names made or removed there are
+    // then on the disk.
+    virtual void onsyncfolder(const std::string& path) { (void)path; }
 };
 
-// The hook for every datafile of the process, or none (nullptr).
+// The hook for every datafile of the process, or none (nullptr). The files the storage layer
+// writes without a datafile (what a repair keeps aside, storage/aside.h) report to it too.
 void setiohook(iohook* hook);
+// The hook set, or null.
+iohook* activehook();
 
 // The error (datafile::error) of a name that is not a plain file: a FIFO, a device, a socket.
 // A folder is EISDIR.

@@ -352,6 +352,19 @@ void checklastrecords(const storedesc& store, const std::vector<keyindex*>& inde
     }
 }
 
+// The last live records an append may have left torn (tornwatch), where the records are not
+// read whole: a sealed table's.
+void checklasttorn(const datafile& file, const tableshape& t, findings* found) {
+    tornwatch watch(t.layout);
+    const int64_t from = std::max<int64_t>(0, t.records - kLastRecords - 1);
+    dbf::eachrecord(file, t.layout, from, t.records, [&](int64_t r, const unsigned char* rec) {
+        if (const int64_t torn = watch.see(r, rec); torn >= 0) {
+            found->add(kind::table_torn, file.path(), torn,
+                       "torn: the disk took only part of its append (marked deleted)");
+        }
+    });
+}
+
 }  // namespace
 
 std::vector<finding> checkall(const storedesc& store) {
@@ -404,6 +417,7 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
     liverecords live;
     if (trusted) {
         live.count = t.records - deleted;
+        checklasttorn(file, t, &found);
     } else if (!scanrecords(file, t, store.table, &store, &live, &found)) {
         return found.take();
     }

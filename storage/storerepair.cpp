@@ -19,34 +19,50 @@ using namespace check;
 
 namespace {
 
-// What a repair changes in a table: the flag bytes neither ' ' nor '*' (their offsets), made
-// '*'; the tail cut and the end marker written; the count set to the records; byte 14
-// cleared. And what it does, in words.
+// What a repair changes in a table: the flag bytes neither ' ' nor '*', and those of live
+// records an append left torn (their offsets), made '*'; the tail cut and the end marker
+// written; the count set to the records; byte 14 cleared. And what it does, in words.
 struct tablerepair {
     std::vector<int64_t> strange;
+    int64_t torn = 0;  // of strange, the torn records'
     std::vector<std::string> done;
 };
 
 bool plantable(const datafile& file, const tableshape& t, keptbytes* kept, tablerepair* plan) {
+    tornwatch watch(t.layout);
     if (!dbf::eachrecord(file, t.layout, t.records, [&](int64_t r, const unsigned char* rec) {
+            if (const int64_t torn = watch.see(r, rec); torn >= 0) {
+                plan->strange.push_back(t.layout.recoffset(torn));
+                ++plan->torn;
+            }
             if (!isflag(rec[0])) plan->strange.push_back(t.layout.recoffset(r));
         })) {
         return false;
     }
     for (int64_t at : plan->strange) kept->add(at, 1);
     std::vector<std::string>& done = plan->done;
-    if (!plan->strange.empty()) {
-        done.push_back(format(plan->strange.size() == 1
-                                  ? "%lld record with a strange flag marked deleted"
-                                  : "%lld records with a strange flag marked deleted",
-                              static_cast<long long>(plan->strange.size())));
+    const long long strange = static_cast<long long>(plan->strange.size()) - plan->torn;
+    if (strange > 0) {
+        done.push_back(format(strange == 1 ? "%lld record with a strange flag marked deleted"
+                                           : "%lld records with a strange flag marked deleted",
+                              strange));
+    }
+    if (plan->torn > 0) {
+        done.push_back(format(plan->torn == 1 ? "%lld torn record marked deleted"
+                                              : "%lld torn records marked deleted",
+                              plan->torn));
     }
     if (!t.endmarker && t.tail > 0) {
         kept->add(t.tailat, t.tail);
-        done.push_back(t.tail < t.layout.reclen()
-                           ? format("a partial record of %lld bytes cut", t.tail)
-                           : format("%lld bytes after the last record cut", t.tail) +
-                                 (t.zerotail ? " (zero bytes)" : ""));
+        if (t.torn > 0) {
+            done.push_back(t.torn == 1 ? std::string("the torn record at the end cut")
+                                       : format("the %lld torn records at the end cut", t.torn));
+        } else {
+            done.push_back(t.tail < t.layout.reclen()
+                               ? format("a partial record of %lld bytes cut", t.tail)
+                               : format("%lld bytes after the last record cut", t.tail) +
+                                     (t.zerotail ? " (zero bytes)" : ""));
+        }
     }
     if (!t.endmarker) done.push_back("the end marker written");
     if (t.layout.count() != t.records) {
