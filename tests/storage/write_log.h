@@ -1,7 +1,7 @@
 // The storage layer's write hook as the tests use it: every write, truncation and sync of
-// every data file (and of the file a repair keeps aside), and every sync of a folder,
-// recorded in order; and one of the writes, truncations and syncs, chosen by its number,
-// failing as a full disk fails it.
+// every data file (and of the file a repair keeps aside), every removal and every sync of a
+// folder, recorded in order; and one of the writes, truncations and syncs, chosen by its
+// number, failing as a full disk fails it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace storagetest {
 
 struct fileop {
-    enum kind { write, truncate, sync, syncfolder };
+    enum kind { write, truncate, sync, remove, syncfolder };
     kind what;
     std::string file;  // the path as the storage layer opened it (of a folder sync: the path
                        // whose folder was synced)
@@ -45,16 +45,20 @@ class writelog : public storage::iohook {
         return take({fileop::truncate, path, length, {}});
     }
     bool onsync(const std::string& path) override { return take({fileop::sync, path, 0, {}}); }
-    // A folder's sync cannot fail, and counts for no failat.
+    // A removal and a folder's sync are recorded, and count for no failat.
+    bool onremove(const std::string& path) override {
+        ops.push_back({fileop::remove, path, 0, {}});
+        return true;
+    }
     void onsyncfolder(const std::string& path) override {
         ops.push_back({fileop::syncfolder, path, 0, {}});
     }
 
-    // The operations on one file, in order (its folder's syncs not among them).
+    // The writes, truncations and syncs of one file, in order.
     std::vector<fileop> of(const std::string& file) const {
         std::vector<fileop> out;
         for (const fileop& op : ops)
-            if (op.file == file && op.what != fileop::syncfolder) out.push_back(op);
+            if (op.file == file && op.what <= fileop::sync) out.push_back(op);
         return out;
     }
     // The position in ops of the first operation of this kind on this file at or after
