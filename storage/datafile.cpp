@@ -53,6 +53,18 @@ bool cannotwrite(int err) {
     return err == EACCES || err == EROFS || err == EPERM;
 }
 
+int openfile(const char* path, bool writable, int* err) {
+    const int flags = (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path, flags | (writable ? 0 : O_NOATIME));
+    if (fd < 0 && !writable && errno == EPERM) fd = ::open(path, flags);
+    if (fd >= 0) return fd;
+    *err = errno;
+    struct stat st;
+    if (*err == ENXIO && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) *err = kNotRegularFile;
+    errno = *err == kNotRegularFile ? ENXIO : *err;
+    return -1;
+}
+
 void syncfolder(const char* path) {
     std::string dir(path);
     size_t slash = dir.rfind('/');
@@ -95,11 +107,16 @@ bool datafile::fail() const {
     return false;
 }
 
-// O_NONBLOCK: opening a FIFO for reading would wait for a writer; attach then refuses it.
+// O_NONBLOCK (openfile): opening a FIFO for reading would wait for a writer; attach then
+// refuses it.
 bool datafile::open(const char* path, bool writable) {
     close();
-    int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail();
+    int err = 0;
+    int fd = openfile(path, writable, &err);
+    if (fd < 0) {
+        err_ = err;
+        return false;
+    }
     return attach(fd, path, writable);
 }
 

@@ -70,6 +70,14 @@ const char* errortext(int err);
 // a read-only file system): such a file is opened for reading instead.
 bool cannotwrite(int err);
 
+// Opens an existing file for reading and writing, or for reading only, without waiting (a FIFO
+// with no writer, a device): the descriptor, or -1 with errno in err. A reader leaves the
+// file's access time alone where the system lets it (O_NOATIME: the file's owner, or a
+// privileged user); elsewhere its reads set the access time as the file system does. A name
+// that is not a plain file and cannot be opened so (a socket, a FIFO for writing) is
+// kNotRegularFile.
+int openfile(const char* path, bool writable, int* err);
+
 // Makes a change of names in the folder of path durable (a rename, a new file).
 void syncfolder(const char* path);
 

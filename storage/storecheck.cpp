@@ -406,13 +406,16 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
     // The records are read only when the files do not show what they hold already: a
     // sealed table, and sealed indexes whose key counts equal its live records, the count
     // less the deleted records its seal covers (storage/tablefile.h T4).
-    const int32_t deleted =
-        indexes.empty() || indexes[0] == nullptr ? 0 : t.layout.count() - indexes[0]->keycount();
-    bool trusted = deleted >= 0 && file.sealed(dbf::tableseal(t.layout.header, deleted)) &&
-                   t.endmarker && t.layout.count() == t.records;
+    // In 64 bits: a count and a key count read from the files may be any 32-bit numbers.
+    const int64_t deleted = indexes.empty() || indexes[0] == nullptr
+                                ? 0
+                                : int64_t(t.layout.count()) - indexes[0]->keycount();
+    bool trusted = deleted >= 0 && deleted <= INT32_MAX &&
+                   file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted))) && t.endmarker &&
+                   t.layout.count() == t.records;
     for (keyindex* k : indexes) {
-        trusted =
-            trusted && k != nullptr && k->sealed() && k->keycount() == t.layout.count() - deleted;
+        trusted = trusted && k != nullptr && k->sealed() &&
+                  k->keycount() == int64_t(t.layout.count()) - deleted;
     }
     liverecords live;
     if (trusted) {

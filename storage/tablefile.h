@@ -23,8 +23,10 @@
 **    8   2  header length: 32 + 32 x number of fields + 1
 **   10   2  record length: 1 + sum of the field lengths
 **   12   2  reserved, 0
-**   14   1  transaction byte: 1 while a guarded write is under way, else 0
-**   15   1  encryption byte, 0
+**   14   1  transaction byte: 1 while a guarded write is under way, else 0 (no other
+**           value is a table's)
+**   15   1  encryption byte, 0 (dBASE IV writes 1 for records it encrypted: such a table's
+**           records are not its fields' text)
 **   16  12  reserved, 0
 **   28   1  index byte, 0 (a 1 is reported by the open as status 3)
 **   29   1  language byte: the code page of the text, as later dBASE versions read it;
@@ -113,7 +115,7 @@ constexpr unsigned char kLive = ' ', kDeleted = '*';
 //@{
 // Header offsets.
 constexpr int kVersion = 0, kDate = 1, kCount = 4, kHeaderLength = 8, kRecordLength = 10,
-              kTransaction = 14, kIndexByte = 28, kLanguage = 29;
+              kTransaction = 14, kEncryption = 15, kIndexByte = 28, kLanguage = 29;
 //@}
 // The language byte's code page 437 (the PC's characters), as later dBASE versions mark it.
 constexpr unsigned char kCodePage437 = 0x01;

@@ -52,6 +52,11 @@ bool readheader(const datafile& file, tableshape* t, findings* out, const std::s
                  format("version byte %02llXh, not a dBASE III table", t->layout.header[0]));
         return false;
     }
+    if (const unsigned char e = t->layout.header[dbf::kEncryption]; e != 0) {
+        out->add(kind::table_header, path, -1,
+                 format("encryption byte %02llXh: the records are not plain fields", e));
+        return false;
+    }
     if (std::string fault = dbf::layoutfault(t->layout); !fault.empty()) {
         out->add(kind::table_header, path, -1, fault);
         return false;
@@ -125,8 +130,11 @@ bool measuretail(const datafile& file, tableshape* t, int64_t dirty) {
 
 // What keeps a usable table from being a sound one.
 void tablefindings(const tableshape& t, findings* out, const std::string& path) {
-    if (t.layout.header[dbf::kTransaction] == 1) {
+    if (const unsigned char b = t.layout.header[dbf::kTransaction]; b == 1) {
         out->add(kind::table_interrupted, path, -1, "an update was interrupted (byte 14 is 1)");
+    } else if (b != 0) {
+        out->add(kind::table_interrupted, path, -1,
+                 format("transaction byte (14) %02llXh, neither 0 nor 1", b));
     }
     if (t.torn > 0) {
         out->add(kind::table_torn, path, t.records,

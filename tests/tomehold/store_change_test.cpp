@@ -4,7 +4,9 @@
 // finished or dropped at start-up with one line said.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,44 @@ TEST_F(StoreChange, TheJournalAndItsNameAreOnTheDiskBeforeTheRecordIsTouched) {
         for (int i = removed; i < int(log.ops.size()); ++i)
             EXPECT_FALSE(log.ops[size_t(i)].what == fileop::write) << "a write after the removal";
     }
+}
+
+// A journal that cannot be removed at the end of a change (a folder whose entries another
+// program holds, a failing device): the change is done, and said to have left the journal,
+// which the next start finishes and removes with one line.
+TEST_F(StoreChange, AJournalThatCannotBeRemovedIsSaidAndRemovedAtTheNextStart) {
+    struct keepsjournal : storage::iohook {
+        bool onwrite(const std::string&, int64_t, const void*, size_t) override { return true; }
+        bool ontruncate(const std::string&, int64_t) override { return true; }
+        bool onsync(const std::string&) override { return true; }
+        bool onremove(const std::string& path) override {
+            errno = EBUSY;
+            return path != kJournalFile;
+        }
+    } hook;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord r;
+        ASSERT_TRUE(s.read(2, r));
+        r = withfield(r, 4, "9.50");
+        storagetest::hooked h(&hook);
+        bookstore::changed c = s.change(2, r);
+        EXPECT_EQ(c.done, 1);
+        EXPECT_STREQ(c.text,
+                     "TH.JNL could not be removed (Device or resource busy); it is removed when "
+                     "the books are next opened");
+    }
+    ASSERT_TRUE(std::filesystem::exists(kJournalFile));
+    bookstore s;
+    bookstore::opening o = s.open();
+    ASSERT_TRUE(o.ok) << o.text;
+    ASSERT_EQ(o.repaired.size(), 1u);
+    EXPECT_EQ(o.repaired[0], "tomehold: TH.JNL: the edit of record 2 was interrupted; finished");
+    EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+    bookrecord r;
+    ASSERT_TRUE(s.read(2, r));
+    EXPECT_EQ(field(r, 4), "9.50");
 }
 
 TEST_F(StoreChange, StartUpFinishesAWholeJournalAndDropsOneCutShort) {

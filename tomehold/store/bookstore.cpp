@@ -63,7 +63,8 @@ void bookstore::closefiles() {
         grouped = false;
     }
     if (booktable && indexes[0] && broken == nullptr) {
-        booktable->sealdeleted(booktable->reccount() - indexes[0]->keycount());
+        const int64_t deleted = int64_t(booktable->reccount()) - indexes[0]->keycount();
+        if (deleted >= 0 && deleted <= INT32_MAX) booktable->sealdeleted(int32_t(deleted));
     }
     for (int i = kBookIndexes - 1; i >= 0; --i) indexes[i].reset();
     booktable.reset();

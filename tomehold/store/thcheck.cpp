@@ -4,6 +4,7 @@
 //   thcheck [DIR]            check the store in DIR (the current directory by default)
 //   thcheck --repair [DIR]   repair it as tomehold's start-up does, then check it again
 //
+// With --repair, a store that cannot be repaired has each finding said after "not repaired: ".
 // Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
 // 2 it cannot be used (no table, a file that cannot be read or is not a regular file, a
 // table that is not a book table, damage that cannot be repaired, a store another program
@@ -66,14 +67,18 @@ std::vector<storage::finding> checkstore(bool* unusable) {
     return found;
 }
 
-int report(const std::vector<storage::finding>& found, bool unusable) {
-    for (const storage::finding& f : found) std::printf("%s\n", f.line().c_str());
+// The findings, one a line; for a repair asked for that cannot be made, each told as not
+// repaired.
+int report(const std::vector<storage::finding>& found, bool unusable, bool repairing = false) {
+    const char* lead = repairing && unusable ? "not repaired: " : "";
+    for (const storage::finding& f : found) std::printf("%s%s\n", lead, f.line().c_str());
     if (unusable) return kUnusable;
     return found.empty() ? kSound : kDamaged;
 }
 
-// The check alone, a reader: it waits for the change under way, if any, to end.
-int checkonly() {
+// The check alone, a reader: it waits for the change under way, if any, to end. For a repair
+// that could not hold the store, what cannot be repaired is said so.
+int checkonly(bool repairing = false) {
     storage::readerlock lock;
     if (lock.take(store().table.c_str(), kLockWaitMs) == storage::lockresult::busy) {
         std::fprintf(stderr,
@@ -84,7 +89,7 @@ int checkonly() {
     }
     bool unusable = false;
     std::vector<storage::finding> found = checkstore(&unusable);
-    return report(found, unusable);
+    return report(found, unusable, repairing);
 }
 
 // Whether a table that could not be held is still checked: one that is not a regular file,
@@ -104,7 +109,7 @@ int checkandrepair() {
         case storage::lockresult::failed:
             if (unholdable(lock.error())) {
                 // Not held, so not repaired: another user's tomehold may have the books open.
-                int status = checkonly();
+                int status = checkonly(true);
                 if (status != kDamaged) return status;
                 std::printf("not repaired: %s: %s\n", store().table.c_str(),
                             storage::errortext(lock.error()));
@@ -124,12 +129,13 @@ int checkandrepair() {
     }
     bool unusable = false;
     std::vector<storage::finding> found = checkstore(&unusable);
-    if (found.empty() || unusable) return report(found, unusable);
+    // Nothing is repaired where something cannot be: each finding is told as not repaired.
+    if (found.empty() || unusable) return report(found, unusable, true);
 
     std::vector<storage::repaired> done;
     std::string why;
     bool repaired = storage::repair(store(), found, &done, &why);
-    for (const storage::repaired& d : done) std::printf("repaired: %s\n", d.line().c_str());
+    for (const storage::repaired& d : done) std::printf("repaired: %s\n", d.line(false).c_str());
     if (!repaired) {
         std::printf("not repaired: %s\n", why.c_str());
         return kUnusable;

@@ -71,12 +71,19 @@ bool storereader::open(unsigned which) {
 }
 
 // An index the command needs must be whole: one that is missing or damaged is built again
-// by tomehold's start or by thcheck --repair, which write; this reader does not.
+// by tomehold's start or by thcheck --repair, which write; this reader does not. A name that
+// is no file (a FIFO, a folder) is only said: neither builds over it.
 bool storereader::openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen) {
     index = std::make_unique<keyindex>(name, keylen, true);
     std::string why;
     if (index->getstatus() == keyindex::kStatusNoFile) {
-        why = std::strerror(index->syserror() != 0 ? index->syserror() : ENOENT);
+        const int err = index->syserror() != 0 ? index->syserror() : ENOENT;
+        if (err == storage::kNotRegularFile || err == EISDIR) {
+            error_ = std::string("thbooks: ") + name + ": " + storage::errortext(err);
+            index.reset();
+            return false;
+        }
+        why = storage::errortext(err);
     } else if (index->getstatus() != keyindex::kStatusOk) {
         why = storage::statustext(*index);
     } else if (!index->viewed()) {

@@ -2,10 +2,12 @@
 // command's output and exit status, the reports against answers worked out by hand, the
 // output for programs read back by python3's csv and json modules, and the stores it cannot
 // read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -369,6 +371,27 @@ TEST_F(Stores, AStoreThatCannotBeReadIsSaidAndLeftAsItIs) {
               (ran{2, "",
                    "thbooks: Th.001: No such file or directory; tomehold builds it again from "
                    "TH.DBF when it starts, as `thcheck --repair` does\n"}));
+    // A FIFO in the index's place: said as the name it is, without waiting for a writer.
+    ASSERT_EQ(mkfifo("Th.001", 0644), 0);
+    EXPECT_EQ(thbooks("show 0-201-63361-2"), (ran{2, "", "thbooks: Th.001: not a regular file\n"}));
+}
+
+// A reader moves no time of the files, their time of last access neither (the files are
+// this user's): each access time set two days back, which a file system that notes reads only
+// now and then (relatime) would move at the next read, is as it was after every reader.
+TEST_F(Commands, ReadersLeaveTheFilesTimeOfLastAccessAlone) {
+    const char* files[] = {"TH.DBF", "Th.001", "Th.002"};
+    const timespec back[2] = {{time(nullptr) - 2 * 86400, 0}, {0, UTIME_OMIT}};
+    for (const char* f : files) ASSERT_EQ(utimensat(AT_FDCWD, f, back, 0), 0);
+    for (const char* args : {"list", "list --by title", "find Design", "show 0-201-63361-2",
+                             "report reorder", "export"}) {
+        EXPECT_EQ(thbooks(args).status, 0) << args;
+        for (const char* f : files) {
+            struct stat st;
+            ASSERT_EQ(stat(f, &st), 0);
+            EXPECT_EQ(st.st_atim.tv_sec, back[0].tv_sec) << f << " after " << args;
+        }
+    }
 }
 
 // A record marked deleted, as dBASE marks it, is no book: no command shows it.
