@@ -57,8 +57,11 @@ class oScreen : public event_handler {
 
     // Video modes and the cursor.
     void setvidmode(int m);  // row m of vmodes; refused modes fall back to the start-up mode
-    int setvga43();          // 1 on success, 0 when the adapter refuses
-    int setvga50();          // 1 on success, 0 when the adapter is no colour VGA
+    // 43 rows (350 lines and the 8 x 8 font): 1, or 0 when the adapter refuses.
+    int setvga43();
+    // 50 rows (the 8 x 8 font over a 25-row screen's 400 lines): 1, or 0 when the adapter is
+    // no colour VGA.
+    int setvga50();
     // Sets the video mode found at start-up again.
     void restoreoldvmode();
     // Shows the hardware cursor.

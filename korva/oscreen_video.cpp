@@ -17,9 +17,10 @@ void oScreen::setvidmode(int m) {
     }
 }
 
-// Selects 350 scan lines and sets mode 3, but loads no 8 x 8 font: a VGA then still shows 25
-// rows (its 8 x 14 font) while the library counts 43, so rows 26 to 43 are written to
-// memory that the display does not show.
+// 350 scan lines, mode 3 and the 8 x 8 font: 43 rows, as an EGA or VGA shows them (mode 3
+// alone keeps its 8 x 14 font there, 25 rows). The next mode set is given 400 lines again,
+// so that setvidmode or restoreoldvmode brings back the ordinary 25 rows, whose 8 x 8 font
+// setvga50 makes 50.
 int oScreen::setvga43() {
     regs.h.ah = 0x12;
     regs.h.al = 0x01;
@@ -27,6 +28,12 @@ int oScreen::setvga43() {
     pc::interrupt(0x10, regs);
     if (regs.x.ax != 0x0012) return 0;
     regs.x.ax = 0x0003;
+    pc::interrupt(0x10, regs);
+    regs.x.ax = 0x1112;
+    regs.h.bl = 0x00;
+    pc::interrupt(0x10, regs);
+    regs.x.ax = 0x1202;
+    regs.h.bl = 0x30;
     pc::interrupt(0x10, regs);
     sLen = 43;
     sWid = 80;

@@ -106,6 +106,9 @@ class host {
     virtual bool has_mouse() = 0;
     // Whether the display can show a text screen of this many rows and columns.
     virtual bool can_show(int rows, int cols) = 0;
+    // The most rows the display has room for (a terminal: its height now), so that a program
+    // can say why a taller screen is not shown.
+    virtual int rows_available() { return 25; }
 
     // Presents frame f if it differs from what the display shows.
     virtual void show(const frame& f) = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "korva/video.h"
+#include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
 #include "tomehold/menus.h"
 
@@ -16,6 +17,7 @@ constexpr const char* kBanner = "Tomehold v1.0  -  book inventory, (c) the Tomeh
 bookapp::bookapp() : quitflag(0) {
     KORVA_SETUP();
     openstore();
+    applysettings();
     showbanner();
 }
 
@@ -60,18 +62,20 @@ int bookapp::run() {
 }
 
 void bookapp::showbanner() {
-    setfgcolor(15);
-    setbkcolor(7);
+    const colourscheme& c = colours();
+    setfgcolor(c.desktop.fg);
+    setbkcolor(c.desktop.bk);
     setfillchar(' ');
     cursoroff();
     clrscr();
     setmouse(1, 1);
-    clearline(1, 15, 1);
-    clearline(getscreenlen(), 15, 1);
-    writecenter(1, 15, 1, kBanner);
+    clearline(1, c.bars.fg, c.bars.bk);
+    clearline(getscreenlen(), c.bars.fg, c.bars.bk);
+    writecenter(1, c.bars.fg, c.bars.bk, kBanner);
 }
 
 void bookapp::leavescreen() {
+    setfgcolor(15);
     setbkcolor(0);
     setvidmode(0);
     clrscr();
@@ -116,12 +120,6 @@ void bookapp::gomaint() {
 
 void bookapp::goreports() {
     reportmenu menu;
-    menu.run();
-    menu.closemenu();
-}
-
-void bookapp::gosetup() {
-    setupmenu menu;
     menu.run();
     menu.closemenu();
 }

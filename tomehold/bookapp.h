@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "korva/oscreen.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/bookstore.h"
+#include "tomehold/usersettings.h"
 
 class bookapp : public oScreen {
   public:
@@ -42,9 +44,24 @@ class bookapp : public oScreen {
     // The number of books: the ISBN index's key count.
     int32_t bookcount() const;
 
+    // The Setup menu's options (setup.cpp). 50/43 Screen Size: 50 rows where the terminal has
+    // room for them, else 43, else an Error Message with the rows it has; 25 Screen Size;
+    // Change Colors. Each choice is kept in the user's settings.
+    void tallscreen();
+    void normalscreen();
+    void changecolours();
+
   private:
     void openstore();
+    // The user's settings at start: read (a line on standard output when they cannot be
+    // used), the colours taken and the screen made tall where asked and possible.
+    void applysettings();
+    void savesettings();
+    // 50 rows, else 43: the rows now shown, or 0 (the screen then as before).
+    int maketall();
 
     int16_t quitflag;
     bookstore store;
+    std::string settingsfile;
+    usersettings settings;
 };

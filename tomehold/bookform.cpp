@@ -6,6 +6,7 @@
 
 #include "korva/event_handler.h"
 #include "tomehold/bookapp.h"
+#include "tomehold/colours.h"
 #include "tomehold/store/bookrecord.h"
 
 namespace {
@@ -32,31 +33,35 @@ struct formbutton {
 constexpr formbutton formbuttons[] = {
     {" ~Accept ", 10}, {" ~Clear  ", 24}, {"  ~Quit  ", 38}, {"  ~Help  ", 52}};
 
-constexpr int kStatusFg = 15, kStatusBk = 1;
-
 }  // namespace
 
 bookform::bookform() {
-    setwindow(1, 2, 80, getscreenlen() - 2, 15, 1, 1);
-    settitle(" Add Books ", 2, 0, 3);
+    const auto& c = colours().form;
+    setwindow(1, 2, 80, getscreenlen() - 2, c.frame.fg, c.frame.bk, 1);
+    settitle(" Add Books ", 2, c.title.fg, c.title.bk);
     setshadow(1, 4);
     setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
     expanding(0);
     resizing(0);
     closing(1);
     dragging(0);
-    setIO(15, 1, 15, 3, 15, 0, 15, 5, 1, 10);
+    iconcolor = colours().icons;
+    setIO(c.labels.fg, c.labels.bk, c.fields.fg, c.fields.bk, c.current.fg, c.current.bk,
+          c.message.fg, c.message.bk, 1, 10);
     for (int i = 0; i < kBookFields; ++i) {
         const formfield& f = formfields[i];
         addfield(2, f.row, bookfields[i].width, f.next, f.prev, f.label, "");
     }
-    for (const formbutton& b : formbuttons) addbutton(b.label, b.x, getlen() - 3, 0, 2, 15, 2, 14);
+    const auto& b = colours().formbuttons;
+    for (const formbutton& fb : formbuttons)
+        addbutton(fb.label, fb.x, getlen() - 3, b.face.fg, b.face.bk, b.highlight.fg,
+                  b.highlight.bk, b.hot);
 }
 
 void bookform::display_info() {
     display_form();
     display_buttons();
-    drawline(getlen() - 5, 1, getwid(), 15, getbkcolor(), 0);
+    drawline(getlen() - 5, 1, getwid(), colours().form.line, getbkcolor(), 0);
 }
 
 void bookform::display_message() {
@@ -105,8 +110,9 @@ void bookapp::addbooks() {
     for (;;) {
         char count[16];
         std::snprintf(count, sizeof count, "%ld", long(bookcount()));
-        writeat(2, statusrow, kStatusFg, kStatusBk, "Number of Books: ");
-        writeat(20, statusrow, kStatusFg, kStatusBk, count);
+        const colourpair bar = colours().bars;
+        writeat(2, statusrow, bar.fg, bar.bk, "Number of Books: ");
+        writeat(20, statusrow, bar.fg, bar.bk, count);
         form.run();
         int pushed = form.getpushed();
         if (pushed == bookform::accept) {
@@ -125,5 +131,5 @@ void bookapp::addbooks() {
         }
     }
     form.closewin();
-    fillarea(1, statusrow, getscreenwid(), statusrow, kStatusFg, kStatusBk, ' ');
+    fillarea(1, statusrow, getscreenwid(), statusrow, colours().bars.fg, colours().bars.bk, ' ');
 }

@@ -5,10 +5,10 @@
 
 #include "korva/event_handler.h"
 #include "korva/texts.h"
+#include "tomehold/colours.h"
 
 namespace {
 
-constexpr int kMessageFg = 14, kMessageBk = 4;
 // The Error Message window: the text from interior row 2, OK two rows below its last line;
 // frame and blank rows make it 6 rows longer than the text. It is never narrower than its
 // title needs to be shown (the title plus 10 columns), which leaves room for OK too.
@@ -32,20 +32,22 @@ int tallestcentred(int rows) {
 
 }  // namespace
 
-dialog::dialog(int wid, int len, int fg, int bk, const char* title) {
-    setwindow(1, 1, wid, len, fg, bk, 1);
+dialog::dialog(int wid, int len, const colourscheme::dialog& c, const char* title) {
+    setwindow(1, 1, wid, len, c.frame.fg, c.frame.bk, 1);
     setshadow(1, 4);
-    settitle(title, 2, 15, bk);
+    settitle(title, 2, c.title.fg, c.title.bk);
     setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
     setsolidheader(0);
     closing(1);
     resizing(0);
     dragging(1);
     expanding(0);
+    iconcolor = colours().icons;
 }
 
 void dialog::addbutton(const char* label, int x, int y) {
-    oButton::addbutton(label, x, y, 0, 2, 14, 2, 15);
+    const auto& b = colours().dialogbuttons;
+    oButton::addbutton(label, x, y, b.face.fg, b.face.bk, b.highlight.fg, b.highlight.bk, b.hot);
 }
 
 void dialog::okbutton(int x, int y) {
@@ -78,7 +80,7 @@ int dialog::handle_mouse_event() {
 }
 
 errormessage::errormessage()
-    : dialog(50, 14, kMessageFg, kMessageBk, " Error Message "), msgtext(copystr("")) {
+    : dialog(50, 14, colours().error, " Error Message "), msgtext(copystr("")) {
     okbutton(2, 4);
 }
 
@@ -98,7 +100,7 @@ void errormessage::setmessage(const char* text) {
     nlines = msgtext ? wraptext(msgtext.get(), getscreenwid() - 2 - 4, lines, maxlines) : 0;
     int wid = kMessageMinWid;
     for (int i = 0; i < nlines; ++i) wid = std::max(wid, lines[i].len + 4);
-    setwindow(1, 1, wid, nlines + kMessageRows, kMessageFg, kMessageBk, 1);
+    setwindow(1, 1, wid, nlines + kMessageRows, getfgcolor(), getbkcolor(), 1);
     buttons[1]->y = int16_t(nlines + 3);
 }
 
@@ -106,28 +108,30 @@ void errormessage::display_info() {
     for (int i = 0; i < nlines; ++i) {
         char line[256] = {};
         std::memcpy(line, msgtext.get() + lines[i].start, size_t(std::min(lines[i].len, 255)));
-        centred(2 + i, 15, 4, line);
+        centred(2 + i, colours().error.text.fg, colours().error.text.bk, line);
     }
     display_buttons();
 }
 
-aboutbox::aboutbox() : dialog(50, 13, 15, 3, " About Tomehold 1.0 ") {
+aboutbox::aboutbox() : dialog(50, 13, colours().about, " About Tomehold 1.0 ") {
     okbutton(20, 10);
 }
 
 void aboutbox::display_info() {
-    centred(2, 0, getbkcolor(), "TOMEHOLD Version 1.0");
-    for (int i = 0; i < 3; ++i) centred(4 + 2 * i, 0, getbkcolor(), aboutlines[i]);
+    const colourpair t = colours().about.text;
+    centred(2, t.fg, t.bk, "TOMEHOLD Version 1.0");
+    for (int i = 0; i < 3; ++i) centred(4 + 2 * i, t.fg, t.bk, aboutlines[i]);
     display_buttons();
 }
 
-confirmexit::confirmexit() : dialog(40, 7, 15, 4, " Confirm Exit ") {
+confirmexit::confirmexit() : dialog(40, 7, colours().confirm, " Confirm Exit ") {
     okbutton(8, 4);
     addbutton(" ~Cancel ", 22, 4);
 }
 
 void confirmexit::display_info() {
-    centred(2, getfgcolor(), getbkcolor(), "Do you really want to exit Tomehold?");
+    centred(2, colours().confirm.text.fg, colours().confirm.text.bk,
+            "Do you really want to exit Tomehold?");
     display_buttons();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "korva/obutton.h"
+#include "tomehold/colours.h"
 #include "tomehold/textwrap.h"
 
 // The part the three dialogs share: the window settings, the handlers (the window first,
@@ -21,7 +22,8 @@ class dialog : public oButton {
     int handle_mouse_event() override;
 
   protected:
-    dialog(int wid, int len, int fg, int bk, const char* title);
+    // The window in the scheme's colours for this dialog (frame, title).
+    dialog(int wid, int len, const colourscheme::dialog& c, const char* title);
     void okbutton(int x, int y);
     void addbutton(const char* label, int x, int y);
     // A text line centred between interior columns 1 and width - 2.

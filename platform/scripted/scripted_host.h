@@ -118,6 +118,7 @@ class scripted_host final : public host {
     bool has_colour() override { return opts_.colour; }
     bool has_mouse() override { return opts_.mouse; }
     bool can_show(int rows, int cols) override;
+    int rows_available() override { return opts_.rows; }
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override { clock_ms_ += ms; }

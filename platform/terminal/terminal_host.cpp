@@ -83,10 +83,16 @@ terminal_host::~terminal_host() {
 
 bool terminal_host::can_show(int rows, int cols) {
     if (rows == 25 && cols == 80) return true;
-    if ((rows != 25 && rows != 50) || (cols != 80 && cols != 132)) return false;
+    if ((rows != 25 && rows != 43 && rows != 50) || (cols != 80 && cols != 132)) return false;
     int tr, tc;
     terminal_size(fd_, tr, tc);
     return rows <= tr && cols <= tc;
+}
+
+int terminal_host::rows_available() {
+    int tr, tc;
+    terminal_size(fd_, tr, tc);
+    return tr;
 }
 
 bool terminal_host::start() {

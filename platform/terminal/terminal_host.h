@@ -29,8 +29,8 @@
 // program ends as SIGHUP ends it, even when SIGHUP is ignored (see terminal_lease.h).
 //
 // Nothing is sent to the terminal before the first show or wait; the queries before that
-// read the terminal description and size only. The display offers 80 x 25 always, and 50
-// rows or 132 columns when the terminal is that large. A terminal smaller than the display
+// read the terminal description and size only. The display offers 80 x 25 always, and 43 or
+// 50 rows or 132 columns when the terminal is that large. A terminal smaller than the display
 // shows the part that fits and says so on its last row.
 #pragma once
 
@@ -59,6 +59,7 @@ class terminal_host final : public host {
     bool has_colour() override { return facts_.colours >= 8; }
     bool has_mouse() override { return facts_.mouse; }
     bool can_show(int rows, int cols) override;
+    int rows_available() override;
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override;

@@ -80,16 +80,32 @@ TEST(Video, FiftyRowsOnlyWhereTheDisplayCanShowThem) {
     EXPECT_EQ(s.setvga50(), 0) << "no colour VGA";
 }
 
-TEST(Video, FortyThreeLinesWithoutTheSmallFontShowTwentyFiveRows) {
+// 43 rows are shown as the globals say; a mode set afterwards is the ordinary 25 rows again,
+// on which setvga50 gives 50, not 43.
+TEST(Video, FortyThreeRowsShownAndTheNextModeTheOrdinaryOne) {
     pc::scripted_host h({.rows = 50});
     boot(h);
     oScreen s;
     EXPECT_EQ(s.setvga43(), 1);
     EXPECT_EQ(sLen, 43);
-    EXPECT_EQ(pc::current_frame().rows, 25);
+    EXPECT_EQ(pc::current_frame().rows, 43);
     s.restoreoldvmode();
     EXPECT_EQ(sLen, 25);
     EXPECT_EQ(video_mode(), 3);
+    EXPECT_EQ(pc::current_frame().rows, 25);
+    EXPECT_EQ(pc::video().font_height, 16);
+    EXPECT_EQ(s.setvga50(), 1);
+    EXPECT_EQ(pc::current_frame().rows, 50);
+    s.setvidmode(0);
+    EXPECT_EQ(s.setvga43(), 1);
+    s.setvidmode(0);
+    EXPECT_EQ(pc::current_frame().rows, 25);
+
+    pc::scripted_host between({.rows = 45});
+    boot(between);
+    EXPECT_EQ(s.setvga50(), 0);
+    EXPECT_EQ(s.setvga43(), 1);
+    EXPECT_EQ(pc::current_frame().rows, 43);
 }
 
 TEST(Video, CursorPositionAndShapes) {

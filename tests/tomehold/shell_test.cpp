@@ -130,9 +130,8 @@ TEST_F(Shell, TheAboutBoxIsCentredAndEveryWayOutReturnsToTheMenu) {
 TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
     // Main menu letter, then the submenu's key; none of these asks Confirm Exit.
     const char* ways[][2] = {
-        {"t", nullptr}, {"m", "d"}, {"m", "e"},      {"m", "m"}, {"m", "Alt+F3"},
-        {"r", "r"},     {"r", "u"}, {"r", "i"},      {"r", "m"}, {"s", "5"},
-        {"s", "2"},     {"s", "c"}, {"s", "Alt+F3"}, {"m", "a"},
+        {"t", nullptr}, {"m", "d"}, {"m", "e"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
+        {"r", "u"},     {"r", "i"}, {"r", "m"}, {"s", "m"}, {"s", "Alt+F3"}, {"m", "a"},
     };
     pc::scripted_host h;
     for (auto& w : ways) {

@@ -13,18 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/fresh_library.h"
 #include "tests/support/temp_workdir.h"
+#include "tomehold/colours.h"
 #include "tomehold/store/bookrecord.h"
 
 namespace tomehold_test {
 
 using workdir = test_support::temp_workdir;
 
-// The library's globals as at load; bookapp's constructor does the rest of the start-up.
+// The library's globals as at load, and the program's first colour scheme; bookapp's
+// constructor does the rest of the start-up.
 inline void boot() {
     test_support::fresh_library();
+    usecolours(0);
 }
 
 // A record whose fields hold the texts given, in field order, as the form builds one.
@@ -67,9 +71,9 @@ inline int col(const pc::scripted_host& h, int y, const std::string& text) {
     return p == std::string::npos ? 0 : int(p) + 1;
 }
 
-// The first row (1 to 25) that shows `text`, or 0.
+// The first row (1 to the rows the display shows) that shows `text`, or 0.
 inline int rowof(const pc::scripted_host& h, const std::string& text) {
-    for (int y = 1; y <= 25; ++y)
+    for (int y = 1; y <= pc::current_frame().rows; ++y)
         if (col(h, y, text)) return y;
     return 0;
 }
