@@ -10,8 +10,13 @@
 // times the whole add's time when nothing is synced, measured by bench/storage's BM_Book); a
 // write that makes the file longer is a pwrite, and so is every write once the file has
 // been synced, for a store into a page the disk has just taken waits on the file system's
-// write fault (hundreds of microseconds, measured), a write call does not. Without a
-// mapping (a file system that has none) every write is a pwrite; the bytes are the same.
+// write fault (hundreds of microseconds, measured), a write call does not. A store through a
+// mapping that needs room the disk does not have kills the program (SIGBUS), where a pwrite
+// fails with ENOSPC: so the mapping takes only writes over bytes whose blocks the disk
+// holds already, on a file system that writes them in place (the bytes before the file's
+// first hole, and those written since by pwrite; ext2/3/4 and tmpfs), and every other write
+// is a pwrite. Without a mapping (a file system that has none, one refused, an address space
+// under a limit) every read is a pread and every write a pwrite; the bytes are the same.
 // Reads go through a second mapping, for reading only (bytes()), or pread: no pointer a
 // reader holds can change the file.
 //
@@ -53,6 +58,12 @@ class iohook {
     // Before the folder of path is synced (syncfolder): the names made or removed there are
     // then on the disk.
     virtual void onsyncfolder(const std::string& path) { (void)path; }
+    // Before the file at path is mapped into memory; false refuses the mapping, as a system
+    // short of room does (the file is then read and written by offset alone).
+    virtual bool onmap(const std::string& path) {
+        (void)path;
+        return true;
+    }
 };
 
 // The hook for every datafile of the process, or none (nullptr). The files the storage layer
@@ -163,6 +174,7 @@ class datafile {
     long mtime_nsec_ = -1;                 // the modification time's nanoseconds at open
     bool unsealed_ = true;                 // no seal to break before the next write
     bool synced_ = false;                  // synced since it was opened: writes go through pwrite
+    int64_t solid_ = 0;  // the bytes from 0 known to hold no hole: the mapping's writes land there
 };
 
 }  // namespace storage

@@ -199,15 +199,51 @@ void listfinding(const indexdesc& d, const listfault& f, const char* keyat, cons
     }
 }
 
-// The list of the entries the file holds whole (raw, n of them), walked and checked; each
-// listed entry, in list order, also to match.
-void checklinks(const indexdesc& d, const unsigned char* h, const std::vector<unsigned char>& raw,
-                int32_t n, entrymatch* match, findings* found) {
-    const size_t esize = entrysize(d.keylen);
-    auto entry = [&](int32_t e) { return raw.data() + static_cast<size_t>(e) * esize; };
-    auto key = [&](int32_t e) { return reinterpret_cast<const char*>(entry(e) + kEntryKey); };
+// The entries of an index file, each read where it is needed: in the mapping, or from the file
+// into a buffer of its own, so that the check never holds the whole file in memory (a checker
+// under a limit of its address space maps nothing).
+class entryreader {
+  public:
+    // Buffers: two for the keys compared in turn, one for the entry visited, two for a fault's
+    // keys.
+    static constexpr int kSlots = 5;
+    entryreader(const datafile& file, size_t keylen) : file_(file), keylen_(keylen) {
+        for (auto& b : buf_) b.resize(entrysize(keylen));
+    }
+    // Entry e's bytes, valid until slot is read into again; zero bytes when it cannot be read.
+    const unsigned char* at(int32_t e, int slot) {
+        const int64_t where = entryoffset(e, keylen_);
+        if (const unsigned char* p = file_.bytes(where, entrysize(keylen_))) return p;
+        std::vector<unsigned char>& b = buf_[slot];
+        if (!file_.read(where, b.data(), b.size())) {
+            std::fill(b.begin(), b.end(), 0);
+            if (err_ == 0) err_ = file_.error() != 0 ? file_.error() : EIO;
+        }
+        return b.data();
+    }
+    // Entry e's key, in slot.
+    const char* key(int32_t e, int slot) {
+        return reinterpret_cast<const char*>(at(e, slot) + kEntryKey);
+    }
+    // The error of the first read that failed, or 0.
+    int error() const { return err_; }
+
+  private:
+    const datafile& file_;
+    size_t keylen_;
+    std::vector<unsigned char> buf_[kSlots];
+    int err_ = 0;
+};
+
+// The list of the entries the file holds whole (n of them), walked and checked; each listed
+// entry, in list order, also to match. False when the entries could not be read.
+bool checklinks(const indexdesc& d, const unsigned char* h, const datafile& file, int32_t n,
+                entrymatch* match, findings* found) {
     entrylinks links;
-    addlinks(raw.data(), static_cast<size_t>(n), d.keylen, &links);
+    if (!readlinks(file, d.keylen, n, &links)) return false;
+    entryreader entries(file, d.keylen);
+    int turn = 0;
+    auto key = [&](int32_t e) { return entries.key(e, turn ^= 1); };
     int32_t heads[256], tails[256];
     for (int b = 0; b < 256; ++b) {
         heads[b] = indexhead(h, b);
@@ -219,15 +255,17 @@ void checklinks(const indexdesc& d, const unsigned char* h, const std::vector<un
         index, walk,
         [&](const listfault& f) {
             const bool keyed = f.what == listfault::kind::order;
-            listfinding(d, f, keyed ? key(f.at) : nullptr,
-                        keyed ? key(static_cast<int32_t>(f.walked)) : nullptr, found);
+            listfinding(d, f, keyed ? entries.key(f.at, 3) : nullptr,
+                        keyed ? entries.key(static_cast<int32_t>(f.walked), 4) : nullptr, found);
             return true;
         },
         [&](int32_t e) {
             if (match == nullptr) return;
-            const idxnode node = decode(entry(e), e, d.keylen);
+            const idxnode node = decode(entries.at(e, 2), e, d.keylen);
             match->entry(node.recno, node.key);
         });
+    errno = entries.error();
+    return entries.error() == 0;
 }
 
 // Every rule of one index file, and its keys against the table's.
@@ -236,13 +274,7 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
     unsigned char h[kIndexHeader];
     if (!openindexfile(d, &file, h, found)) return;
     checkheader(d, h, file.size(), found);
-    // The entries the file holds whole, in memory.
     const int32_t n = entriesin(file.size(), d.keylen).held;
-    std::vector<unsigned char> raw(static_cast<size_t>(n) * entrysize(d.keylen));
-    if (n > 0 && !file.read(kIndexHeader, raw.data(), raw.size())) {
-        found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
-        return;
-    }
     std::optional<entrymatch> match;
     if (table != nullptr) {
         const int32_t keycount = get32(h + kIndexKeys);
@@ -252,7 +284,11 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
         }
         match.emplace(*table, d, x, found);
     }
-    checklinks(d, h, raw, n, match ? &*match : nullptr, found);
+    if (!checklinks(d, h, file, n, match ? &*match : nullptr, found)) {
+        found->add(kind::index_unreadable, d.path, -1,
+                   errortext(file.error() != 0 ? file.error() : errno));
+        return;
+    }
     if (match) match->finish();
 }
 
