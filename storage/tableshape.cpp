@@ -89,12 +89,13 @@ bool findrecords(const datafile& file, tableshape* t, int64_t* dirty) {
 }
 
 // T5: the last records an append left torn are no records of the table; they go with the
-// tail. Read from the end, a mebibyte or so at a time.
+// tail. Read from the end: the last record first (a sound table's only read here), then
+// pieces twice as long each time, up to a mebibyte or so.
 bool trimtorn(const datafile& file, tableshape* t) {
     const size_t reclen = t->layout.reclen();
-    const int64_t per = std::max<int64_t>(1, (int64_t(1) << 20) / int64_t(reclen));
+    const int64_t most = std::max<int64_t>(1, (int64_t(1) << 20) / int64_t(reclen));
     std::vector<unsigned char> chunk;
-    while (t->records > 0) {
+    for (int64_t per = 1; t->records > 0; per = std::min(per * 2, most)) {
         const int64_t from = std::max<int64_t>(0, t->records - per);
         const int64_t n = t->records - from;
         chunk.resize(static_cast<size_t>(n) * reclen + 1);
