@@ -141,27 +141,29 @@ int32_t storereader::present() const {
     return int32_t(std::clamp<int64_t>(std::min<int64_t>(layout_.count(), room), 0, INT32_MAX));
 }
 
-// Record recno, read through the mapping (a copy where there is none); live unless its flag
-// is dBASE's '*'.
+// Record recno, read through the mapping (a copy where there is none), with the byte behind
+// it; live unless its flag is dBASE's '*', or it is an append a power cut left torn, which
+// the next writer's start cuts (storage/tablefile.h T5).
 bool storereader::fetch(int32_t recno, bookrecord& rec, bool* live) {
     *live = false;
     if (recno < 0 || recno >= present()) return true;
     const int64_t at = layout_.recoffset(recno);
-    unsigned char flag = 0;
-    if (const unsigned char* p = table_.bytes(at, kBookTableRecLen)) {
-        flag = p[0];
-        std::memcpy(rec.bytes, p + 1, kBookRecordLen);
-    } else {
-        unsigned char buf[kBookTableRecLen];
-        if (!table_.read(at, buf, kBookTableRecLen)) {
+    const size_t n =
+        at + kBookTableRecLen < table_.size() ? kBookTableRecLen + 1 : kBookTableRecLen;
+    unsigned char buf[kBookTableRecLen + 1];
+    const unsigned char* p = table_.bytes(at, n);
+    if (p == nullptr) {
+        if (!table_.read(at, buf, n)) {
             error_ = std::string("thbooks: ") + kTableFile + ": " +
                      (table_.error() != 0 ? storage::errortext(table_.error()) : "cut short");
             return false;
         }
-        flag = buf[0];
-        std::memcpy(rec.bytes, buf + 1, kBookRecordLen);
+        p = buf;
     }
-    *live = flag != storage::dbf::kDeleted;
+    std::memcpy(rec.bytes, p + 1, kBookRecordLen);
+    const int next = n > kBookTableRecLen ? p[kBookTableRecLen] : -1;
+    *live =
+        p[0] != storage::dbf::kDeleted && !storage::dbf::tornrecord(at, p, kBookTableRecLen, next);
     return true;
 }
 
