@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/ncurses.h"
 
@@ -52,6 +53,9 @@ void check(const std::vector<pc::input_event>& events, unsigned& held) {
             case pc::input_event::move:
                 if (e.x < 0 || e.y < 0) std::abort();
                 break;
+            case pc::input_event::wheel:  // one report, one step
+                if (e.x < 0 || e.y < 0 || (e.steps != 1 && e.steps != -1)) std::abort();
+                break;
         }
     }
 }
@@ -60,19 +64,25 @@ void check(const std::vector<pc::input_event>& events, unsigned& held) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    // The first byte picks the locale and the form of the description's mouse prefix.
-    pc::term::key_decoder d(data[0] & 1, data[0] & 2, lookup);
+    // The first byte picks the locale and the form of the description's mouse prefix; an
+    // 8-bit locale's letters are those of Latin-1 that CP437 has.
+    pc::term::eight_bit_letters latin1{};
+    for (int c = 0xA0; c < 0x100; ++c)
+        if (int b = pc::cp437_from_unicode(char32_t(c)); b > 0) latin1[c - 0x80] = uint8_t(b);
+    pc::term::key_decoder d(data[0] & 1, data[0] & 2, lookup, latin1);
     unsigned held = 0;
     std::vector<pc::input_event> out;
     for (size_t i = 1; i < size; ++i) {
         uint8_t b = data[i];
-        // F0h-F3h followed by a byte are steps of the host instead of input bytes.
-        if (b >= 0xF0 && b <= 0xF3 && i + 1 < size) {
+        // F0h-F5h followed by a byte are steps of the host instead of input bytes.
+        if (b >= 0xF0 && b <= 0xF5 && i + 1 < size) {
             uint8_t arg = data[++i];
             if (b == 0xF0) d.feed(kCodes[arg % (sizeof kCodes / sizeof kCodes[0])], out);
             if (b == 0xF1 && d.idle(out)) d.expire(out);  // a read ended, nothing followed
             if (b == 0xF2) d.idle(out);                   // a read ended, more follows
             if (b == 0xF3) d.feed(arg | 0xF0, out);       // the byte itself
+            if (b == 0xF4) d.expect_replies(arg & 1);     // the host asks, or stops waiting
+            if (b == 0xF5) d.let_go(out);                 // no mouse report came for long
         } else {
             d.feed(b, out);
         }

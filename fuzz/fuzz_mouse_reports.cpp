@@ -1,7 +1,8 @@
 // Mouse reports built from arbitrary input: SGR and X10, raw or after the description's
 // prefix, with numbers of any length, wrong finals and fields, truncated or split across
 // reads. No report may ever give a key, cells are never negative, a report with a number
-// of more than six digits gives nothing, and buttons go down and up in turn.
+// of more than six digits gives nothing, buttons go down and up in turn, and a wheel report
+// is one step.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (e.kind == pc::input_event::key) std::abort();
             if (too_long) std::abort();
             if (e.x < 0 || e.y < 0 || e.button > 2) std::abort();
+            if (e.kind == pc::input_event::wheel && e.steps != 1 && e.steps != -1) std::abort();
             if (e.kind == pc::input_event::down || e.kind == pc::input_event::up) {
                 unsigned bit = 1u << e.button;
                 if (((held & bit) != 0) == (e.kind == pc::input_event::down)) std::abort();

@@ -6,18 +6,23 @@ int16_t event_handler::lastcmd = 0;
 int16_t event_handler::mousex = 0;
 int16_t event_handler::mousey = 0;
 int16_t event_handler::mouseb = 0;
+int16_t event_handler::mousew = 0;
 int16_t event_handler::lastevent = 0;
 int16_t event_handler::disabled = 0;
 
 void reset_event_state() {
     event_handler::lastcmd = event_handler::mousex = event_handler::mousey = 0;
     event_handler::mouseb = event_handler::lastevent = event_handler::disabled = 0;
+    event_handler::mousew = 0;
 }
 
 int event_handler::handle_mouse_event() {
     return command::none;
 }
 int event_handler::handle_key_event() {
+    return command::none;
+}
+int event_handler::handle_wheel_event() {
     return command::none;
 }
 
@@ -46,6 +51,9 @@ int event_handler::buttony() {
 }
 int event_handler::buttonb() {
     return mouseb;
+}
+int event_handler::buttonw() {
+    return mousew;
 }
 void event_handler::setbuttonx(int v) {
     mousex = int16_t(v);
@@ -78,6 +86,18 @@ int event_handler::event() {
         mouseb = int16_t(b);
         return eventkind::mouse;
     }
+    int steps;
+    getwheel(status, steps, x, y);
+    if (steps != 0) {
+        lastevent = eventkind::wheel;
+        int b;
+        mouse::getmouse(x, y, b);
+        mousex = int16_t(x);
+        mousey = int16_t(y);
+        mouseb = int16_t(b);
+        mousew = int16_t(steps);
+        return eventkind::wheel;
+    }
     if (keypressed()) {
         lastevent = eventkind::key;
         readkey();
@@ -90,6 +110,8 @@ void event_handler::handle_events() {
     if (event() == eventkind::none) return;
     if (lastevent == eventkind::mouse)
         lastcmd = int16_t(handle_mouse_event());
+    else if (lastevent == eventkind::wheel)
+        lastcmd = int16_t(handle_wheel_event());
     else if (lastevent == eventkind::key)
         lastcmd = int16_t(handle_key_event());
 }

@@ -1,6 +1,11 @@
 // The event handler: one poll of the mouse and the keyboard, handed to the object's own
 // virtual handlers, whose verdict (a command code) is kept in one place shared by every
 // object. `run` repeats until some handler reports 1 (finished).
+//
+// A poll looks at the mouse's buttons first, then at its wheel, then at the keyboard: a
+// button held down is a mouse event at every poll; wheel steps turned since the last poll
+// are one wheel event (the driver adds them up), handed to handle_wheel_event, which only
+// the scrolling controls answer.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@ namespace eventkind {
 inline constexpr int none = 0;   // nothing: no key waiting, no button down
 inline constexpr int mouse = 1;  // a mouse event: a button is down
 inline constexpr int key = 2;    // a key was read
+inline constexpr int wheel = 3;  // the mouse wheel turned (no button down)
 }  // namespace eventkind
 
 // Command codes (lastcmd): the verdicts of the handlers, the same for every object.
@@ -35,15 +41,24 @@ inline constexpr int prev_field = 14;     // form: moved to the previous field
 inline constexpr int field_emptied = 15;  // form: Ctrl+Y emptied the field
 inline constexpr int cursor_right = 16;   // form: cursor right
 inline constexpr int cursor_left = 17;    // form: cursor left
-inline constexpr int chosen = 18;         // menu: an option was chosen
+inline constexpr int chosen = 18;         // menu, list: an option or a row was chosen
+inline constexpr int scrolled = 19;       // list, viewer: another row current, or the view moved
 }  // namespace command
 
 // The poll of the keyboard and the mouse and its handlers (see above); every screen object is one.
 class event_handler : public key, public mouse {
   public:
-    virtual int handle_mouse_event();  // 0 here
-    virtual int handle_key_event();    // 0 here
-    virtual int run();                 // handle_events until lastcmd is 1; returns lastcmd
+    // The object's answer to the mouse event just polled, a command code (command); this
+    // base answers command::none, and each class overrides it with its own handling.
+    virtual int handle_mouse_event();
+    // The object's answer to the key just read (getkeycode), a command code; this base
+    // answers command::none, and each class overrides it.
+    virtual int handle_key_event();
+    virtual int run();  // handle_events until lastcmd is 1; returns lastcmd
+    // The object's answer to the wheel turned (buttonw steps, the pointer at buttonx,
+    // buttony), a command code; this base answers command::none, and only the controls that
+    // scroll override it.
+    virtual int handle_wheel_event();
 
     // The kind of the last poll (eventkind).
     int getlastevent();
@@ -59,6 +74,8 @@ class event_handler : public key, public mouse {
     int buttony();
     // The button bits of the last mouse event: 1 left, 2 right, 4 middle.
     int buttonb();
+    // The wheel's steps of the last wheel event: toward the user (down) positive, away negative.
+    int buttonw();
     // Sets the column of the last mouse event.
     void setbuttonx(int v);
     // Sets the row of the last mouse event.
@@ -71,7 +88,8 @@ class event_handler : public key, public mouse {
     int isdisabled();
 
     int event();  // one poll, never waits; returns the new lastevent
-    // One poll, handed to handle_mouse_event or handle_key_event; their answer becomes lastcmd.
+    // One poll, handed to handle_mouse_event, handle_wheel_event or handle_key_event; their
+    // answer becomes lastcmd.
     void handle_events();
 
   protected:
@@ -81,6 +99,7 @@ class event_handler : public key, public mouse {
     static int16_t mousex;     // column of the last mouse event (1-based)
     static int16_t mousey;     // row of the last mouse event
     static int16_t mouseb;     // button bits of the last mouse event
+    static int16_t mousew;     // wheel steps of the last wheel event
     static int16_t lastevent;  // kind of the last poll
     static int16_t disabled;   // 1 while polling is off
 };

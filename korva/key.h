@@ -34,6 +34,8 @@ inline constexpr int pgdn = 381;
 inline constexpr int ins = 382;
 inline constexpr int del = 383;
 inline constexpr int ctrl_f5 = 398;
+inline constexpr int ctrl_left = 415;
+inline constexpr int ctrl_right = 416;
 inline constexpr int alt_f3 = 406;
 //@}
 }  // namespace keys
@@ -44,6 +46,7 @@ extern const int16_t altkeys[26];
 // The console keyboard: reading keys and their codes.
 class key {
   public:
+    // A reader of the console keyboard; the last key read is none yet.
     key();
 
     int keypressed();       // non-zero when a keystroke waits; never waits

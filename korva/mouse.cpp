@@ -85,6 +85,18 @@ void mouse::getbuttonrelease(int button, int& status, int& count, int& x, int& y
     button_data(*this, 6, button, status, count, x, y);
 }
 
+void mouse::getwheel(int& status, int& steps, int& x, int& y) {
+    button_data(*this, 5, 0xFFFF, status, steps, x, y);
+    steps = int16_t(steps);  // BX is signed here
+}
+
+int mouse::haswheel() {
+    mregs.x.ax = 0x11;
+    mregs.x.cx = 0;
+    if (!myint()) return 0;
+    return mregs.x.ax == 0x574D && (mregs.x.cx & 1) ? 1 : 0;
+}
+
 void mouse::hmouselimit(int min, int max) {
     mregs.x.ax = 7;
     mregs.x.cx = uint16_t(min);

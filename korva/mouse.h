@@ -20,8 +20,10 @@ int initmouse();
 // The mouse driver's functions (see above).
 class mouse {
   public:
+    // The driver's calls for this object; the driver itself is set up by initmouse.
     mouse() = default;
     virtual void getmouse(int& x, int& y, int& b);  // text cell and button bits
+    // Nothing of the driver's state is changed.
     virtual ~mouse() = default;
 
     // Non-zero when a mouse driver answered at start-up.
@@ -40,6 +42,13 @@ class mouse {
     void getbuttonpress(int button, int& status, int& count, int& x, int& y);
     // Release data of button (function 6), as getbuttonpress.
     void getbuttonrelease(int button, int& status, int& count, int& x, int& y);
+    // The wheel (function 5 for the wheel, BX FFFFh): the buttons down now, the wheel's steps
+    // since last asked (toward the user positive, away negative; the driver starts counting
+    // again), and the driver position (x, y) of the last step. All 0 without a driver, and
+    // steps 0 from a driver without a wheel (haswheel).
+    void getwheel(int& status, int& steps, int& x, int& y);
+    // 1 when the driver has a wheel (function 11h answers 574Dh with bit 0 of CX), else 0.
+    int haswheel();
     // Keeps the pointer between driver columns min and max (function 7; 8 units a cell).
     void hmouselimit(int min, int max);
     // Keeps the pointer between driver rows min and max (function 8).

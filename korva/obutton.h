@@ -45,7 +45,9 @@ class oButton : virtual public oWindow {
   public:
     static constexpr int maxbuttons = 255;  // the most buttons a set holds
 
+    // A set of no buttons, none pushed.
     oButton();
+    // Frees the buttons' copies of their labels.
     ~oButton() override;
 
     void display_info() override;  // pushed = 0, then display_buttons

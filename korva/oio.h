@@ -54,7 +54,9 @@ class oIO : virtual public oWindow {
   public:
     static constexpr int maxfields = 255;  // the most fields a form holds
 
+    // A form of no fields, its colours not yet set (setIO).
     oIO();
+    // Frees the fields' texts, labels and messages.
     ~oIO() override;
 
     virtual void display_message();  // the current field's message at (messx, messy)

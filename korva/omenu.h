@@ -29,6 +29,7 @@ class oMenu : public oWindow {
     // Cannot be dragged, closed, expanded or resized and has a plain header until the
     // program says otherwise.
     oMenu();
+    // Closes the menu if it is open and frees its options' texts.
     ~oMenu() override;
 
     int handle_mouse_event() override;

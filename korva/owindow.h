@@ -38,12 +38,16 @@ class oWindow : public oScreen {
     // frame included, frame colour fg on bk (bk also the interior's), style 0 single line, 1 double
     // line; not yet open.
     oWindow(int x, int y, int wid, int len, int fg, int bk, int style);
+    // A window whose place, size and colours are set later (setwindow); not yet open.
     oWindow();
     // Resets lastcmd and lastevent; an open window is disposed (its images are released
     // and the screen is left as it is).
     ~oWindow() override;
+    //@{
+    // Not copied: an open window owns the images of what it covers.
     oWindow(const oWindow&) = delete;
     oWindow& operator=(const oWindow&) = delete;
+    //@}
 
     // Virtual operations, in table order: event_handler's three, oScreen's twelve, then
     // the window's own.
@@ -125,6 +129,11 @@ class oWindow : public oScreen {
     void openwin();
     // Draws the title on the top row.
     void showtitle();
+    // Writes s on the open window's bottom frame row from its third cell, in fg on bk, cut
+    // before the resize grip (a frame cell kept before it); the rest of the row between the
+    // corners is the frame's line again, so an empty s shows the plain frame. A list shows
+    // its typed search there, a viewer its line.
+    void showfooter(const char* s, int fg, int bk);
     void closewin();    // restores what the window and its shadow covered
     void disposewin();  // forgets the window without restoring the screen
     // Draws the shadow, saving what it covers.

@@ -86,6 +86,20 @@ void oWindow::showtitle() {
     }
 }
 
+void oWindow::showfooter(const char* s, int f, int b) {
+    if (isopen != 1 || wid < 3) return;
+    const int last = canresize ? right - 2 : right - 1;  // the grip's cells stay
+    if (last < left + 1) return;
+    absfillarea(left + 1, bottom, last, bottom, fg, bk, boxstyles[style * 6]);
+    const int room = last - left - 2;  // from left + 2, one frame cell left before `last`
+    if (s == nullptr || s[0] == '\0' || room <= 0) return;
+    char copy[256];
+    const int n = std::min<int>(std::min<int>(int(std::strlen(s)), room), int(sizeof copy) - 1);
+    std::memcpy(copy, s, std::size_t(n));
+    copy[n] = '\0';
+    oScreen::writeat(left + 2, bottom, f, b, copy);
+}
+
 void oWindow::closewin() {
     if (isopen != 1) return;
     restore_image(left, top, under);

@@ -11,6 +11,7 @@
 // A text a control hands out (a field's text or message); the bytes stay the control's.
 class textptr {
   public:
+    // No text (null).
     constexpr textptr() = default;
     constexpr textptr(char* p) : p_(p) {}  // the text at p (none: null)
 
@@ -31,10 +32,13 @@ class textptr {
 // What the controls' overloads for texts take, and the bytes as char again.
 namespace textarg {
 
+// A text of any of the kinds the controls take: a char or unsigned char string, or a
+// textptr.
 template <class T>
 concept any = std::same_as<T, const char*> || std::same_as<T, char*> ||
     std::same_as<T, const unsigned char*> || std::same_as<T, unsigned char*> ||
     std::same_as<T, textptr>;
+// A text whose bytes may be written: a char or unsigned char string, or a textptr.
 template <class T>
 concept writable =
     std::same_as<T, char*> || std::same_as<T, unsigned char*> || std::same_as<T, textptr>;

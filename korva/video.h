@@ -15,9 +15,11 @@ extern int16_t sLen;      // screen rows, 25 at load
 extern int16_t sWid;      // screen columns, 80 at load
 extern int16_t FWIDTH;    // bytes per row, 2 * sWid
 extern int16_t Oldvmode;  // video mode found at start-up
+//@{
 // Segment and offset of the display's memory, and of the current output target (the
 // display, or the virtual screen while one is active). Segments are 16-bit unsigned values.
 extern uint16_t vseg, vofs, vvseg, vvofs;
+//@}
 
 // Offset of cell (x, y) of a target whose origin is at offset ofs, in the 16-bit arithmetic
 // of the PC. Unsigned arithmetic, so that no coordinate a caller passes can overflow.
@@ -27,7 +29,7 @@ inline uint16_t cell_offset(int x, int y, int ofs) {
 }
 
 extern pc::regblock regs;  // registers of video-service calls
-extern pc::segregs sregs;
+extern pc::segregs sregs;  // segment registers of video-service calls
 
 // Frame characters: style s at index 6 * s (0 single line, 1 double line): horizontal,
 // vertical, top-left, top-right, bottom-left, bottom-right.

@@ -1,7 +1,7 @@
 # The Debian packages, made by `cpack -G DEB` in a build folder, split as Debian splits a
 # library from its programs (the components of packaging/install.cmake), both under /usr:
 #
-#   tomehold       the programs: tomehold, thcheck, thbooks, the five demonstrations, their man pages,
+#   tomehold       the programs: tomehold, thcheck, thbooks, the six demonstrations, their man pages,
 #                  the user guide; its dependencies are the shared libraries the programs
 #                  link, as dpkg-shlibdeps computes them
 #   libkorva-dev   the library for programs of one's own: headers, static libraries, the
@@ -32,7 +32,7 @@ the keyboard and the mouse; thcheck checks and repairs its files, and thbooks
 finds, lists, reports, edits, deletes, exports and imports the books from the
 command line, beside a running tomehold.
 .
-The package also holds five demonstration programs of the KORVA library that
+The package also holds six demonstration programs of the KORVA library that
 tomehold is built on; libkorva-dev has the library itself.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkorva-dev)
@@ -44,12 +44,13 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "g++, cmake, pkgconf, libgtest-dev
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "C++ library for character-cell user interfaces and dBASE III tables
 KORVA is the C++ class library for character-cell user interfaces that
-tomehold is built on: framed windows, push buttons, pick menus, forms and one
-polled event loop, on a stand-in for a DOS PC with a terminal host and a
-scripted host for tests. Its table library reads and writes dBASE III tables,
-their memo files and key index files.
+tomehold is built on: framed windows, push buttons, pick menus, forms,
+scrolling lists, a text viewer and one polled event loop, on a stand-in for a
+DOS PC with a terminal host and a scripted host for tests. Its table library
+reads and writes dBASE III tables, their memo files and key index files, and
+reads dBASE IV, FoxPro and Visual FoxPro tables with their memo files.
 .
 This package holds the headers, the static libraries, a CMake package and
 pkg-config files, the programming guide, the reference of every public call
-and the examples, among them the sources of the five demonstrations.")
+and the examples, among them the sources of the six demonstrations.")
 include(CPack)

@@ -2,7 +2,7 @@
 # Debian packages (packaging/deb.cmake) each part goes:
 #
 #   tomehold (component programs):
-#   bin/                        tomehold, thcheck, thbooks and the five demonstration programs
+#   bin/                        tomehold, thcheck, thbooks and the six demonstration programs
 #   share/man/man1/             their man pages, compressed; the demonstrations share formdemo.1
 #   share/doc/tomehold/         the user guide, the pictures, copyright, changelog
 #
@@ -17,8 +17,10 @@
 #   lib/cmake/korva/            the CMake package: find_package(korva) gives korva::korva,
 #                               korva::platform, korva::platform_terminal,
 #                               korva::platform_scripted and korva::storage
-#   lib/pkgconfig/              korva.pc, korva-terminal.pc, korva-scripted.pc,
-#                               korva-platform.pc, korva-storage.pc
+#   lib/TRIPLET/pkgconfig/      korva.pc, korva-terminal.pc, korva-scripted.pc,
+#                               korva-platform.pc, korva-storage.pc, in the multiarch
+#                               folder (x86_64-linux-gnu) as Debian keeps them; lib/pkgconfig
+#                               where the compiler names no multiarch triplet
 #   share/doc/libkorva-dev/     the programming guide and the architecture, the reference
 #                               (reference/index.html), the examples (hello, dbf2csv, and the
 #                               demonstrations' sources), copyright, changelog
@@ -31,6 +33,7 @@ set(KORVA_DEV_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libkorva-dev)
 
 # The programs.
 install(TARGETS tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo
+                listdemo
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 
 # The man pages, compressed as Debian's man pages are (gzip -9n: no name, no time, the same
@@ -48,7 +51,7 @@ foreach(page IN LISTS man_pages)
     list(APPEND man_files ${man_out}/${page}.1.gz)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_files})
-foreach(demo dialogdemo buttondemo manybuttons menudemo)
+foreach(demo dialogdemo buttondemo manybuttons menudemo listdemo)
     file(CREATE_LINK formdemo.1.gz ${man_out}/${demo}.1.gz SYMBOLIC)
     list(APPEND man_files ${man_out}/${demo}.1.gz)
 endforeach()
@@ -102,6 +105,15 @@ set_target_properties(korva_terminal PROPERTIES EXPORT_NAME terminal_archive)
 set_target_properties(korva_scripted PROPERTIES EXPORT_NAME scripted_archive)
 set_target_properties(korva_terminal_host PROPERTIES EXPORT_NAME platform_terminal)
 set_target_properties(korva_scripted_host PROPERTIES EXPORT_NAME platform_scripted)
+# The headers need C++20 (std::endian, concepts): every installed target carries it
+# (INTERFACE_COMPILE_FEATURES), so a program that links one is compiled as C++20 without
+# saying so.
+foreach(target korva platform storage)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+endforeach()
+foreach(target korva_terminal_host korva_scripted_host)
+    target_compile_features(${target} INTERFACE cxx_std_20)
+endforeach()
 install(TARGETS korva platform korva_terminal korva_scripted korva_terminal_host
                 korva_scripted_host storage
     EXPORT korva-targets
@@ -119,8 +131,14 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/korva-config.cmake
               ${PROJECT_BINARY_DIR}/packaging/korva-config-version.cmake
     DESTINATION ${KORVA_CMAKE_DIR} COMPONENT development)
 
-# The pkg-config files, which find the prefix from where they are.
-file(RELATIVE_PATH KORVA_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+# The pkg-config files, which find the prefix from where they are: in the multiarch folder,
+# for the libraries they name are built for one architecture (lintian's
+# pkg-config-multi-arch-wrong-dir).
+set(KORVA_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR MATCHES "/${CMAKE_LIBRARY_ARCHITECTURE}$")
+    set(KORVA_PC_DIR ${CMAKE_INSTALL_LIBDIR}/${CMAKE_LIBRARY_ARCHITECTURE}/pkgconfig)
+endif()
+file(RELATIVE_PATH KORVA_PC_PREFIX /${KORVA_PC_DIR} /)
 string(REGEX REPLACE "/$" "" KORVA_PC_PREFIX "${KORVA_PC_PREFIX}")
 list(TRANSFORM curses_names PREPEND "-l" OUTPUT_VARIABLE curses_flags)
 string(JOIN " " KORVA_CURSES_FLAGS ${curses_flags})
@@ -128,7 +146,7 @@ foreach(pc korva korva-terminal korva-scripted korva-platform korva-storage)
     configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/packaging/${pc}.pc
         @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/packaging/${pc}.pc
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+        DESTINATION ${KORVA_PC_DIR} COMPONENT development)
 endforeach()
 
 # The documentation and the examples: the user guide with the programs, the programming
@@ -147,7 +165,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/hello ${PROJECT_SOURCE_DIR}/exa
 # The demonstrations' sources, with a CMakeLists.txt that builds them on the installed library.
 install(FILES ${PROJECT_SOURCE_DIR}/demos/formdemo.cpp ${PROJECT_SOURCE_DIR}/demos/dialogdemo.cpp
               ${PROJECT_SOURCE_DIR}/demos/buttondemo.cpp ${PROJECT_SOURCE_DIR}/demos/manybuttons.cpp
-              ${PROJECT_SOURCE_DIR}/demos/menudemo.cpp
+              ${PROJECT_SOURCE_DIR}/demos/menudemo.cpp ${PROJECT_SOURCE_DIR}/demos/listdemo.cpp
     DESTINATION ${KORVA_DEV_DOC_DIR}/examples/demos COMPONENT development)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/demos-CMakeLists.txt
     DESTINATION ${KORVA_DEV_DOC_DIR}/examples/demos RENAME CMakeLists.txt COMPONENT development)

@@ -1,7 +1,7 @@
 // The host interface: how the PC stand-in meets the outside world.
 //
 // A host delivers physical input (key bytes, the pointer moved to a cell, a button going
-// down or up) and shows the display. The stand-in calls it at three moments:
+// down or up, the wheel turned) and shows the display. The stand-in calls it at three moments:
 //
 //   show(frame)  the program is waiting or about to pause: present the display if it
 //                changed since the host last showed it (the host keeps its own copy);
@@ -26,19 +26,21 @@ namespace pc {
 // One physical input event. Cells are 0-based (column, row) of the display.
 struct input_event {
     //@{
-    // What happened: a key, the pointer moved, a button went down, a button went up.
-    enum kind_t : uint8_t { key, move, down, up } kind;
+    // What happened: a key, the pointer moved, a button went down, a button went up, the wheel
+    // turned.
+    enum kind_t : uint8_t { key, move, down, up, wheel } kind;
     //@}
     uint8_t bytes[2] = {0, 0};  // key: one byte, or 0 and a scan code for an extended key
     uint8_t nbytes = 0;         // how many of bytes the key has
     uint8_t button = 0;         // down, up: 0 left, 1 right, 2 middle
     //@{
-    // move, down, up: where the pointer is.
-    int x = 0, y = 0;  // move, down, up: where the pointer is
+    // move, down, up, wheel: where the pointer is.
+    int x = 0, y = 0;
+    //@}
+    int16_t steps = 0;  // wheel: the steps turned, toward the user (down) positive, away negative
 
     // The key of byte b.
     static input_event byte(uint8_t b) { return {key, {b, 0}, 1}; }
-    //@}
     // The extended key of scan code scan (delivered as 0 and the scan code).
     static input_event extended(uint8_t scan) { return {key, {0, scan}, 2}; }
     // The pointer moved to cell (x, y).
@@ -50,6 +52,10 @@ struct input_event {
     // Button went up at cell (x, y).
     static input_event released(int button, int x, int y) {
         return {up, {0, 0}, 0, uint8_t(button), x, y};
+    }
+    // The wheel turned `steps` steps (toward the user positive) with the pointer at (x, y).
+    static input_event wheeled(int steps, int x, int y) {
+        return {wheel, {0, 0}, 0, 0, x, y, int16_t(steps)};
     }
 };
 
@@ -77,14 +83,20 @@ struct frame {
     bool mono;  // mode 07h: attributes are monochrome (underline, intense, reverse)
     // The hardware cursor: its shape and its cell.
     struct {
-        cursor_shape shape;
-        int x, y;  // 0-based cell
+        cursor_shape shape;  // the shape, as the video service set it
+        int x, y;            // 0-based cell
     } cursor;
     // The mouse driver's text pointer: whether it shows, its cell and its masks.
     struct {
-        bool visible;
-        int x, y;                           // 0-based cell
-        uint16_t screen_mask, cursor_mask;  // the pointer cell = (cell & screen) ^ cursor
+        bool visible;  // whether the pointer shows
+        //@{
+        // The 0-based cell.
+        int x, y;
+        //@}
+        //@{
+        // The masks: the pointer's cell shows (cell & screen_mask) ^ cursor_mask.
+        uint16_t screen_mask, cursor_mask;
+        //@}
     } pointer;
 };
 
@@ -98,6 +110,7 @@ constexpr int kFramesPerSecond = 60;
 // A host: shows the display and delivers input (see above).
 class host {
   public:
+    // A host is detached from the stand-in by its owner before it goes.
     virtual ~host() = default;
 
     // Whether the display shows colours (else the adapter is a monochrome one).
@@ -117,6 +130,10 @@ class host {
     virtual void wait(input_sink& input, wait_kind kind) = 0;
     // Pauses for ms milliseconds.
     virtual void sleep(int ms) = 0;
+    // The host's clock, in milliseconds from any start; it never goes back. Here the real
+    // monotonic clock; a host with a clock of its own (the scripted host's virtual one)
+    // gives that. The PC's timer ticks (BIOS clock, int 1Ah) count from it.
+    virtual long now_ms();
 };
 
 // Attaches `h` as the host (not owned); nullptr detaches. Attaching resets the stand-in's

@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "platform/bios_clock.h"
 #include "platform/console.h"
 #include "platform/frame_copy.h"
 #include "platform/memory.h"
@@ -41,12 +42,22 @@ bool changed_since_last_wait(const frame& f) {
     return true;
 }
 
+// Wheel steps in a row add up, at the last one's place: a fast spin is one step of many.
+void add_wheel(input_event& into, const input_event& e) {
+    const int sum = into.steps + e.steps;
+    into = e;
+    into.steps = int16_t(sum < -32768 ? -32768 : sum > 32767 ? 32767 : sum);
+}
+
 struct queue_sink final : input_sink {
     void post(const input_event& e) override {
         // Pointer moves in a row lead to the same place: keep the last, so a burst of motion
-        // costs one step.
+        // costs one step; so do wheel steps in a row (add_wheel).
         if (e.kind == input_event::move && !queue.empty() && queue.back().kind == input_event::move)
             queue.back() = e;
+        else if (e.kind == input_event::wheel && !queue.empty() &&
+                 queue.back().kind == input_event::wheel)
+            add_wheel(queue.back(), e);
         else
             queue.push_back(e);
     }
@@ -59,6 +70,7 @@ void power_on(host& h) {
     video_reset(h.has_colour());
     mouse_reset_hardware(h.has_mouse());
     console_reset();
+    clock_reset(h);
 }
 
 void apply_next() {

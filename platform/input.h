@@ -38,8 +38,10 @@ constexpr int query_presses(int button) {
 constexpr int query_releases(int button) {
     return 3 + 2 * button;
 }
+// The kind of query of the wheel's count (mouse function 5 for the wheel).
+constexpr int kQueryWheel = 8;
 // The number of kinds of query.
-constexpr int kQueryKinds = 8;
+constexpr int kQueryKinds = 9;
 
 // Called by every keyboard and mouse query before it answers.
 void settle(int kind, bool quiet);

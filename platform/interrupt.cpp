@@ -1,3 +1,4 @@
+#include "platform/bios_clock.h"
 #include "platform/host.h"
 #include "platform/mouse_driver.h"
 #include "platform/regs.h"
@@ -10,6 +11,9 @@ void interrupt(int vector, regblock& r) {
     switch (vector) {
         case 0x10:
             video_service(r);
+            break;
+        case 0x1A:
+            clock_service(r);
             break;
         case 0x33:
             mouse_service(r);

@@ -19,6 +19,7 @@ struct driver {
     int buttons = 0;       // bit per button
     int presses[kButtons] = {}, releases[kButtons] = {};
     int press_x[kButtons] = {}, press_y[kButtons] = {};
+    int wheel = 0, wheel_x = 0, wheel_y = 0;  // steps since last asked; the place of the last
     int release_x[kButtons] = {}, release_y[kButtons] = {};
     uint16_t screen_mask = 0x77FF, cursor_mask = 0x7700;
     bool excluding = false;
@@ -65,6 +66,7 @@ void reset_software() {
     default_limits();
     d.x = (video().cols / 2) * 8;
     d.y = (video().rows / 2) * 8;
+    d.wheel = d.wheel_x = d.wheel_y = 0;
     for (int i = 0; i < kButtons; ++i) {
         d.presses[i] = d.releases[i] = 0;
         d.press_x[i] = d.press_y[i] = d.release_x[i] = d.release_y[i] = 0;
@@ -94,6 +96,16 @@ void button_data(regblock& r, bool releases, const int* counts, const int* xs, c
     r.x.cx = uint16_t(xs[b]);
     r.x.dx = uint16_t(ys[b]);
     reset[b] = 0;
+}
+
+// Function 5 for the wheel: its steps since the last time, and a fresh count.
+void wheel_data(regblock& r) {
+    settle(kQueryWheel, d.wheel == 0);
+    r.x.ax = uint16_t(d.buttons);
+    r.x.bx = uint16_t(int16_t(d.wheel));
+    r.x.cx = uint16_t(d.wheel_x);
+    r.x.dx = uint16_t(d.wheel_y);
+    d.wheel = 0;
 }
 
 }  // namespace
@@ -138,6 +150,12 @@ void mouse_apply(const input_event& e) {
             d.releases[e.button]++;
             d.release_x[e.button] = d.x;
             d.release_y[e.button] = d.y;
+            break;
+        case input_event::wheel:
+            move_host_pointer(e.x, e.y);
+            d.wheel = std::clamp(d.wheel + e.steps, -32768, 32767);
+            d.wheel_x = d.x;
+            d.wheel_y = d.y;
             break;
         case input_event::key:
             break;
@@ -186,7 +204,10 @@ void mouse_service(regblock& r) {
             clamp();
             break;
         case 0x05:
-            button_data(r, false, d.presses, d.press_x, d.press_y, d.presses);
+            if (r.x.bx == 0xFFFF)
+                wheel_data(r);
+            else
+                button_data(r, false, d.presses, d.press_x, d.press_y, d.presses);
             break;
         case 0x06:
             button_data(r, true, d.releases, d.release_x, d.release_y, d.releases);
@@ -217,6 +238,11 @@ void mouse_service(regblock& r) {
             d.ex_y1 = int16_t(r.x.dx);
             d.ex_x2 = int16_t(r.x.si);
             d.ex_y2 = int16_t(r.x.di);
+            break;
+        case 0x11:
+            r.x.ax = 0x574D;
+            r.x.bx = 0;
+            r.x.cx = 1;
             break;
         default:
             break;

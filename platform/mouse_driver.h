@@ -7,10 +7,19 @@
 //   AX=3   position and buttons      → BX buttons (bit 0 left, 1 right, 2 middle), CX x, DX y
 //   AX=4   set position CX, DX
 //   AX=5   press data, BX button     → AX buttons, BX presses since last asked, CX, DX where
+//          BX=FFFFh: the wheel       → AX buttons, BX the wheel's steps since last asked
+//                                      (signed; toward the user positive), CX, DX where the
+//                                      pointer was at the last step; the count starts again
 //   AX=6   release data, BX button   → as AX=5, for releases
 //   AX=7   horizontal limits CX..DX, AX=8 vertical limits CX..DX
 //   AX=0Ah text pointer BX type, CX screen mask, DX pointer mask
 //   AX=0Fh mickey ratio CX, DX;   AX=10h exclusion area CX, DX to SI, DI (until the next show)
+//   AX=11h wheel support             → AX 574Dh and CX 1 (bit 0: a wheel), BX 0
+//
+// The wheel, as later drivers added it: each step the host reports adds one to a counter
+// (toward the user) or takes one off (away), which function 5 for the wheel reads and
+// resets in one call; it holds between -32768 and 32767 steps. Drivers before that answered
+// neither, so a program can tell from function 11h whether to ask.
 //
 // The host's pointer moves the driver's position: while no button is held the driver's
 // position is the host's pointer; while a button is held, each host movement moves the
@@ -34,7 +43,7 @@ void mouse_service(regblock& r);
 
 // Power-on state; `present` says whether the host has a mouse.
 void mouse_reset_hardware(bool present);
-// Applies one host pointer event (move, down or up).
+// Applies one host pointer event (move, down, up or wheel).
 void mouse_apply(const input_event& e);
 // The display's geometry changed (a mode set): the limits follow it, as drivers do.
 void mouse_display_changed();

@@ -1,4 +1,4 @@
-// Register blocks for the PC's software-interrupt services (video 10h, mouse 33h).
+// Register blocks for the PC's software-interrupt services (video 10h, clock 1Ah, mouse 33h).
 //
 // A block holds the six general word registers; the byte view overlays the low and high
 // halves of AX, BX, CX and DX, as on the PC (AL is the low byte of AX). The overlay relies
@@ -44,7 +44,8 @@ struct segregs {
 };
 
 // Issues software interrupt `vector` with `r` as the registers in and out.
-// Vectors served: 10h (video) and 33h (mouse driver); any other leaves `r` unchanged.
+// Vectors served: 10h (video), 1Ah (the BIOS clock) and 33h (mouse driver); any other leaves
+// `r` unchanged.
 void interrupt(int vector, regblock& r);
 
 }  // namespace pc

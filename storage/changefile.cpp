@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/aside.h"
 #include "storage/bytes.h"
 #include "storage/checkfindings.h"
 #include "storage/datafile.h"
@@ -214,7 +215,73 @@ bool tablelayout(const std::string& path, dbf::layout* t, int* err) {
     return false;
 }
 
+// Whether a key holds nothing: zero bytes and spaces only.
+bool blankkey(const char* key, size_t keylen) {
+    for (size_t i = 0; i < keylen; ++i) {
+        if (key[i] != 0 && key[i] != ' ') return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool journalfits(const storedesc& store, const dbf::layout& t, const recordchange& c,
+                 std::string* why) {
+    datafile file;
+    if (!file.open(store.table.c_str(), false)) {
+        *why = reasonof(store.table, file.error());
+        return false;
+    }
+    const size_t reclen = c.after.size();
+    std::vector<unsigned char> now(reclen);
+    if (!file.read(t.recoffset(c.recno), now.data(), reclen)) {
+        *why = "record " + std::to_string(c.recno) + " cannot be read";
+        return false;
+    }
+    // Each byte as before the change or as after it: the record before, after, or torn
+    // between them by a crash in the middle of its write. Any other byte is another book's.
+    for (size_t i = 0; i < reclen; ++i) {
+        if (now[i] != c.before[i] && now[i] != c.after[i]) {
+            *why = "record " + std::to_string(c.recno) +
+                   " is neither as before the change nor as after it";
+            return false;
+        }
+    }
+    if (!c.liveafter()) return true;
+    // The keys after the change: none empty, and a unique one no other live book's.
+    std::vector<std::string> keys;
+    for (const indexdesc& d : store.indexes) {
+        char key[256] = {};
+        recordkey(t, c.after.data(), d.field, d.keylen, key);
+        if (blankkey(key, d.keylen)) {
+            *why = "its key in " + check::basename(d.path) + " is empty";
+            return false;
+        }
+        keys.emplace_back(key, d.keylen);
+    }
+    std::string other;
+    const bool read = dbf::eachrecord(file, t, t.count(), [&](int64_t r, const unsigned char* rec) {
+        if (!other.empty() || r == c.recno || rec[0] != dbf::kLive) return;
+        for (size_t x = 0; x < store.indexes.size(); ++x) {
+            const indexdesc& d = store.indexes[x];
+            if (!d.unique) continue;
+            char key[256] = {};
+            recordkey(t, rec, d.field, d.keylen, key);
+            if (std::memcmp(key, keys[x].data(), d.keylen) == 0) {
+                other = "its key " + check::keytext(key, d.keylen) + " in " +
+                        check::basename(d.path) + " is record " + std::to_string(r) + "'s";
+                return;
+            }
+        }
+    });
+    if (!read) {
+        *why = reasonof(store.table, file.error());
+        return false;
+    }
+    if (other.empty()) return true;
+    *why = other;
+    return false;
+}
 
 void checkjournal(const storedesc& store, std::vector<finding>* out) {
     if (store.journal.empty()) return;
@@ -233,6 +300,12 @@ void checkjournal(const storedesc& store, std::vector<finding>* out) {
             if (!intable(c, t)) {
                 f.text = "a change of record " + std::to_string(c.recno) +
                          ", which the table does not hold";
+                break;
+            }
+            if (std::string misfit; !journalfits(store, t, c, &misfit)) {
+                f = {finding::kind::journal_misfit, name, -1,
+                     std::string(c.liveafter() ? "the edit" : "the deletion") + " of record " +
+                         std::to_string(c.recno) + " does not fit the table (" + misfit + ")"};
                 break;
             }
             f = {finding::kind::journal_change, name, -1,
@@ -276,6 +349,17 @@ bool finishjournal(const storedesc& store, std::string* said, std::string* why) 
             return true;
         case journalstate::whole:
             break;
+    }
+    // A journal that does not fit the table (beside a table restored from a backup, or one
+    // another program changed) is kept out of the way, and nothing of it is written.
+    if (std::string misfit; !journalfits(store, t, c, &misfit)) {
+        const std::string aside = moveaside(store.journal, &err);
+        if (aside.empty()) {
+            *why = reasonof(store.journal, err);
+            return false;
+        }
+        *said = "moved to " + check::basename(aside) + ", nothing of it written";
+        return true;
     }
     {
         dbtable table(exactpath, store.table.c_str());

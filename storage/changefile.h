@@ -54,6 +54,12 @@ class keyindex;
 **   J4. The record before and the record after have the same length as the table's, and
 **       the record is one the table counts: a journal of another table (another record
 **       length, a record it does not hold) is not whole, and is removed as J1 says.
+**   J5. A whole journal is finished only when it fits the table (journalfits): the record
+**       holds, byte by byte, the journal's before or its after (a finish already made, or a
+**       write a crash tore between them), and the keys after the change are neither empty
+**       nor, in an index of unique keys, another live record's. One that does not fit (a
+**       killed edit's journal beside a table restored from a backup) is moved aside, kept
+**       under a name of its own, and nothing of it is written.
 */
 
 namespace storage {
@@ -105,13 +111,19 @@ bool finishindex(keyindex& k, const dbf::layout& t, const indexdesc& d, const re
 // The record's key in the index of d before and after the change, and whether it changes.
 bool keychanges(const dbf::layout& t, const indexdesc& d, const recordchange& c);
 
+// J5: whether the whole journal c fits the table of store (t its layout): false, with why
+// ("record 17 is neither as before the change nor as after it"), when it does not.
+bool journalfits(const storedesc& store, const dbf::layout& t, const recordchange& c,
+                 std::string* why);
+
 // What a check says of the store's journal, if there is one: a change interrupted (a whole
 // journal, which the repair finishes) or a journal not whole (which it removes), as a
 // finding on the journal's file.
 void checkjournal(const storedesc& store, std::vector<finding>* out);
 
 // The repair's part: the journal of the store finished (the table first, then every index,
-// the indexes opened from their files), or removed when it is not whole; the line that says
+// the indexes opened from their files), removed when it is not whole, or moved aside when it
+// does not fit (J5); the line that says
 // what was done in said ("TH.JNL: the edit of record 17 was interrupted; finished"). True
 // when there was nothing to do, or it was done.
 bool finishjournal(const storedesc& store, std::string* said, std::string* why);

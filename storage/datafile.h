@@ -43,6 +43,7 @@ namespace storage {
 // fail with errno as the hook set it, before anything is changed.
 class iohook {
   public:
+    // A hook is removed (setiohook(nullptr)) by its owner before it goes.
     virtual ~iohook() = default;
     // Before n bytes are written to path at offset at; false fails the write.
     virtual bool onwrite(const std::string& path, int64_t at, const void* data, size_t n) = 0;
@@ -103,10 +104,15 @@ uint64_t digest(const void* data, size_t n, uint64_t h = 1469598103934665603ull)
 // by offset (see above).
 class datafile {
   public:
+    // No file open.
     datafile() = default;
+    // Closes the file, as close() does.
     ~datafile();
+    //@{
+    // Not copied: the object owns its descriptor and mappings.
     datafile(const datafile&) = delete;
     datafile& operator=(const datafile&) = delete;
+    //@}
 
     // Opens an existing file, for reading and writing or for reading only. Only a regular file
     // opens; anything else is refused without waiting (a FIFO with no writer, a device).

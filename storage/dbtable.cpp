@@ -8,6 +8,7 @@
 #include <string>
 
 #include "storage/bytes.h"
+#include "storage/dbformat.h"
 
 // The file's format and the order of its writes: storage/tablefile.h.
 
@@ -62,7 +63,7 @@ dbtable::dbtable(const char* name, int16_t flush, int16_t bufsize, bool readingo
 // The flush switch has nothing to do: every write is in the file at once.
 dbtable::dbtable(storage::exactpath_t, const char* path, int16_t /*flush*/, int16_t bufsize,
                  bool readingonly)
-    : name_(path) {
+    : readingonly_(readingonly), name_(path) {
     bufsize_ = bufsize < 512 ? 1024 : bufsize;
     buffer_ = std::make_unique<unsigned char[]>(static_cast<size_t>(bufsize_));
 
@@ -84,6 +85,20 @@ dbtable::dbtable(storage::exactpath_t, const char* path, int16_t /*flush*/, int1
     }
     if (header_[kVersion] != 3) {
         status_ = kStatusNotDbase3;
+        // A kind read here but never written is opened for reading only.
+        const tableformat f = formatof(header_[kVersion]);
+        if (readsformat(f) && !writesformat(f)) {
+            foreign_ = true;
+            if (file_.writable()) {
+                file_.close();
+                if (!file_.open(name_.c_str(), false)) {
+                    syserr_ = file_.error();
+                    status_ = kStatusNoFile;
+                    layout_ = storage::dbf::layout{};
+                    return;
+                }
+            }
+        }
     } else if (header_[kTransaction] == 1) {
         status_ = kStatusInterrupted;
     } else if (header_[kIndexByte] == 1) {
@@ -94,10 +109,11 @@ dbtable::dbtable(storage::exactpath_t, const char* path, int16_t /*flush*/, int1
         return;
     }
     if (status_ != kStatusOk && status_ != kStatusIndexByte) return;
-    if (readonly()) {
-        status_ = kStatusReadOnly;
-    } else if (file_.size() < recoffset(reccount())) {
+    // A cut file says so however it was opened; readonly() tells the rest.
+    if (file_.size() < recoffset(reccount())) {
         status_ = kStatusShort;
+    } else if (readonly()) {
+        status_ = kStatusReadOnly;
     }
 }
 
@@ -167,6 +183,11 @@ bool dbtable::usable() {
 
 bool dbtable::writable() {
     if (!usable()) return false;
+    if (foreign_) {
+        status_ = kStatusFormatReadOnly;
+        syserr_ = EACCES;
+        return false;
+    }
     if (file_.writable()) return true;
     status_ = kStatusReadOnly;
     syserr_ = EACCES;
@@ -183,6 +204,12 @@ int64_t dbtable::recoffset(int32_t recno) const {
 }
 
 void dbtable::create() {
+    // An object that writes nothing leaves the file, whatever it is, as it is.
+    if (readingonly()) {
+        status_ = foreign_ ? kStatusFormatReadOnly : kStatusReadOnly;
+        syserr_ = EACCES;
+        return;
+    }
     layout_.fields.clear();
     cached_len_ = 0;
     if (!file_.create(name_.c_str())) {

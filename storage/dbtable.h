@@ -21,11 +21,16 @@
 //   7  open: the file can only be read (its permissions, a read-only medium); every write
 //      is then refused with 7 and changes nothing
 //   8  open: the file holds fewer records than its header counts (an interrupted append, a
-//      cut file); the records present can be read, appendrec is refused with 8
+//      cut file); the records present can be read, appendrec is refused with 8. Said
+//      whether the file is open for writing or for reading only (readonly() tells which).
+//   9  a write to a table of a kind this library reads but does not write (dBASE IV, FoxPro,
+//      Visual FoxPro: storage/dbformat.h), which the open found (status 1) and opened for
+//      reading only: every write is refused with 9 and changes nothing
 //
 // The open reports 1, 2, 3 or 5 from the header as read; 7 and 8 only when the header gave
 // 0 or 3. After any open status but 4 the file stays open and the descriptors are loaded;
-// the caller decides whether to use it.
+// the caller decides whether to use it. An object that writes nothing (opened for reading
+// only, status 7, or a kind it does not write) refuses create too: it changes no file.
 //
 // Every write goes to the file at once (storage/datafile.h): what an operation wrote is in
 // the file when it returns, whatever the flush switch says. The file's format, the order of
@@ -45,17 +50,18 @@ class dbtable {
   public:
     // The status words above, by name.
     static constexpr int16_t kStatusOk = 0;
-    static constexpr int16_t kStatusNotDbase3 = 1;     // open
-    static constexpr int16_t kStatusCreateFailed = 1;  // create
-    static constexpr int16_t kStatusRefused = 1;       // addfield
-    static constexpr int16_t kStatusDeleted = 1;       // readrec, getfield, updaterec
-    static constexpr int16_t kStatusInterrupted = 2;   // open
-    static constexpr int16_t kStatusIndexByte = 3;     // open
-    static constexpr int16_t kStatusNoFile = 4;        // open
-    static constexpr int16_t kStatusDamaged = 5;       // open
-    static constexpr int16_t kStatusIo = 6;            // any call
-    static constexpr int16_t kStatusReadOnly = 7;      // open, writes
-    static constexpr int16_t kStatusShort = 8;         // open, appendrec
+    static constexpr int16_t kStatusNotDbase3 = 1;       // open
+    static constexpr int16_t kStatusCreateFailed = 1;    // create
+    static constexpr int16_t kStatusRefused = 1;         // addfield
+    static constexpr int16_t kStatusDeleted = 1;         // readrec, getfield, updaterec
+    static constexpr int16_t kStatusInterrupted = 2;     // open
+    static constexpr int16_t kStatusIndexByte = 3;       // open
+    static constexpr int16_t kStatusNoFile = 4;          // open
+    static constexpr int16_t kStatusDamaged = 5;         // open
+    static constexpr int16_t kStatusIo = 6;              // any call
+    static constexpr int16_t kStatusReadOnly = 7;        // open, writes
+    static constexpr int16_t kStatusShort = 8;           // open, appendrec
+    static constexpr int16_t kStatusFormatReadOnly = 9;  // writes to a kind only read here
 
     // Opens name, upper-cased, cut at its first '.' or else to 8 characters, with ".DBF"
     // appended. bufsize (below 512: 1024) is the size of the buffer that serves reads.
@@ -66,9 +72,14 @@ class dbtable {
     // bufsize and readingonly as above.
     dbtable(storage::exactpath_t, const char* path, int16_t flush = 0, int16_t bufsize = 8192,
             bool readingonly = false);
+    // Closes the file; a table left consistent is sealed (storage/datafile.h) and nothing
+    // else is written.
     ~dbtable();
+    //@{
+    // Not copied: the object owns its open file and the header image.
     dbtable(const dbtable&) = delete;
     dbtable& operator=(const dbtable&) = delete;
+    //@}
 
     // Creates (or truncates) the file as an empty table without fields.
     void create();
@@ -139,6 +150,13 @@ class dbtable {
     int bufsize() const { return bufsize_; }
     // Whether the file is open for reading only.
     bool readonly() const { return file_.isopen() && !file_.writable(); }
+    // Whether the calls that write can change the file: it is open for writing, and its kind
+    // is one this library writes (storage/dbformat.h).
+    bool canwrite() const { return file_.isopen() && file_.writable() && !foreign_; }
+    // Whether the object writes nothing, whatever is called: opened for reading only (asked
+    // for, or a file that cannot be written), or a kind this library only reads. create is
+    // refused too.
+    bool readingonly() const { return readingonly_ || foreign_ || readonly(); }
     // Whether the file is exactly as this program left it at a clean close (datafile.h),
     // with this number of records flagged deleted (tablefile.h T4).
     bool sealed(int32_t deleted = 0) const;
@@ -194,5 +212,8 @@ class dbtable {
     // The date and byte 14 before the guarded write under way, for untrans.
     unsigned char guarded_[4] = {};
     int32_t sealdeleted_ = 0;
+    // Asked to write nothing (readingonly), or found a kind this library only reads.
+    bool readingonly_ = false;
+    bool foreign_ = false;
     std::string name_;
 };

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "storage/dbformat.h"
+#include "storage/foxpro.h"
 #include "storage/memofile.h"
 
 /*
-** Field values of a dBASE III table. Every field is text of exactly its length in the
-** record; the type byte of its descriptor says how the text is read:
+** Field values of a table. Every field is bytes of exactly its length in the record; the
+** type byte of its descriptor says how they are read:
 **
 **   C  character   any bytes, left-aligned, padded with spaces on the right (1-254 bytes).
 **                  Read without the padding (spaces, and the NULs some programs pad with).
@@ -17,6 +19,10 @@
 **                  optional '-', digits, and when the decimal count d is not 0 a '.' and
 **                  exactly d digits ("   -3.50" in N(8,2)). All spaces: no value. A value
 **                  too wide for the field is never written (dBASE fills it with '*').
+**                  Other programs write more, and all of it is read: spaces on either
+**                  side, a leading '+', an exponent ("1.111049E-01" in N(12,3), as shapefile
+**                  writers do), a ',' for the '.'; a lone '.' or sign as no value, and a
+**                  field of '*' (dBASE's overflow, GDAL's null) as no value too.
 **   F  float       as N (dBASE IV's type; other programs write it in dBASE III tables).
 **   D  date        8 bytes YYYYMMDD ("19991231"). Spaces or zeros: no value.
 **   L  logical     1 byte: 'T', 't', 'Y', 'y' true; 'F', 'f', 'N', 'n' false; '?' or a
@@ -27,6 +33,8 @@
 **
 ** A table that has memo fields has the version byte 83h instead of 03h (dbtable then opens
 ** it with status 1 and reads it all the same). A record that dBASE appends is all spaces.
+** The later kinds of table add types of their own (I, B, Y, T, G, P, null flags), read as
+** storage/foxpro.h and storage/dbase4.h describe them.
 */
 
 namespace storage::dbf {
@@ -87,6 +95,10 @@ const char* valuetext(valuestatus s) {
             return "the memo file is damaged";
         case memofailed:
             return "reading or writing the memo file failed";
+        case readonly:
+            return "the table is only read here: nothing was changed";
+        case overflow:
+            return "the field holds the overflow marker '*': no value";
     }
     return "unknown value status";
 }
@@ -95,8 +107,10 @@ bool readable(const dbtable& table) {
     switch (table.getstatus()) {
         case dbtable::kStatusOk:
         case dbtable::kStatusIndexByte:
-        case dbtable::kStatusReadOnly: return true;
-        case dbtable::kStatusNotDbase3: return table.version() == kVersionMemo;
+        case dbtable::kStatusReadOnly:
+            return true;
+        case dbtable::kStatusNotDbase3:
+            return readsformat(formatof(table.version()));
     }
     return false;
 }
@@ -184,37 +198,110 @@ const char* record::at(int16_t n, std::string_view types, valuestatus* st) const
     return bytes_.data() + start;
 }
 
+char* record::forwrite(int16_t n, std::string_view types, valuestatus* st) {
+    if (!table_->canwrite()) {
+        *st = readonly;
+        return nullptr;
+    }
+    return at(n, types, st);
+}
+
+bool record::isnull(int16_t n) const {
+    return storage::dbf::isnull(*table_, bytes_.data(), n);
+}
+
 valuestatus record::gettext(int16_t n, std::string* out) const {
     valuestatus st;
     const char* p = at(n, "", &st);
     out->clear();
     if (p == nullptr) return st;
+    if (isnull(n)) return blank;
     size_t len = table_->fieldlen(n);
     while (len > 0 && (p[len - 1] == ' ' || p[len - 1] == '\0')) --len;
     out->assign(p, len);
     return ok;
 }
 
-valuestatus record::getnumber(int16_t n, double* out) const {
-    valuestatus st;
-    const char* p = at(n, "NF", &st);
-    if (p == nullptr) return st;
-    const char* end = p + table_->fieldlen(n);
+namespace {
+
+bool isdecimal(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The text of an N or F field as a number: spaces around it; a sign, digits with one point
+// ('.' or ','), an exponent. Blank for no digits at all (spaces, a lone point or sign),
+// overflow for a field of '*'.
+valuestatus parsenumber(const char* p, const char* end, double* out) {
     while (p < end && *p == ' ') ++p;
     while (end > p && end[-1] == ' ') --end;
     if (p == end) return blank;
+    if (std::all_of(p, end, [](char c) { return c == '*'; })) return overflow;
     bool negative = false;
     if (*p == '-' || *p == '+') negative = *p++ == '-';
-    // Digits and at most one point: what dBASE writes (no exponent, no inner spaces).
-    if (p == end || std::count(p, end, '.') > 1 ||
-        !std::all_of(p, end, [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) ||
-        (end - p == 1 && *p == '.')) {
-        return notvalue;
+    // The mantissa, then the exponent; the text is copied with '.' for the point, without the
+    // sign (from_chars takes neither '+' nor ',').
+    std::string text;
+    size_t digits = 0;
+    bool point = false;
+    for (; p < end && (isdecimal(*p) || *p == '.' || *p == ','); ++p) {
+        if (!isdecimal(*p)) {
+            if (point) return notvalue;
+            point = true;
+            text += '.';
+        } else {
+            ++digits;
+            text += *p;
+        }
     }
+    if (digits == 0) return p == end ? blank : notvalue;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        text += 'e';
+        if (++p < end && (*p == '-' || *p == '+')) text += *p++;
+        if (p == end || !isdecimal(*p)) return notvalue;
+        while (p < end && isdecimal(*p)) text += *p++;
+    }
+    if (p != end) return notvalue;
     double v = 0;
-    auto r = std::from_chars(p, end, v, std::chars_format::fixed);
-    if (r.ec != std::errc() || r.ptr != end) return notvalue;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return notvalue;
     *out = negative ? -v : v;
+    return ok;
+}
+
+}  // namespace
+
+valuestatus record::getnumber(int16_t n, double* out, bool telloverflow) const {
+    valuestatus st;
+    const bool vfp = isvisualfoxpro(formatof(table_->version()));
+    const char* p = at(n, vfp ? "NFIBY" : "NFIY", &st);
+    if (p == nullptr) return st;
+    if (isnull(n)) return blank;
+    const size_t len = table_->fieldlen(n);
+    switch (fieldtype(*table_, n)) {
+        case 'I':
+            if (len != 4) return notvalue;
+            *out = integerof(p);
+            return ok;
+        case 'B':
+            if (len != 8) return notvalue;
+            *out = doubleof(p);
+            return ok;
+        case 'Y':
+            if (len != 8) return notvalue;
+            *out = static_cast<double>(currencyof(p)) / 10000;
+            return ok;
+    }
+    st = parsenumber(p, p + len, out);
+    return st == overflow && !telloverflow ? blank : st;
+}
+
+valuestatus record::getcurrency(int16_t n, int64_t* tenthousandths) const {
+    valuestatus st;
+    const char* p = at(n, "Y", &st);
+    if (p == nullptr) return st;
+    if (isnull(n)) return blank;
+    if (table_->fieldlen(n) != 8) return notvalue;
+    *tenthousandths = currencyof(p);
     return ok;
 }
 
@@ -222,6 +309,7 @@ valuestatus record::getdate(int16_t n, date* out) const {
     valuestatus st;
     const char* p = at(n, "D", &st);
     if (p == nullptr) return st;
+    if (isnull(n)) return blank;
     const size_t len = table_->fieldlen(n);
     if (isblank(p, len, "0")) return blank;
     if (len != 8) return notvalue;
@@ -231,11 +319,20 @@ valuestatus record::getdate(int16_t n, date* out) const {
     return ok;
 }
 
+valuestatus record::gettimestamp(int16_t n, timestamp* out) const {
+    valuestatus st;
+    const char* p = at(n, "T", &st);
+    if (p == nullptr) return st;
+    if (isnull(n)) return blank;
+    if (table_->fieldlen(n) != 8) return notvalue;
+    return timestampof(p, out);
+}
+
 valuestatus record::getlogical(int16_t n, bool* out) const {
     valuestatus st;
     const char* p = at(n, "L", &st);
     if (p == nullptr) return st;
-    if (table_->fieldlen(n) == 0) return blank;
+    if (table_->fieldlen(n) == 0 || isnull(n)) return blank;
     switch (*p) {
         case 'T':
         case 't':
@@ -259,24 +356,35 @@ valuestatus record::getlogical(int16_t n, bool* out) const {
 valuestatus record::getmemo(int16_t n, std::string* out) const {
     out->clear();
     valuestatus st;
-    const char* p = at(n, "M", &st);
+    const bool vfp = isvisualfoxpro(formatof(table_->version()));
+    const char* p = at(n, vfp ? "MGP" : "MGPB", &st);
     if (p == nullptr) return st;
+    if (isnull(n)) return blank;
     const size_t len = table_->fieldlen(n);
-    size_t i = 0;
-    while (i < len && p[i] == ' ') ++i;
-    size_t e = len;
-    while (e > i && (p[e - 1] == ' ' || p[e - 1] == '\0')) --e;
-    if (i == e) return blank;
     int32_t block = 0;
-    auto r = std::from_chars(p + i, p + e, block);
-    if (r.ec != std::errc() || r.ptr != p + e || block < 1) return notvalue;
+    if (len == 4 && vfp) {
+        // Visual FoxPro's block number, 4 bytes; 0 (or spaces, as some programs blank it) for
+        // no text.
+        if (isblank(p, len, std::string_view("\0", 1))) return blank;
+        block = integerof(p);
+    } else {
+        size_t i = 0;
+        while (i < len && p[i] == ' ') ++i;
+        size_t e = len;
+        while (e > i && (p[e - 1] == ' ' || p[e - 1] == '\0')) --e;
+        if (i == e) return blank;
+        auto r = std::from_chars(p + i, p + e, block);
+        if (r.ec != std::errc() || r.ptr != p + e) return notvalue;
+    }
+    if (block == 0 && vfp) return blank;
+    if (block < 1) return notvalue;
     if (memos_ == nullptr || !memos_->isopen()) return nomemofile;
     return memos_->read(block, out);
 }
 
 valuestatus record::settext(int16_t n, std::string_view text) {
     valuestatus st;
-    char* p = at(n, "C", &st);
+    char* p = forwrite(n, "C", &st);
     if (p == nullptr) return st;
     const size_t width = table_->fieldlen(n);
     if (text.size() > width) return toolong;
@@ -286,7 +394,7 @@ valuestatus record::settext(int16_t n, std::string_view text) {
 
 valuestatus record::setnumber(int16_t n, double value) {
     valuestatus st;
-    char* p = at(n, "NF", &st);
+    char* p = forwrite(n, "NF", &st);
     if (p == nullptr) return st;
     if (!std::isfinite(value)) return notvalue;
     char buf[400];
@@ -306,7 +414,7 @@ valuestatus record::setnumber(int16_t n, double value) {
 
 valuestatus record::setdate(int16_t n, const date& d) {
     valuestatus st;
-    char* p = at(n, "D", &st);
+    char* p = forwrite(n, "D", &st);
     if (p == nullptr) return st;
     if (!isdate(d)) return notvalue;
     if (table_->fieldlen(n) != 8) return toolong;
@@ -318,7 +426,7 @@ valuestatus record::setdate(int16_t n, const date& d) {
 
 valuestatus record::setlogical(int16_t n, bool value) {
     valuestatus st;
-    char* p = at(n, "L", &st);
+    char* p = forwrite(n, "L", &st);
     if (p == nullptr) return st;
     if (table_->fieldlen(n) == 0) return toolong;
     place(p, table_->fieldlen(n), value ? "T" : "F", false);
@@ -327,7 +435,7 @@ valuestatus record::setlogical(int16_t n, bool value) {
 
 valuestatus record::setmemo(int16_t n, std::string_view text) {
     valuestatus st;
-    char* p = at(n, "M", &st);
+    char* p = forwrite(n, "M", &st);
     if (p == nullptr) return st;
     if (memos_ == nullptr || !memos_->isopen()) return nomemofile;
     int32_t block = 0;
@@ -344,7 +452,7 @@ valuestatus record::setmemo(int16_t n, std::string_view text) {
 
 valuestatus record::setblank(int16_t n) {
     valuestatus st;
-    char* p = at(n, "", &st);
+    char* p = forwrite(n, "", &st);
     if (p == nullptr) return st;
     std::memset(p, ' ', table_->fieldlen(n));
     return ok;

@@ -1,8 +1,9 @@
-// Typed values of a dBASE III table: fields by name, and the character (C), numeric (N),
-// float (F), date (D), logical (L) and memo (M) fields of one record read as a text, a
-// number, a date, a logical and a memo text, and written with the widths and alignment
-// dBASE gives them. Built on dbtable's calls; the stored bytes stay reachable through
-// dbtable::readrec and dbtable::getfield.
+// Typed values of a table: fields by name, and the character (C), numeric (N), float (F),
+// date (D), logical (L) and memo (M) fields of one record read as a text, a number, a date, a
+// logical and a memo text, and written with the widths and alignment dBASE gives them. The
+// later kinds of table are read too (storage/dbformat.h): dBASE IV's, and FoxPro's with the
+// types I, B, Y, T and null flags; they are never written. Built on dbtable's calls; the
+// stored bytes stay reachable through dbtable::readrec and dbtable::getfield.
 //
 //   dbtable table(storage::exactpath, "stock.dbf");
 //   storage::dbf::memofile memos(table);      // the .dbt beside it, for memo fields
@@ -37,6 +38,8 @@ enum valuestatus : int16_t {
     nomemofile = 7,   // a memo field, but no memo file is open beside the table
     memodamaged = 8,  // the memo's block is outside its file, or its end mark is missing
     memofailed = 9,   // reading or writing the memo file failed (memofile::syserror says why)
+    readonly = 10,    // the table or its memo file is only read here: nothing was changed
+    overflow = 11,    // the field holds dBASE's overflow marker, '*' (getnumber's telloverflow)
 };
 
 // A short English text for a value status ("no such field", ...).
@@ -49,10 +52,19 @@ struct date {
     int day = 0;    // 1 to the month's last day
 };
 
-// Whether the open found a table whose records can be read as dBASE III records: status 0;
-// 1 with the version byte 83h (a table with memo fields); 3 (another program's index byte);
-// 7 (a file that can only be read). Any other status is a fault that storage::statustext
-// names.
+// A date and a time of day, as a T field of Visual FoxPro stores them.
+struct timestamp {
+    date day;             // the date
+    int hour = 0;         // 0 to 23
+    int minute = 0;       // 0 to 59
+    int second = 0;       // 0 to 59
+    int millisecond = 0;  // 0 to 999
+};
+
+// Whether the open found a table whose records can be read: status 0; 1 with a version byte
+// of a kind this library reads (83h, a dBASE III table with memo fields; 8Bh dBASE IV;
+// F5h, 30h, 31h FoxPro: storage/dbformat.h); 3 (another program's index byte); 7 (a file
+// that can only be read). Any other status is a fault that storage::statustext names.
 bool readable(const dbtable& table);
 
 // Whether d is a day of the calendar (years 1 to 9999, leap years as the Gregorian calendar).
@@ -99,14 +111,32 @@ class record {
     // The field's bytes without the spaces and NULs that pad them on the right, for a field
     // of any type. The text is in the table's code page (see platform/cp437.h).
     valuestatus gettext(int16_t n, std::string* out) const;
-    // An N or F field as a number (blank: spaces only). Digits, one '.', a leading sign.
-    valuestatus getnumber(int16_t n, double* out) const;
+    // A number field as a number. N and F: a decimal number, spaces around it, as dBASE and
+    // other programs write them: a sign, digits with one '.', an exponent ("1.5E-03");
+    // blank for spaces only, or a lone '.' or sign; a field filled with '*' (dBASE's mark of
+    // a value too wide for it, another program's of no value) is blank too, or overflow when
+    // telloverflow asks to tell it apart. Visual FoxPro's I (integer), B (double) and Y
+    // (currency, to four decimals; getcurrency gives it exactly).
+    valuestatus getnumber(int16_t n, double* out, bool telloverflow = false) const;
+    // A Y field (Visual FoxPro's currency) as its count of ten-thousandths, exactly.
+    valuestatus getcurrency(int16_t n, int64_t* tenthousandths) const;
     // A D field as a date (blank: spaces or zeros only).
     valuestatus getdate(int16_t n, date* out) const;
+    // A T field (Visual FoxPro's date-time) as a date and a time (blank: no day).
+    valuestatus gettimestamp(int16_t n, timestamp* out) const;
     // An L field: T, t, Y, y true; F, f, N, n false; '?' or a space blank.
     valuestatus getlogical(int16_t n, bool* out) const;
-    // An M field's text from the memo file (blank: no block number).
+    // An M field's text from the memo file (blank: no block number); also the binary data of
+    // a G or P field (FoxPro's general and picture memos).
     valuestatus getmemo(int16_t n, std::string* out) const;
+    // Whether field n is null: a Visual FoxPro field whose null flag is set. Every getter
+    // reads such a field as blank.
+    bool isnull(int16_t n) const;
+
+    // The setters change the record in memory, for append or update; on the record of a table
+    // that writes nothing (opened for reading only, a file that cannot be written, a kind
+    // this library only reads: dbtable::canwrite) each is refused with readonly and changes
+    // nothing, memo files included.
 
     // A C field: text left-aligned and padded with spaces (toolong: longer than the field).
     valuestatus settext(int16_t n, std::string_view text);
@@ -127,6 +157,8 @@ class record {
     // status when the field cannot be used so.
     const char* at(int16_t n, std::string_view types, valuestatus* st) const;
     char* at(int16_t n, std::string_view types, valuestatus* st);
+    // The same for a setter: readonly when the table writes nothing.
+    char* forwrite(int16_t n, std::string_view types, valuestatus* st);
 
     dbtable* table_;
     memofile* memos_;

@@ -6,6 +6,7 @@ namespace storage {
 
 // The type of exactpath: dbtable(storage::exactpath, "../data/nc.dbf").
 struct exactpath_t {
+    // Made only as exactpath.
     explicit exactpath_t() = default;
 };
 // Opens the file by the path as given.

@@ -26,30 +26,36 @@ using storage::kIndexMarker;
 using storage::kIndexSlots;
 using storage::put32;
 
-keyindex::keyindex() : view_(0) {}
+keyindex::keyindex() : view_(0) {
+    storage::emptyheader(header_, keylen_);
+}
 
 keyindex::keyindex(const char* name, uint8_t keylen, bool readingonly)
     : keyindex(storage::exactpath, std::string(name, strnlen(name, kNameKept)).c_str(), keylen,
                readingonly) {}
 
 keyindex::keyindex(storage::exactpath_t, const char* path, uint8_t keylen, bool readingonly)
-    : keylen_(keylen), name_(path), view_(keylen) {
+    : keylen_(keylen), name_(path), readingonly_(readingonly), view_(keylen) {
     status_ = kStatusOk;
+    // Until a header is taken, the object holds no keys: a refused open leaves it so.
+    storage::emptyheader(header_, keylen_);
     if (!file_.open(name_.c_str(), !readingonly)) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
         return;
     }
-    if (!file_.read(0, header_, kHeaderSize)) {
+    unsigned char read[kHeaderSize];
+    if (!file_.read(0, read, kHeaderSize)) {
         syserr_ = file_.error();
         status_ = kStatusShortHeader;
         return;
     }
-    if (get16(header_ + storage::kIndexKeyLength) != keylen_) {
+    if (get16(read + storage::kIndexKeyLength) != keylen_) {
         status_ = kStatusKeyLength;
         file_.close();
         return;
     }
+    std::memcpy(header_, read, kHeaderSize);
     marker_ = static_cast<char>(header_[kIndexMarker]);
     loadview();
 }
@@ -83,6 +89,11 @@ void keyindex::dropview() {
 
 // Opens the kept name anew and writes the header of an empty index.
 bool keyindex::newfile() {
+    // An object that reads only never makes or empties a file.
+    if (readingonly_) {
+        syserr_ = EACCES;
+        return false;
+    }
     dropview();
     dirty_.clear();
     marker_ = ' ';
@@ -429,6 +440,77 @@ idxnode keyindex::step(idxnode from, int16_t how) {
     idxnode node = from;
     status_ = stepfrom(how, &node);
     return node;
+}
+
+idxnode keyindex::findsubstring(const char* text, idxnode from, int16_t cont) {
+    lastop_ = kOpSubstring;
+    idxnode node = from;
+    if (cont == 0) {
+        const int first = firstbucket();
+        if (first == 256) {
+            status_ = kStatusNotFound;
+            return node;
+        }
+        if (!readentry(head(first), &node)) {
+            status_ = kStatusShortRead;
+            return node;
+        }
+    } else {
+        if (!readentry(from.self, &node)) {
+            status_ = kStatusShortRead;
+            return node;
+        }
+        if (node.next == kNone) {
+            status_ = kStatusNotFound;
+            return node;
+        }
+        if (!readentry(node.next, &node)) {
+            status_ = kStatusShortRead;
+            return node;
+        }
+    }
+    for (int32_t limit = walklimit(); !contains(node, text); --limit) {
+        if (node.next == kNone) {
+            status_ = kStatusNotFound;
+            return node;
+        }
+        if (limit <= 0 || !readentry(node.next, &node)) {
+            status_ = kStatusShortRead;
+            return node;
+        }
+    }
+    status_ = kStatusOk;
+    return node;
+}
+
+keyindex::entryrange keyindex::entries() {
+    return entryrange(this);
+}
+
+keyindex::entryrange::iterator keyindex::entryrange::begin() {
+    keyindex& x = *index_;
+    x.lastop_ = kOpEntries;
+    x.status_ = kStatusOk;
+    const int first = x.firstbucket();
+    idxnode node;
+    if (first == 256) return iterator();
+    if (!x.readentry(x.head(first), &node)) {
+        x.status_ = kStatusShortRead;
+        return iterator();
+    }
+    return iterator(index_, node, x.walklimit() - 1);
+}
+
+keyindex::entryrange::iterator& keyindex::entryrange::iterator::operator++() {
+    if (node_.next == kNone) {
+        index_ = nullptr;
+    } else if (left_ <= 0 || !index_->readentry(node_.next, &node_)) {
+        index_->status_ = kStatusShortRead;
+        index_ = nullptr;
+    } else {
+        --left_;
+    }
+    return *this;
 }
 
 void keyindex::dump() {

@@ -10,10 +10,11 @@
 //        destructor: closing the file failed
 //        nextnode, find, step: end of a walk (see find and step)
 //        remove: the index holds no keys
-//   2    prevnode: the node has no previous entry; find: not found
-//   3    readnode, find, step, insert, remove: a short read (also: a walk met more entries
-//        than the file holds, a damaged list); find: no key begins with the key's first
-//        byte; step 0 and 1: the index holds no keys (from is returned unchanged)
+//   2    prevnode: the node has no previous entry; find, findsubstring: not found
+//   3    readnode, find, step, insert, remove, findsubstring, entries: a short read (also: a
+//        walk met more entries than the file holds, a damaged list); find: no key begins
+//        with the key's first byte; step 0 and 1: the index holds no keys (from is
+//        returned unchanged)
 //   4    insert, remove: writing an entry failed; sync: the sync failed
 //   5    insert, remove: writing the header failed
 //   6    insert, remove: writing the activity marker failed
@@ -24,7 +25,11 @@
 //   128  open: the file is shorter than the header
 //   129  open: the file's key length differs from the object's (the file is closed)
 //
-// Last operation (lastop): 1 insert, 2 remove, 3 find, 4 step, 5 create, 6 reset.
+// An open that is refused (1, 128, 129) leaves the object as the default constructor makes
+// it: no keys, no entries, every bucket empty.
+//
+// Last operation (lastop): 1 insert, 2 remove, 3 find, 4 step, 5 create, 6 reset, 7
+// findsubstring, 8 entries.
 //
 // The file's format, what a consistent index is, the order of an update's writes and the
 // invariants that follow from it: storage/indexfile.h.
@@ -37,7 +42,9 @@
 // An operation on an object without a file fails as its first read or write would.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,38 +80,79 @@ class keyindex {
     static constexpr int16_t kStatusKeyLength = 129;    // open
 
     // The last operations above, by name (lastop).
-    static constexpr int16_t kOpInsert = 1;  // insert (and replace, once it inserts)
-    static constexpr int16_t kOpRemove = 2;  // remove, replace
-    static constexpr int16_t kOpFind = 3;    // find
-    static constexpr int16_t kOpStep = 4;    // step
-    static constexpr int16_t kOpCreate = 5;  // create
-    static constexpr int16_t kOpReset = 6;   // reset
+    static constexpr int16_t kOpInsert = 1;     // insert (and replace, once it inserts)
+    static constexpr int16_t kOpRemove = 2;     // remove, replace
+    static constexpr int16_t kOpFind = 3;       // find
+    static constexpr int16_t kOpStep = 4;       // step
+    static constexpr int16_t kOpCreate = 5;     // create
+    static constexpr int16_t kOpReset = 6;      // reset
+    static constexpr int16_t kOpSubstring = 7;  // findsubstring
+    static constexpr int16_t kOpEntries = 8;    // entries
 
+    // An object without a file or a name: no keys, every bucket empty; its operations fail
+    // as their first read or write would.
     keyindex();
     // Opens name (its first 75 characters) with keys of keylen bytes (1-255). readingonly
     // opens the file for reading only (status 1 when it cannot be read): the object then
-    // writes nothing, an insertion or removal failing at its first write, and leaves no seal
-    // at close (a reader's look beside the program that writes the file).
+    // writes nothing, an insertion or removal failing at its first write, create and reset
+    // refused with status 1, and leaves no seal at close (a reader's look beside the
+    // program that writes the file).
     keyindex(const char* name, uint8_t keylen, bool readingonly = false);
     // Opens the file at path exactly as given (any length), with keys of keylen bytes;
     // readingonly as above.
     keyindex(storage::exactpath_t, const char* path, uint8_t keylen, bool readingonly = false);
+    // Closes the file; status 0, or 1 when closing failed. Nothing is written but the seal
+    // of a consistent index at rest (storage/datafile.h).
     ~keyindex();
+    //@{
+    // Not copied: the object owns its open file and the header image.
     keyindex(const keyindex&) = delete;
     keyindex& operator=(const keyindex&) = delete;
+    //@}
 
     // Creates the file of an empty index (for an object whose open found none); status 0 or 1.
     void create();
     // Empties the index: the file is created anew with the empty header; status 0 or 1.
     void reset();
 
-    // mode 0 whole key, 1 prefix, 2 substring (any other value searches as 1); cont != 0
-    // goes on after from. Status 0 found, more entries of the key's bucket follow; 1 found,
-    // the bucket's last entry (with cont also: from had no next entry); 2 not found, the
+    // Searches for key from its bucket, as the interface has always done. mode 0 whole key,
+    // 1 prefix, 2 substring (any other value searches as 1); cont != 0 goes on after from.
+    // Status 0 found, more entries of the key's bucket follow; 1 found, and it is the last
+    // entry of the key's bucket (with cont also: from had no next entry); 2 not found, the
     // node returned is the last examined; 3 no key begins with the key's first byte.
+    //
+    // Mode 2 looks first at the key's first byte: when no key begins with it, the search
+    // ends with status 3 at once and finds nothing, even where keys hold the text further in
+    // ("amburg" finds no "Hamburg" unless some key begins with 'a'). Otherwise it walks the
+    // whole list from its first entry. findsubstring looks at every key whatever it begins
+    // with.
     idxnode find(const char* key, idxnode from, int16_t mode, int16_t cont);
-    // how 0 first, 1 last, 2 next, 3 previous; other values return from.
+    // One step, as the interface has always done: how 0 first, 1 last, 2 next, 3 previous;
+    // other values return from. Status 0, or 3 for an index without keys (steps 0 and 1) or
+    // a failed read.
+    //
+    // Steps 2 and 3 give status 1 together with the last (first) entry, not after it: the
+    // entry returned with status 1 is still one to use. A loop
+    //     for (n = step(n, 0); getstatus() == 0; n = step(n, 2)) use(n);
+    // therefore never uses the last entry; test the status after using the node, or walk
+    // with entries(), which gives every entry.
     idxnode step(idxnode from, int16_t how);
+
+    // The first entry in key order, after from when cont is not 0, whose key (its key-length
+    // bytes, up to a zero byte) holds text anywhere, whatever byte the key begins with.
+    // Status 0 found; 2 no key (after from) holds it: the node returned is the last entry
+    // looked at, or from when there was none; 3 a read failed (a damaged list). Last
+    // operation 7.
+    idxnode findsubstring(const char* text, idxnode from, int16_t cont);
+
+    class entryrange;
+    // Every linked entry in key order, for a range for loop:
+    //     for (const idxnode& node : index.entries()) use(node);
+    // The walk follows the next links from the first entry to the last; a read that fails
+    // (a damaged file), or a list longer than the file holds, ends it early with status 3.
+    // Status 0 while it goes and after it ends whole; last operation 8. The index must not
+    // change during the walk.
+    entryrange entries();
 
     // Links key (its first key-length bytes) with record number recno into the list, before any
     // equal keys.
@@ -221,6 +269,7 @@ class keyindex {
     char marker_ = ' ';  // the file's byte 1 as this object last wrote or read it
     bool viewed_ = false;
     bool sealed_ = false;
+    bool readingonly_ = false;
     storage::entryview view_;
     // The update under way: the writes it made, the file's length and the header before it.
     bool logging_ = false;
@@ -229,4 +278,50 @@ class keyindex {
     std::vector<unsigned char> undobytes_;
     int64_t undosize_ = 0;
     unsigned char undoheader_[kHeaderSize] = {};
+};
+
+// The entries of an index in key order (keyindex::entries), as a range of idxnode values.
+class keyindex::entryrange {
+  public:
+    // A position in the walk: the entry it is at, or the end.
+    class iterator {
+      public:
+        //@{
+        // The iterator's traits, for the standard algorithms.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = idxnode;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const idxnode*;
+        using reference = const idxnode&;
+        //@}
+        // The end of every walk.
+        iterator() = default;
+        // The entry the walk is at.
+        const idxnode& operator*() const { return node_; }
+        // The entry's fields.
+        const idxnode* operator->() const { return &node_; }
+        // On to the next entry in key order, or the end.
+        iterator& operator++();
+        // Whether both are at the end, or at the same entry.
+        bool operator==(const iterator& other) const {
+            return index_ == other.index_ && (index_ == nullptr || node_.self == other.node_.self);
+        }
+
+      private:
+        friend class entryrange;
+        iterator(keyindex* index, const idxnode& node, int32_t left)
+            : index_(index), node_(node), left_(left) {}
+        keyindex* index_ = nullptr;  // null at the end
+        idxnode node_;
+        int32_t left_ = 0;  // entries the file can still hold: a longer walk is in a loop
+    };
+    // The first entry (the end for an index without keys).
+    iterator begin();
+    // The end.
+    iterator end() { return iterator(); }
+
+  private:
+    friend class keyindex;
+    explicit entryrange(keyindex* index) : index_(index) {}
+    keyindex* index_;
 };

@@ -32,8 +32,11 @@ class entryview {
   public:
     // An empty view of an index with keys of keylen bytes.
     explicit entryview(int keylen);
+    //@{
+    // Not copied: a view belongs to one index object.
     entryview(const entryview&) = delete;
     entryview& operator=(const entryview&) = delete;
+    //@}
 
     // Empty view of an empty index in file.
     void clear(const datafile* file);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "storage/bytes.h"
+#include "storage/dbase4.h"
 #include "storage/dbtable.h"
+#include "storage/foxpro.h"
 
 /*
 ** Memo file format (dBASE III, .dbt). The file is a row of 512-byte blocks, numbered from 0.
@@ -43,6 +45,10 @@ bool exists(const std::string& path) {
 }  // namespace
 
 std::string memofile::besidetable(const char* tablepath) {
+    return besidetable(tablepath, memoformat::dbase3);
+}
+
+std::string memofile::besidetable(const char* tablepath, memoformat format) {
     std::string path = tablepath;
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
@@ -52,47 +58,78 @@ std::string memofile::besidetable(const char* tablepath) {
         path.erase(dot);
     }
     const bool lower = !ext.empty() && std::islower(static_cast<unsigned char>(ext[0]));
-    return path + (lower ? ".dbt" : ".DBT");
+    const char* memoext = format == memoformat::foxpro ? "fpt" : "dbt";
+    std::string out = path + '.';
+    for (const char* c = memoext; *c != '\0'; ++c) {
+        out += lower ? *c : static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    return out;
 }
 
-memofile::memofile(const dbtable& table) {
-    path_ = besidetable(table.filename());
+memofile::memofile(const dbtable& table)
+    : format_(memoformatof(formatof(table.version()))), readingonly_(table.readingonly()) {
+    path_ = besidetable(table.filename(), format_);
     if (!exists(path_)) {
         // The other case, where the table and its memo file were named by different hands.
         std::string other = path_;
-        const bool lower = other.back() == 't';
-        other.replace(other.size() - 3, 3, lower ? "DBT" : "dbt");
+        const bool lower = std::islower(static_cast<unsigned char>(other.back()));
+        for (size_t i = other.size() - 3; i < other.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(other[i]);
+            other[i] = static_cast<char>(lower ? std::toupper(c) : std::tolower(c));
+        }
         if (exists(other)) path_ = other;
     }
-    if (!file_.open(path_.c_str(), true) &&
-        !(cannotwrite(file_.error()) && file_.open(path_.c_str(), false))) {
-        syserr_ = file_.error();
-        return;
-    }
-    loadheader();
+    open(readingonly_);
 }
 
-memofile::memofile(exactpath_t, const char* path) : path_(path) {
-    if (!file_.open(path_.c_str(), true) &&
-        !(cannotwrite(file_.error()) && file_.open(path_.c_str(), false))) {
+memofile::memofile(exactpath_t, const char* path, memoformat format, bool readingonly)
+    : path_(path), format_(format), readingonly_(readingonly) {
+    open(readingonly_);
+}
+
+// For reading and writing where that is allowed and possible, else for reading only.
+bool memofile::open(bool readingonly) {
+    const bool writes = !readingonly && format_ == memoformat::dbase3;
+    if (!(writes && file_.open(path_.c_str(), true)) &&
+        !((!writes || cannotwrite(file_.error())) && file_.open(path_.c_str(), false))) {
         syserr_ = file_.error();
-        return;
+        return false;
     }
-    loadheader();
+    return loadheader();
 }
 
 bool memofile::loadheader() {
-    unsigned char head[4];
-    if (!file_.read(0, head, sizeof head)) {
+    // The header's numbers: the next free block and, but in dBASE III's layout, the block
+    // size.
+    unsigned char head[24] = {};
+    const size_t need = format_ == memoformat::dbase3 ? 4 : format_ == memoformat::foxpro ? 8 : 22;
+    if (!file_.read(0, head, need)) {
         syserr_ = file_.error();
         file_.close();
         return false;
     }
-    next_ = get32(head);
+    switch (format_) {
+        case memoformat::dbase3:
+            next_ = get32(head);
+            blocksize_ = kBlockSize;
+            break;
+        case memoformat::dbase4:
+            next_ = get32(head);
+            blocksize_ = dbase4blocksize(head);
+            break;
+        case memoformat::foxpro:
+            next_ = foxpronextblock(head);
+            blocksize_ = foxproblocksize(head);
+            break;
+    }
     return true;
 }
 
 bool memofile::create() {
+    if (readingonly_ || format_ != memoformat::dbase3) {
+        syserr_ = EACCES;
+        return false;
+    }
     if (!file_.create(path_.c_str())) {
         syserr_ = file_.error();
         return false;
@@ -110,7 +147,13 @@ bool memofile::create() {
 }
 
 bool memofile::create(dbtable& table) {
+    if (table.readingonly()) {
+        syserr_ = EACCES;
+        return false;
+    }
     path_ = besidetable(table.filename());
+    format_ = memoformat::dbase3;
+    readingonly_ = false;
     if (!create()) return false;
     table.setversion(kVersionMemo);
     return table.getstatus() == dbtable::kStatusOk;
@@ -125,6 +168,10 @@ int32_t memofile::nextblock() const {
 valuestatus memofile::read(int32_t block, std::string* out) const {
     out->clear();
     if (!file_.isopen()) return nomemofile;
+    if (format_ == memoformat::dbase4)
+        return readdbase4memo(file_, block, blocksize_, out, &syserr_);
+    if (format_ == memoformat::foxpro)
+        return readfoxpromemo(file_, block, blocksize_, out, &syserr_);
     const int64_t start = static_cast<int64_t>(block) * kBlockSize;
     if (block < 1 || start >= file_.size()) return memodamaged;
     std::vector<unsigned char> chunk(kBlockSize);
@@ -145,9 +192,9 @@ valuestatus memofile::read(int32_t block, std::string* out) const {
 
 valuestatus memofile::append(std::string_view text, int32_t* block) {
     if (!file_.isopen()) return nomemofile;
-    if (!file_.writable()) {
+    if (!canwrite()) {
         syserr_ = EACCES;
-        return memofailed;
+        return readonly;
     }
     if (text.find(static_cast<char>(kEndMark)) != std::string_view::npos) return notvalue;
     const int64_t first = nextblock();

@@ -1,5 +1,6 @@
 #include "storage/statustext.h"
 
+#include "storage/dbformat.h"
 #include "storage/dbtable.h"
 #include "storage/keyindex.h"
 
@@ -12,8 +13,8 @@ const char* tablestatustext(int16_t status, tablecall call) {
         case 1:
             switch (call) {
                 case tablecall::open:
-                    return "not a dBASE III table (byte 0 is not 3; 83h is a table with memo "
-                           "fields, which can be read)";
+                    return "not a dBASE III table (byte 0 is not 3; 83h, 8Bh, F5h, 30h and 31h "
+                           "are kinds that can be read)";
                 case tablecall::create:
                     return "the file could not be created";
                 case tablecall::addfield:
@@ -40,11 +41,32 @@ const char* tablestatustext(int16_t status, tablecall call) {
             return "the file can only be read";
         case dbtable::kStatusShort:
             return "the file holds fewer records than its header counts";
+        case dbtable::kStatusFormatReadOnly:
+            return "a kind of table this library reads but does not write: nothing written";
     }
     return "unknown table status";
 }
 
 const char* statustext(const dbtable& table, tablecall call) {
+    // An open's 1 names the kind of table where it is one this library reads.
+    if (call == tablecall::open && table.getstatus() == dbtable::kStatusNotDbase3) {
+        switch (dbf::formatof(table.version())) {
+            case dbf::tableformat::dbase3memo:
+                return "not a dBASE III table: a dBASE III table with memo fields (byte 0 is "
+                       "83h), which can be read and written";
+            case dbf::tableformat::dbase4memo:
+                return "not a dBASE III table: a dBASE IV table with memo fields (byte 0 is "
+                       "8Bh), which can be read, not written";
+            case dbf::tableformat::foxpro2memo:
+                return "not a dBASE III table: a FoxPro 2 table with memo fields (byte 0 is "
+                       "F5h), which can be read, not written";
+            case dbf::tableformat::visualfoxpro:
+                return "not a dBASE III table: a Visual FoxPro table (byte 0 is 30h or 31h), "
+                       "which can be read, not written";
+            default:
+                break;
+        }
+    }
     return tablestatustext(table.getstatus(), call);
 }
 
@@ -71,7 +93,9 @@ const char* indexstatustext(int16_t status, int16_t lastop) {
             }
             return "the end of the list";
         case 2:
-            return lastop == find ? "not found" : "the node has no previous entry";
+            return lastop == find || lastop == keyindex::kOpSubstring
+                       ? "not found"
+                       : "the node has no previous entry";
         case 3:
             if (lastop == find) return "no key begins with the key's first byte";
             if (lastop == step) return "the index holds no keys";

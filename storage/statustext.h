@@ -25,7 +25,7 @@ enum class tablecall {
     addfield,  // dbtable::addfield
     read,      // readrec, getfield
     update,    // updaterec
-    other,     // appendrec, deleterec, recallrec, droplast, sync, setlanguage
+    other,     // appendrec, deleterec, recallrec, droplast, sync, setlanguage, setversion
 };
 
 // A short English text for a table status after the call (never null).
@@ -34,7 +34,8 @@ const char* tablestatustext(int16_t status, tablecall call);
 const char* statustext(const dbtable& table, tablecall call);
 
 // A short English text for an index status after the operation lastop (keyindex::lastop: 1
-// insert, 2 remove, 3 find, 4 step, 5 create, 6 reset; 0 the open).
+// insert, 2 remove, 3 find, 4 step, 5 create, 6 reset, 7 findsubstring, 8 entries; 0 the
+// open).
 const char* indexstatustext(int16_t status, int16_t lastop);
 // The text for the index's present status after its last operation.
 const char* statustext(const keyindex& index);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "storage/indexfile.h"
 #include "storage/indexlist.h"
 #include "storage/keyindex.h"
+#include "storage/storeseal.h"
 #include "storage/tableshape.h"
 
 namespace storage {
@@ -268,6 +270,58 @@ bool checklinks(const indexdesc& d, const unsigned char* h, const datafile& file
     return entries.error() == 0;
 }
 
+// Record r's key in index d, read from the table.
+bool readkey(const tableview& table, const indexdesc& d, int64_t r, char* key) {
+    const dbf::layout& t = table.shape.layout;
+    std::vector<unsigned char> rec(t.reclen());
+    if (!table.file.read(t.recoffset(r), rec.data(), rec.size())) return false;
+    recordkey(t, rec.data(), d.field, d.keylen, key);
+    return true;
+}
+
+// "records 3 and 7", "records 3, 7 and 9".
+std::string recordlist(const std::vector<int64_t>& recs) {
+    std::string s = "records ";
+    for (size_t i = 0; i < recs.size(); ++i) {
+        if (i > 0) s += i + 1 == recs.size() ? " and " : ", ";
+        s += std::to_string(recs[i]);
+    }
+    return s;
+}
+
+// Live records that share a key of index d (x of the store) where a key is one book's: one
+// finding for each such key, naming every record that holds it. The digests of the keys
+// find the candidates; the keys themselves, read again, decide.
+void duplicatekeys(const tableview& table, const indexdesc& d, size_t x, findings* found) {
+    if (!d.unique || x >= table.live.keys.size() || table.live.keys[x].empty()) return;
+    const std::vector<uint64_t>& keys = table.live.keys[x];
+    std::vector<std::pair<uint64_t, int64_t>> bykey;
+    for (int64_t r = 0; r < table.shape.records; ++r) {
+        if (table.live.has(r)) bykey.emplace_back(keys[size_t(r)], r);
+    }
+    std::sort(bykey.begin(), bykey.end());
+    for (size_t i = 0; i < bykey.size();) {
+        size_t j = i + 1;
+        while (j < bykey.size() && bykey[j].first == bykey[i].first) ++j;
+        if (j - i > 1) {
+            std::map<std::string, std::vector<int64_t>> same;
+            for (size_t k = i; k < j; ++k) {
+                char key[256] = {};
+                if (readkey(table, d, bykey[k].second, key)) {
+                    same[std::string(key, d.keylen)].push_back(bykey[k].second);
+                }
+            }
+            for (const auto& [key, recs] : same) {
+                if (recs.size() < 2) continue;
+                found->add(
+                    kind::index_duplicate, d.path, recs.front(),
+                    "live " + recordlist(recs) + " share the key " + keytext(key.data(), d.keylen));
+            }
+        }
+        i = j;
+    }
+}
+
 // Every rule of one index file, and its keys against the table's.
 void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* found) {
     datafile file;
@@ -290,6 +344,21 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
         return;
     }
     if (match) match->finish();
+    if (table != nullptr) duplicatekeys(*table, d, x, found);
+}
+
+// The whole list of index d, its key order included, without the table: for an index whose
+// open took its own seal for the key order while the store's seal does not hold (the seal
+// may have come with a copy of another file).
+void checklistwhole(const indexdesc& d, findings* found) {
+    datafile file;
+    unsigned char h[kIndexHeader];
+    if (!openindexfile(d, &file, h, found)) return;
+    const int32_t n = entriesin(file.size(), d.keylen).held;
+    if (!checklinks(d, h, file, n, nullptr, found)) {
+        found->add(kind::index_unreadable, d.path, -1,
+                   errortext(file.error() != 0 ? file.error() : errno));
+    }
 }
 
 // The linked entries of an index that opened as a consistent one, in file order, against
@@ -442,11 +511,11 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
     // The records are read only when the files do not show what they hold already: a
     // sealed table, and sealed indexes whose key counts equal its live records, the count
     // less the deleted records its seal covers (storage/tablefile.h T4).
-    // In 64 bits: a count and a key count read from the files may be any 32-bit numbers.
+    // In 64 bits: a count read from a damaged file may be any 32-bit number.
     const int64_t deleted = indexes.empty() || indexes[0] == nullptr
                                 ? 0
                                 : int64_t(t.layout.count()) - indexes[0]->keycount();
-    bool trusted = deleted >= 0 && deleted <= INT32_MAX &&
+    bool trusted = storesealed(store) && deleted >= 0 && deleted <= INT32_MAX &&
                    file.sealed(dbf::tableseal(t.layout.header, int32_t(deleted))) && t.endmarker &&
                    t.layout.count() == t.records;
     for (keyindex* k : indexes) {
@@ -470,21 +539,66 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
         checklastrecords(store, indexes, file, t, &found);
         return found.take();
     }
-    // A file that is not as a clean close left it may have been changed by another program
-    // (a price edited in a spreadsheet, an ISBN too): every entry against its record.
+    // A store that is not as a clean close left it may have been changed by another program
+    // (a price edited in a spreadsheet, an ISBN too), or a file of it restored alone: every
+    // entry against its record, the key order of an index whose own seal the open took,
+    // and no two live books of one key.
     const tableview table{file, t, live};
     for (size_t x = 0; x < store.indexes.size(); ++x) {
         const indexdesc& d = store.indexes[x];
         keyindex* k = x < indexes.size() ? indexes[x] : nullptr;
         if (k == nullptr || !k->viewed() || found.any(d.path)) continue;
-        if (!matchentries(d, x, *k, table, &found)) {
+        if (k->sealed() && !filesealed(store, d.path)) checklistwhole(d, &found);
+        if (!found.any(d.path) && !matchentries(d, x, *k, table, &found)) {
             found.add(kind::index_list, d.path, -1, "the entries cannot be read");
         }
+        duplicatekeys(table, d, x, &found);
     }
     return found.take();
 }
 
 }  // namespace
+
+bool indexcovers(const storedesc& store, size_t x, const keyindex& k) {
+    if (x >= store.indexes.size()) return false;
+    datafile file;
+    if (!file.open(store.table.c_str(), false)) return false;
+    findings found;
+    const tableshape t = examine(file, &found, store.table);
+    if (!t.usable) return false;
+    const storedesc one{store.table, {store.indexes[x]}};
+    liverecords live;
+    if (!scanrecords(file, t, store.table, &one, &live, &found)) return false;
+    const tableview table{file, t, live};
+    if (!matchentries(one.indexes[0], 0, k, table, &found)) return false;
+    for (const finding& f : found.take()) {
+        if (f.what == kind::index_missingkey) return false;
+    }
+    return true;
+}
+
+bool indexholdslast(const storedesc& store, size_t x, keyindex& k) {
+    if (x >= store.indexes.size()) return false;
+    const indexdesc& d = store.indexes[x];
+    datafile file;
+    dbf::layout t;
+    if (!file.open(store.table.c_str(), false) || readlayout(file, &t) != dbf::readresult::ok ||
+        d.field < 1 || d.field > int(t.fields.size()) || t.reclen() == 0) {
+        return false;
+    }
+    const int64_t records = std::min<int64_t>(t.count(), t.recordsin(file.size()));
+    std::vector<unsigned char> rec(t.reclen());
+    int looked = 0;
+    for (int64_t r = records - 1; r >= 0 && looked < kLastRecords; --r) {
+        if (!file.read(t.recoffset(r), rec.data(), rec.size())) return false;
+        if (rec[0] == dbf::kDeleted) continue;
+        char key[256] = {};
+        recordkey(t, rec.data(), d.field, d.keylen, key);
+        if (!holdsrecord(k, key, static_cast<int32_t>(r))) return false;
+        ++looked;
+    }
+    return true;
+}
 
 // A change a crash interrupted is found beside what else the files show: the repair
 // finishes it once it has repaired them.

@@ -41,10 +41,23 @@ namespace storage {
 std::vector<finding> checkall(const storedesc& store);
 
 // What a crash can touch, with the indexes just opened from store (in the order of
-// store.indexes; a null one is missing). The table is read from its file. When all three
-// files are sealed (as a clean close left them) that is all; when any is not (another
-// program changed it), also every index entry against its record, as checkall does.
+// store.indexes; a null one is missing). The table is read from its file. When the store's
+// seal holds (storage/storeseal.h: every file as a clean close left it) that is all; when
+// it does not (another program changed a file, one was restored alone, a seal was copied),
+// also every index entry against its record, the key order of an index whose open trusted
+// its own seal, and the live records that share a unique key, as checkall does.
 std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes);
+
+// Whether index x of the store, open as k, holds every live record of the table with its
+// key: what a reader asks of an index before it answers from it, when the store's seal does
+// not hold. Reads only.
+bool indexcovers(const storedesc& store, size_t x, const keyindex& k);
+
+// Whether index x of the store, open as k, holds the last live records of the table (those
+// the start-up check looks up) with their keys: what a reader asks, cheaply, of a store a
+// writer holds and keeps in step, so that a book another program appended meanwhile is
+// not missed. Reads only.
+bool indexholdslast(const storedesc& store, size_t x, keyindex& k);
 
 // What a repair did to one file of the store.
 struct repaired {

@@ -12,13 +12,14 @@ const char* kindname(finding::kind k) {
         "index_short",      "index_keylength",  "index_header",    "index_interrupted",
         "index_length",     "index_list",       "index_order",     "index_directory",
         "index_keycount",   "index_unlinked",   "index_records",   "index_missingkey",
-        "index_strayentry", "journal_change",   "journal_partial", "journal_unreadable",
+        "index_strayentry", "index_duplicate",  "journal_change",  "journal_partial",
+        "journal_misfit",   "journal_unreadable",
     };
     return names[static_cast<int>(k)];
 }
 
 std::string finding::line() const {
-    if (where < 0) return file + ": " + text;
+    if (where < 0 || what == kind::index_duplicate) return file + ": " + text;
     bool record = ontable() || what == kind::index_missingkey || what == kind::index_strayentry;
     return file + ": " + (record ? "record " : "entry ") + std::to_string(where) + ": " + text;
 }

@@ -13,14 +13,22 @@ struct indexdesc {
     std::string path;
     uint8_t keylen;
     int field;  // the table field it holds, from 1
+    // Whether two live records may not share a key: the check reports two that do
+    // (index_duplicate). Off for a field the store lets books share.
+    bool unique = true;
 };
 
 // A store: its table's file, its indexes, and the change journal its writer keeps beside the
-// table (storage/changefile.h; empty for a store whose writer keeps none).
+// table (storage/changefile.h; empty for a store whose writer keeps none); the further files
+// that belong to it (settings, other tables, derived files), and the file of the seal that
+// binds them all (storage/storeseal.h; empty for a store never sealed as a whole). A file
+// that belongs to the store is one more entry of `sealed`.
 struct storedesc {
     std::string table;
     std::vector<indexdesc> indexes;
     std::string journal = {};
+    std::vector<std::string> sealed = {};
+    std::string seal = {};
 };
 
 // One thing a check found wrong with a file of the store.
@@ -55,9 +63,12 @@ struct finding {
         index_missingkey,   // a live record's key is not in the index
         index_strayentry,   // an entry names a record beyond the table, one not live, one
                             // another entry names, or one whose key is another
+        index_duplicate,    // live records that share a key the index holds once a book:
+                            // both kept, the choice of which goes left to the user
         // the change journal
         journal_change,      // a change of a record was interrupted: finished by the repair
         journal_partial,     // a journal not written whole: nothing of its change was made
+        journal_misfit,      // a whole journal that does not fit the table: moved aside
         journal_unreadable,  // it cannot be read: cannot be repaired
     };
     kind what;

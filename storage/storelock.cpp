@@ -304,6 +304,7 @@ lockresult readerlock::take(const char* path, int waitms) {
     setlock(fd, F_UNLCK, kTurnByte);
     if (ok) {
         fd_ = fd;
+        writer_ = writerheld(fd);
         return lockresult::ok;
     }
     if (isbusy(err_)) holder_ = whoholds(fd);

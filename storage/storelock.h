@@ -110,11 +110,15 @@ class readerlock {
 
     const lockholder& holder() const { return holder_; }
     int error() const { return err_; }
+    // Whether a writer held the store for its session when this read began: its changes keep
+    // the store's files in step with each other.
+    bool writer() const { return writer_; }
 
   private:
     int fd_ = -1;
     lockholder holder_;
     int err_ = 0;
+    bool writer_ = false;
 };
 
 // Removes the file at path unless a program holds the lock on it (a new table that a

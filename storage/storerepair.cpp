@@ -176,9 +176,11 @@ bool rebuildindex(const storedesc& store, const indexdesc& d, int64_t live, repa
     return true;
 }
 
-// The first finding on the file named name, or null.
+// The first finding on the file named name that a repair acts on, or null. Live records
+// that share a key are not one: both books are kept, and an index rebuilt holds both.
 const finding* firston(const std::vector<finding>& found, const std::string& name, bool table) {
     for (const finding& f : found) {
+        if (f.what == kind::index_duplicate) continue;
         if (f.file == name && (!table || f.ontable())) return &f;
     }
     return nullptr;
@@ -210,7 +212,9 @@ bool folderwritable(const std::string& path, int* err) {
 }  // namespace
 
 std::string repaired::line(bool sayrepaired) const {
-    if (cause.onjournal()) return cause.line() + (done.empty() ? "" : "; " + done.front());
+    if (cause.onjournal() || cause.what == kind::index_duplicate) {
+        return cause.line() + (done.empty() ? "" : "; " + done.front());
+    }
     if (table()) {
         std::string line = cause.file + (sayrepaired ? ": repaired:" : ":");
         for (size_t i = 0; i < done.size(); ++i) line += (i == 0 ? " " : ", ") + done[i];
@@ -250,6 +254,15 @@ bool repair(const storedesc& store, const std::vector<finding>& found, std::vect
         repaired r;
         r.cause = *f;
         if (!rebuildindex(store, d, live, &r, why)) return false;
+        done->push_back(std::move(r));
+    }
+    // Books that share a key are both kept: which one goes, or takes another key, is the
+    // user's choice.
+    for (const finding& f : found) {
+        if (f.what != kind::index_duplicate) continue;
+        repaired r;
+        r.cause = f;
+        r.done.push_back("both kept");
         done->push_back(std::move(r));
     }
     // A change a crash interrupted, finished in the files just repaired (changefile.h J2).

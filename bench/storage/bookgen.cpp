@@ -46,8 +46,12 @@ bool makestore(uint64_t n) {
             if (t.appendrec(record(i).c_str()) < 0) return false;
     }
     int err = 0;
-    return storage::buildindex(kTableFile, kIsbnField + 1, kIsbnIndexName, kIsbnKeyLen, &err) &&
-           storage::buildindex(kTableFile, kTitleField + 1, kTitleIndexName, kTitleKeyLen, &err);
+    if (!storage::buildindex(kTableFile, kIsbnField + 1, kIsbnIndexName, kIsbnKeyLen, &err) ||
+        !storage::buildindex(kTableFile, kTitleField + 1, kTitleIndexName, kTitleKeyLen, &err))
+        return false;
+    // One open and close by the book store seals the files as one store.
+    bookstore s;
+    return s.open().ok;
 }
 
 }  // namespace benchbooks

@@ -1,6 +1,8 @@
-// dbf2csv: lists dBASE III tables as CSV on standard output, each value by its field's type
-// (numbers with their decimals, dates as YYYY-MM-DD, logicals as true or false, memo
-// texts from the .dbt beside the table), texts converted from code page 437 to UTF-8.
+// dbf2csv: lists tables as CSV on standard output, each value by its field's type (numbers
+// with their decimals, dates as YYYY-MM-DD, date-times as YYYY-MM-DD HH:MM:SS, logicals as
+// true or false, memo texts from the .dbt or .fpt beside the table), texts converted from
+// code page 437 to UTF-8. dBASE III tables, and the later kinds the library reads: dBASE IV,
+// FoxPro 2, Visual FoxPro (whose hidden null flags are not listed).
 //
 //   dbf2csv [-d] TABLE.dbf...      -d: deleted records too, marked by a first column "*"
 //
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "storage/dbformat.h"
 #include "storage/dbtable.h"
 #include "storage/dbvalue.h"
 #include "storage/memofile.h"
@@ -33,13 +36,33 @@ std::string value(const dbtable& table, const dbf::record& rec, int16_t field,
                   dbf::valuestatus* st) {
     std::string text;
     char buf[64];
+    const bool vfp = dbf::isvisualfoxpro(dbf::formatof(table.version()));
     switch (dbf::fieldtype(table, field)) {
         case 'N':
-        case 'F': {
+        case 'F':
+        case 'I': {
             double number = 0;
             *st = rec.getnumber(field, &number);
             if (*st != dbf::ok) break;
             std::snprintf(buf, sizeof buf, "%.*f", dbf::fielddecimals(table, field), number);
+            return buf;
+        }
+        case 'Y': {
+            int64_t units = 0;  // ten-thousandths
+            *st = rec.getcurrency(field, &units);
+            if (*st != dbf::ok) break;
+            const uint64_t magnitude = units < 0 ? 0 - uint64_t(units) : uint64_t(units);
+            std::snprintf(buf, sizeof buf, "%s%llu.%04llu", units < 0 ? "-" : "",
+                          static_cast<unsigned long long>(magnitude / 10000),
+                          static_cast<unsigned long long>(magnitude % 10000));
+            return buf;
+        }
+        case 'T': {
+            dbf::timestamp t;
+            *st = rec.gettimestamp(field, &t);
+            if (*st != dbf::ok) break;
+            std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.day.year,
+                          t.day.month, t.day.day, t.hour, t.minute, t.second);
             return buf;
         }
         case 'D': {
@@ -55,13 +78,31 @@ std::string value(const dbtable& table, const dbf::record& rec, int16_t field,
             if (*st != dbf::ok) break;
             return yes ? "true" : "false";
         }
+        case 'B':
+            if (vfp) {
+                double number = 0;
+                *st = rec.getnumber(field, &number);
+                if (*st != dbf::ok) break;
+                std::snprintf(buf, sizeof buf, "%.17g", number);
+                return buf;
+            }
+            *st = rec.getmemo(field, &text);
+            break;
         case 'M':
+        case 'G':
+        case 'P':
             *st = rec.getmemo(field, &text);
             break;
         default:
             *st = rec.gettext(field, &text);
     }
     return *st == dbf::ok ? pc::cp437_to_utf8(text) : "";
+}
+
+// Visual FoxPro's null flags (type '0'): the table's own bookkeeping, read through the
+// fields' values, not listed.
+bool hidden(const dbtable& table, int16_t field) {
+    return dbf::fieldtype(table, field) == '0';
 }
 
 bool list(const char* path, bool deleted) {
@@ -76,6 +117,7 @@ bool list(const char* path, bool deleted) {
 
     std::string line = deleted ? "deleted" : "";
     for (int16_t f = 1; f <= table.fieldcount(); ++f) {
+        if (hidden(table, f)) continue;
         char* name = table.fieldname(f);
         line += (line.empty() && !deleted ? "" : ",") + csv(name);
         delete[] name;
@@ -90,7 +132,9 @@ bool list(const char* path, bool deleted) {
         }
         if (rec.deleted() && !deleted) continue;
         line = deleted ? (rec.deleted() ? "*" : "") : "";
+        bool first = true;
         for (int16_t f = 1; f <= table.fieldcount(); ++f) {
+            if (hidden(table, f)) continue;
             dbf::valuestatus vs = dbf::ok;
             std::string v = value(table, rec, f, &vs);
             if (vs != dbf::ok && vs != dbf::blank) {
@@ -99,7 +143,8 @@ bool list(const char* path, bool deleted) {
                              dbf::valuetext(vs));
                 delete[] name;
             }
-            line += (f == 1 && !deleted ? "" : ",") + csv(v);
+            line += (first && !deleted ? "" : ",") + csv(v);
+            first = false;
         }
         std::printf("%s\n", line.c_str());
     }

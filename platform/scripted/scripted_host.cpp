@@ -37,8 +37,24 @@ scripted_host& scripted_host::key_code(int code) {
 }
 
 scripted_host& scripted_host::type(const std::string& text) {
-    for (char c : text)
-        add({std::string("type '") + c + "'", {input_event::byte(uint8_t(c))}, nullptr});
+    for (size_t at = 0; at < text.size();) {
+        const size_t from = at;
+        const int32_t c = next_utf8(text, at);
+        // ASCII is its byte; other characters arrive as the terminal host gives them: typed
+        // text, never a control code, and nothing for what code page 437 lacks.
+        int b = c < 0 ? -1 : c < 0x80 ? c : cp437_from_unicode(char32_t(c));
+        if (c >= 0x80 && (b < 32 || b == 127)) b = -1;
+        if (b < 0) continue;
+        add({"type '" + text.substr(from, at - from) + "'",
+             {input_event::byte(uint8_t(b))},
+             nullptr});
+    }
+    return *this;
+}
+
+scripted_host& scripted_host::type_bytes(const std::string& bytes) {
+    for (char c : bytes)
+        add({std::string("type byte '") + c + "'", {input_event::byte(uint8_t(c))}, nullptr});
     return *this;
 }
 
@@ -76,6 +92,13 @@ scripted_host& scripted_host::drag(int x0, int y0, int x1, int y1, int button) {
         move(x, y);
     }
     return release(x1, y1, button);
+}
+
+scripted_host& scripted_host::wheel(int x, int y, int steps) {
+    return add(
+        {"wheel " + std::to_string(steps) + " at " + std::to_string(x) + "," + std::to_string(y),
+         {input_event::wheeled(steps, x - 1, y - 1)},
+         nullptr});
 }
 
 scripted_host& scripted_host::check(std::function<void()> f, const std::string& name) {

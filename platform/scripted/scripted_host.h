@@ -1,9 +1,10 @@
 // The scripted host: drives the real library code in-process from a script of steps.
 //
 // Steps are keys (by name or library key code), typed text, pointer moves, presses,
-// releases, clicks, drags and checks. A step is delivered only when the program waits (the
-// stand-in's input discipline), so a run is deterministic; a check runs when the program
-// next waits, so a test can look at the screen mid-way. The clock is virtual: a delay costs
+// releases, clicks, drags, wheel turns and checks. A step is delivered only when the
+// program waits (the stand-in's input discipline), so a run is deterministic; a check runs
+// when the program next waits, so a test can look at the screen mid-way. The clock is
+// virtual (it is also the one the BIOS clock's ticks count): a delay costs
 // no real time: a delay costs none, input is there at once, and a pause step lets time pass
 // with no input, during which a wait for the next frame (the program drew since the last
 // wait) moves the clock on by a frame. A script that runs out while the program still waits
@@ -55,14 +56,25 @@ class scripted_host final : public host {
     scripted_host() : scripted_host(options{}) {}
     // A display and pointer as o says.
     explicit scripted_host(options o);
+    // Detaches the host from the stand-in, if it is attached.
     ~scripted_host() override { detach_host(this); }
+    //@{
+    // Not copied: a host is attached to the stand-in by its address.
     scripted_host(const scripted_host&) = delete;
     scripted_host& operator=(const scripted_host&) = delete;
+    //@}
 
     // Script steps; each returns the host, so a script reads as one chain.
-    scripted_host& key(const std::string& name);   // "Enter", "Alt+F3", "a" ...
-    scripted_host& key_code(int code);             // 13, 380, 406 ...
-    scripted_host& type(const std::string& text);  // one key step per character
+    scripted_host& key(const std::string& name);  // "Enter", "Alt+F3", "a" ...
+    scripted_host& key_code(int code);            // 13, 380, 406 ...
+    // Types text given in UTF-8, one key step per character, as the terminal host delivers
+    // what a person types: each character as its code page 437 byte (é as 130), ASCII as
+    // itself (so "\r" is Enter); a character the code page lacks, a glyph of a control code
+    // (♪), and bytes that are not UTF-8 never arrive, as on a terminal.
+    scripted_host& type(const std::string& text);
+    // Types each byte of bytes as the key of that byte, one key step per byte, whatever it
+    // is (code page 437 bytes as they are: "Gr\x94\xE1e"); the scripted host's old type.
+    scripted_host& type_bytes(const std::string& bytes);
     // The pointer moves to cell (x, y).
     scripted_host& move(int x, int y);
     // Button goes down at (x, y): 0 left, 1 right, 2 middle.
@@ -72,6 +84,9 @@ class scripted_host final : public host {
     scripted_host& click(int x, int y, int button = 0);  // press and release in one burst
     // Press at (x0, y0), move cell by cell in a straight line to (x1, y1), release there.
     scripted_host& drag(int x0, int y0, int x1, int y1, int button = 0);
+    // The wheel turns `steps` steps with the pointer at (x, y): toward the user (down)
+    // positive, away (up) negative.
+    scripted_host& wheel(int x, int y, int steps);
     // Runs f when the program next waits (a test's look at the screen), named name in failures.
     scripted_host& check(std::function<void()> f, const std::string& name = "check");
     // `ms` of virtual time pass with no input: a wait for input spends the rest of the
@@ -122,6 +137,7 @@ class scripted_host final : public host {
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override { clock_ms_ += ms; }
+    long now_ms() override { return clock_ms_; }
     //@}
 
   private:

@@ -39,6 +39,10 @@ void push_function(int n, modifier m, std::vector<input_event>& out) {
     if (s != 0) out.push_back(input_event::extended(s));
 }
 
+bool is_letter(int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // The editing key of a CSI or SS3 final (A B C D H F), if it is one.
 bool final_edit_key(int final, edit_key& k) {
     switch (final) {
@@ -102,8 +106,16 @@ bool alt_key(int c, input_event& out) {
     return false;
 }
 
-key_decoder::key_decoder(bool utf8, bool kmous_sgr, sequence_of lookup)
-    : utf8_(utf8), kmous_sgr_(kmous_sgr), lookup_(std::move(lookup)) {}
+key_decoder::key_decoder(bool utf8, bool kmous_sgr, sequence_of lookup, eight_bit_letters letters)
+    : utf8_(utf8), kmous_sgr_(kmous_sgr), lookup_(std::move(lookup)), letters_(letters) {}
+
+void key_decoder::expect_replies(bool on) {
+    awaiting_ = on;
+}
+
+void key_decoder::let_go(std::vector<input_event>& out) {
+    mouse_.let_go(out);
+}
 
 void key_decoder::begin(state s, bool alt) {
     state_ = s;
@@ -113,6 +125,7 @@ void key_decoder::begin(state s, bool alt) {
     nparams_ = 0;
     params_[0] = 0;
     digits_ = overflow_ = intermediate_ = odd_ = empty_ = false;
+    inter_ = 0;
     ndigits_ = 0;
     ss3_mod_ = 0;
     ss3_any_ = false;
@@ -131,6 +144,22 @@ void key_decoder::begin_string(int introducer, bool seven_bit) {
 
 void key_decoder::feed(int c, std::vector<input_event>& out) {
     if (c == ERR) return;
+    const std::size_t before = out.size();
+    step(c, out);
+    // A key while a button is reported down: the press's release was lost (or the user types
+    // with a button held), and the PC would read no key before the release. The buttons go up
+    // before the key, so the key is never held back by the mouse.
+    if (mouse_.held() == 0) return;
+    for (std::size_t i = before; i < out.size(); ++i)
+        if (out[i].kind == input_event::key) {
+            std::vector<input_event> ups;
+            mouse_.let_go(ups);
+            out.insert(out.begin() + std::ptrdiff_t(i), ups.begin(), ups.end());
+            return;
+        }
+}
+
+void key_decoder::step(int c, std::vector<input_event>& out) {
     if (pasting_) {
         in_paste(c, out);
         return;
@@ -247,16 +276,41 @@ void key_decoder::in_string(int c, std::vector<input_event>& out) {
         str_lead_ = c;
         str_more_ = more;
     }
+    if (str_len_ == 0) str_first_ = c;
     if (str_kind_ == 'P' && str_len_ < kKeptOfString) kept_[str_len_] = char(c);
     if (str_len_ < 0x7FFFFFFF) ++str_len_;
 }
 
-// A DCS that ended with ST may be the answer to DECRQSS " q": "1$r" (some terminals say
-// "0$r" for a valid request), the DECSCUSR number, " q".
+std::size_t key_decoder::skip_string(const unsigned char* p, std::size_t n) {
+    if (pasting_ || state_ != state::control_string || str_esc_ || str_more_ > 0 || str_len_ == 0 ||
+        (str_kind_ == 'P' && str_len_ < kKeptOfString))
+        return 0;
+    // The bytes that end a string or begin a UTF-8 character (inside which 9Ch is no ST).
+    static const auto stops = [] {
+        std::array<uint8_t, 256> t{};
+        for (int c : {kEsc, kBel, kCan, kSub, kC1St}) t[std::size_t(c)] = 1;
+        for (int c = 0xC2; c <= 0xF4; ++c) t[std::size_t(c)] = 2;
+        return t;
+    }();
+    const uint8_t mask = utf8_ ? 3 : 1;
+    std::size_t i = 0;
+    while (i < n && (stops[p[i]] & mask) == 0) ++i;
+    str_len_ = str_len_ + long(i) < 0x7FFFFFFF ? str_len_ + long(i) : 0x7FFFFFFF;
+    return i;
+}
+
+// A DCS that ended with ST, while the host waits for the answers to its queries, may be
+// one: to DECRQSS " q" "1$r" (some terminals say "0$r" for a valid request), the DECSCUSR
+// number, " q"; to XTVERSION ">|" and the terminal's name and version. At any other time
+// it is no answer of the host's and is dropped.
 void key_decoder::end_string(bool terminated) {
     state_ = state::ground;
-    if (!terminated || str_kind_ != 'P' || str_len_ > kKeptOfString) return;
+    if (!awaiting_ || !terminated || str_kind_ != 'P' || str_len_ > kKeptOfString) return;
     std::string_view t(kept_, std::size_t(str_len_));
+    if (t.substr(0, 2) == ">|") {
+        replies_.version = std::string(t.substr(2));
+        return;
+    }
     if (!t.empty() && (t[0] == '0' || t[0] == '1')) t.remove_prefix(1);
     if (t.size() < 4 || t.substr(0, 2) != "$r" || t.substr(t.size() - 2) != " q") return;
     t = t.substr(2, t.size() - 4);
@@ -330,12 +384,17 @@ void key_decoder::paste_text(int c, std::vector<input_event>& out) {
         pasted(c, out);
         return;
     }
+    if (!utf8_) {  // another locale: the letter its encoding gives the byte, if any
+        if (c <= 0xFF && letters_[std::size_t(c - 0x80)] != 0)
+            pasted(letters_[std::size_t(c - 0x80)], out);
+        return;
+    }
     const int more = pc::utf8_follows(uint8_t(c));
-    if (utf8_ && more > 0) {
+    if (more > 0) {
         paste_more_ = more;
         paste_u_ = char32_t(c & (0x3F >> more));
     }
-    // Other bytes from 80h are no text: an 8-bit locale's meaning of them is not known here.
+    // Other bytes from 80h begin no character: no text.
 }
 
 // One character of a paste: text only (a CP437 code from 32, not DEL).
@@ -443,7 +502,9 @@ void key_decoder::in_csi(int c, std::vector<input_event>& out) {
         return;
     }
     if (c >= 0x20 && c <= 0x2F) {
+        if (intermediate_) odd_ = true;  // no answer the host reads has two
         intermediate_ = true;
+        inter_ = c;
         return;
     }
     if (c >= 0x40 && c <= 0x7E) {
@@ -460,8 +521,19 @@ void key_decoder::in_csi(int c, std::vector<input_event>& out) {
 
 void key_decoder::finish_csi(int final, std::vector<input_event>& out) {
     int n = nparams_ < kMaxParams ? nparams_ : kMaxParams;
-    if (odd_ || intermediate_) return;
-    if (private_ == '?' && final == 'c') replies_.attributes = true;
+    if (odd_) return;
+    if (awaiting_ && !drop_ && !overflow_ && private_ == '?') {
+        // The answers to the host's start-up queries: DECRQM of bracketed paste (CSI ? 2004 ;
+        // n $ y), then the primary device attributes, asked last, so all answers are in.
+        if (intermediate_ && inter_ == '$' && final == 'y' && n == 2 && params_[0] == 2004)
+            replies_.paste_mode = params_[1];
+        if (!intermediate_ && final == 'c') {
+            replies_.attributes = true;
+            awaiting_ = false;
+        }
+        return;
+    }
+    if (intermediate_) return;
     if (private_ == 0 && final == 'M' && n == 0) {  // an X10 report's three bytes follow
         bool drop = drop_;
         begin(state::x10, false);
@@ -474,7 +546,15 @@ void key_decoder::finish_csi(int final, std::vector<input_event>& out) {
             mouse_.sgr(params_[0], params_[1], params_[2], final == 'm', out);
         return;
     }
-    if (private_ != 0 || overflow_) return;
+    // xterm's modified function keys marked as its own (modifyFunctionKeys 3, which the host
+    // asks for): CSI > number ; modifier final, as without the mark.
+    const bool marked =
+        private_ == '>' && n == 2 && (final == '~' || (final >= 'P' && final <= 'S'));
+    if ((private_ != 0 && !marked) || overflow_) return;
+    // CSI row ; column R is a cursor position report, the answer to a query the host never
+    // sends: another program's, late. Unmarked, F3 with modifiers (CSI 1 ; m R) has the same
+    // bytes as the report of row 1, so it is taken for a report too.
+    if (final == 'R' && !marked) return;
     if (final == '~' && n == 1 && params_[0] == 200) {  // a bracketed paste begins
         pasting_ = true;
         paste_ = paste_state::text;
@@ -566,27 +646,28 @@ void key_decoder::in_ss3(int c, std::vector<input_event>& out) {
 
 void key_decoder::high_byte(int c, bool alt, std::vector<input_event>& out) {
     if (c >= 0x80 && c <= 0x9F) {
-        c1_control(c, true, out);
+        c1_control(c);
         return;
     }
-    const int more = pc::utf8_follows(uint8_t(c));
-    if (utf8_ && more > 0) {
-        begin(state::utf8, alt);
-        lead_ = c;
-        more_ = more;
-        got_ = 0;
-        u_ = char32_t(c & (0x3F >> more));
+    if (utf8_) {
+        const int more = pc::utf8_follows(uint8_t(c));
+        if (more > 0) {
+            begin(state::utf8, alt);
+            more_ = more;
+            got_ = 0;
+            u_ = char32_t(c & (0x3F >> more));
+        }
+        // A byte that starts no character is no key: dropped (never Alt).
         return;
     }
-    // Not the start of a character: a byte with its 8th bit set by Alt.
-    input_event e;
-    if (!alt && alt_key(c & 0x7F, e)) out.push_back(e);
+    // Another locale: the letter the terminal's encoding gives the byte, if any.
+    const uint8_t b = letters_[std::size_t(c - 0x80)];
+    if (!alt && b >= 32 && b != 127) out.push_back(input_event::byte(b));
 }
 
-// A C1 control: a byte 80h-9Fh (`raw`), or the character U+0080-U+009F in UTF-8. What has
-// something behind it is read with it and dropped; of the others, only the raw bytes 88h
-// and 8Dh mean a key (Alt and Backspace, Enter as the 8th bit sets it).
-void key_decoder::c1_control(int c, bool raw, std::vector<input_event>& out) {
+// A C1 control: a byte 80h-9Fh, or the character U+0080-U+009F in UTF-8. What has something
+// behind it is read with it and dropped; the others are dropped alone.
+void key_decoder::c1_control(int c) {
     switch (c) {
         case kC1Csi:
             begin(state::csi, false);
@@ -605,18 +686,14 @@ void key_decoder::c1_control(int c, bool raw, std::vector<input_event>& out) {
             begin_string(c - 0x40, false);  // as its 7-bit form, ESC and that letter
             return;
         default:
-            break;
+            return;
     }
-    input_event e;
-    if (raw && alt_key(c & 0x7F, e)) out.push_back(e);
 }
 
 void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
     if (c < 0x80 || c > 0xBF) {
-        // Not a continuation: the first byte was Alt and a key, unless some came already.
+        // Not a continuation: the character is broken and dropped; this byte comes next.
         state_ = state::ground;
-        input_event e;
-        if (got_ == 0 && !alt_ && alt_key(lead_ & 0x7F, e)) out.push_back(e);
         ground(c, out);
         return;
     }
@@ -624,7 +701,7 @@ void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
     if (++got_ < more_) return;
     state_ = state::ground;
     if (u_ >= 0x80 && u_ <= 0x9F) {
-        c1_control(int(u_), false, out);
+        c1_control(int(u_));
         return;
     }
     if (alt_) return;  // Alt and a character the PC has no Alt key for
@@ -757,11 +834,15 @@ bool key_decoder::idle(std::vector<input_event>& out) {
             }
             return true;
         case state::control_string:
-            if (str_seven_ && str_len_ == 0 && !str_esc_) {
-                // ESC P or ESC X alone, no string behind it: Alt and that letter was typed.
+            if (str_seven_ && !str_esc_ && (str_kind_ == 'P' || str_kind_ == 'X') &&
+                (str_len_ == 0 || (str_len_ == 1 && is_letter(str_first_)))) {
+                // ESC P or ESC X alone, or with one letter and no more in its read: Alt and
+                // that letter was typed, then the letter. A terminal's DCS answer begins with
+                // a digit or a sign (1$r, >|), and sends its end with it.
                 state_ = state::ground;
                 input_event e;
                 if (alt_key(str_kind_, e)) out.push_back(e);
+                if (str_len_ == 1) out.push_back(input_event::byte(uint8_t(str_first_)));
                 return false;
             }
             return true;
@@ -776,10 +857,7 @@ void key_decoder::expire(std::vector<input_event>& out) {
         state_ = state::ground;
         return;
     }
-    if (idle(out) && state_ == state::utf8 && got_ == 0 && !alt_) {
-        input_event e;
-        if (alt_key(lead_ & 0x7F, e)) out.push_back(e);
-    }
+    idle(out);  // an incomplete character among the rest: dropped
     state_ = state::ground;
 }
 

@@ -41,12 +41,6 @@ attr_t first_of(std::initializer_list<attr_t> wanted, attr_t have, attr_t& taken
     return A_NORMAL;
 }
 
-// 0-255 to the 0-1000 scale so that terminals scaling back by v * 255 / 1000, truncating,
-// get v again (AAh stays AAh).
-short to_1000(int v) {
-    return short((v * 1000 + 254) / 255);
-}
-
 }  // namespace
 
 int nearest_256(int c) {
@@ -82,71 +76,51 @@ look mono_look(uint8_t attr, attr_t have) {
     return l;
 }
 
-void looks::setup() {
-    bool colours = has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 16;
-    // Monochrome looks; over light grey on black (set below) where the terminal has colours.
-    const attr_t have = term_attrs();
+void looks::setup(int colours, bool bright_codes, bool palette, attr_t have) {
     for (int a = 0; a < 256; ++a) mono_[a] = mono_look(uint8_t(a), have);
     plain_ = look{};
-    if (!colours) {
+    palette_.clear();
+    if (colours < 8) {
         for (int a = 0; a < 256; ++a) colour_[a] = mono_[a];
         return;
     }
 
-    // Terminal colours of the PC colours, and how many the pairs can tell apart.
-    short tc[16];
-    int levels;
-    if (COLORS >= 256 && COLOR_PAIRS > 256) {
-        levels = 16;
-        for (int c = 0; c < 16; ++c) tc[c] = short(nearest_256(c));
-        if (can_change_color()) {
-            for (int c = 0; c < 16; ++c)
-                init_color(tc[c], to_1000(kVga[c][0]), to_1000(kVga[c][1]), to_1000(kVga[c][2]));
+    // Terminal colours of the PC colours, and whether the bright ones are colours of their
+    // own (else bold and blink stand for them).
+    int tc[16];
+    bool sixteen = true;
+    if (colours >= 256 && palette) {
+        for (int c = 0; c < 16; ++c) {
+            tc[c] = kAnsi[c & 7] + (c & 8);
+            palette_.push_back({tc[c], {kVga[c][0], kVga[c][1], kVga[c][2]}});
         }
-    } else if (COLORS >= 16) {
-        levels = 16;
-        for (int c = 0; c < 16; ++c) tc[c] = short(kAnsi[c & 7] + (c & 8));
+    } else if (colours >= 256) {
+        for (int c = 0; c < 16; ++c) tc[c] = nearest_256(c);
+    } else if (colours >= 16 || bright_codes) {
+        for (int c = 0; c < 16; ++c) tc[c] = kAnsi[c & 7] + (c & 8);
     } else {
-        levels = 8;
-        for (int c = 0; c < 8; ++c) tc[c] = kAnsi[c];
+        sixteen = false;
+        for (int c = 0; c < 16; ++c) tc[c] = kAnsi[c & 7];
     }
-
-    // Pair 1 + bg * levels + fg. Where the pairs run one short (64 pairs for 8 colours,
-    // 256 for 16), magenta on magenta goes without: its character cannot be seen, so it shows
-    // as a blank on magenta; only with 8 colours a bright foreground on magenta can be seen,
-    // and shows bright white there.
-    const int magenta = levels == 8 ? 5 : 13;
-    const bool short_one = levels * levels > COLOR_PAIRS - 1;
-    auto pair_of = [&](int fg, int bg) {
-        int n = bg * levels + fg;
-        if (short_one && n > magenta * levels + magenta) --n;
-        return short(1 + n);
-    };
-    for (int bg = 0; bg < levels; ++bg)
-        for (int fg = 0; fg < levels; ++fg)
-            if (!(short_one && fg == magenta && bg == magenta))
-                init_pair(pair_of(fg, bg), tc[fg], tc[bg]);
 
     for (int a = 0; a < 256; ++a) {
         int fg = a & 15, bg = a >> 4;
         look l;
-        if (levels == 8) {
+        if (!sixteen) {
             if (fg & 8) l.attrs |= A_BOLD;
             if (bg & 8) l.attrs |= A_BLINK;
-            fg &= 7;
-            bg &= 7;
         }
-        if (short_one && fg == magenta && bg == magenta) {
-            l.pair = pair_of(levels == 8 && (a & 8) ? 7 : 0, bg);
-            l.blank = !(levels == 8 && (a & 8));
-        } else {
-            l.pair = pair_of(fg, bg);
-        }
+        l.fg = tc[fg];
+        l.bg = tc[bg];
         colour_[a] = l;
     }
-    short grey_pair = pair_of(7, 0);
-    for (look& l : mono_) l.pair = grey_pair;
-    plain_.pair = grey_pair;
+    // Monochrome looks over light grey on black.
+    for (look& l : mono_) {
+        l.fg = tc[7];
+        l.bg = tc[0];
+    }
+    plain_.fg = tc[7];
+    plain_.bg = tc[0];
 }
 
 }  // namespace pc::term

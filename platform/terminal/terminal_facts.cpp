@@ -27,7 +27,18 @@ bool fixed_shape(const std::string& se) {
            std::atoi(n.c_str()) != 0;
 }
 
+bool begins(const std::string& s, const char* prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
+
 }  // namespace
+
+bool modern_terminal(const std::string& type) {
+    for (const char* p : {"xterm", "kitty", "rxvt", "tmux", "vte", "gnome", "konsole", "alacritty",
+                          "st-", "stterm", "mlterm", "foot", "wezterm", "contour", "iterm"})
+        if (begins(type, p)) return true;
+    return type == "st";
+}
 
 terminal_facts read_terminal_facts(int tty_fd) {
     terminal_facts f;
@@ -60,6 +71,22 @@ terminal_facts read_terminal_facts(int tty_fd) {
     f.paste_on = capability("BE");
     f.paste_off = capability("BD");
     if (f.paste_off.empty()) f.paste_on.clear();
+    f.modern = modern_terminal(f.type);
+    f.can_ask = f.modern || !ss.empty();
+    f.bright_codes = f.colours == 8 && (begins(f.type, "xterm") || begins(f.type, "mlterm"));
+    f.rxvt = begins(f.type, "rxvt");
+    if (f.modern) {
+        // Where the description lacks them: xterm's sequences, which these all take.
+        if (f.paste_on.empty()) {
+            f.paste_on = "\033[?2004h";
+            f.paste_off = "\033[?2004l";
+        }
+        if (f.block_cursor.empty()) {
+            f.underline_cursor = "\033[3 q";
+            f.block_cursor = "\033[1 q";
+            f.own_cursor = "\033[0 q";
+        }
+    }
     del_curterm(cur_term);
     set_curterm(saved);
     return f;

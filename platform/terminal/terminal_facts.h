@@ -20,7 +20,22 @@ struct terminal_facts {
     std::string underline_cursor, block_cursor, own_cursor;
     // Bracketed paste on and off (the extended capabilities BE and BD); empty without.
     std::string paste_on, paste_off;
+    // What the terminal does whatever its description says, known from its type: the
+    // emulators of today (xterm, kitty, urxvt, VTE, Konsole, alacritty, st, mlterm, foot,
+    // tmux; not screen, not the linux console) mark pastes, shape the cursor and answer the
+    // host's start-up queries; a description without Ss can be asked too only then.
+    bool modern = false;
+    // It can be asked (DECRQSS, DECRQM, XTVERSION, device attributes) without showing them.
+    bool can_ask = false;
+    // An 8-colour description of a terminal that takes the 16-colour codes (90-97,
+    // 100-107): xterm's and mlterm's under TERM=xterm.
+    bool bright_codes = false;
+    // urxvt, whose default text cursor colour is hidden on a black cell.
+    bool rxvt = false;
 };
+
+// Whether `type` names one of the emulators of today (terminal_facts::modern).
+bool modern_terminal(const std::string& type);
 
 terminal_facts read_terminal_facts(int tty_fd);
 

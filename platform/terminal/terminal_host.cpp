@@ -22,14 +22,15 @@
 namespace pc::term {
 namespace {
 
-constexpr int kWaitMs = 250;            // longest wait for input before the program polls again
-constexpr int kRestOfSequenceMs = 50;   // a sequence's rest comes at once or not at all
-constexpr int kMostPerRead = 4096;      // values read before the program gets them
-constexpr long kMostInBulk = 1L << 18;  // bytes read in bulk before the program gets a turn
-constexpr int kEscapeDelayMs = 25;      // how long an Esc waits for a sequence behind it
-constexpr int kMostRestWaits = 8;       // waits for an open sequence's rest in one read
-constexpr int kAnswerWaitMs = 200;      // longest wait at start-up for the terminal's answers
-constexpr uint16_t kFresh = 0xFFFF;     // a drawn cell not known to be on the terminal
+constexpr int kWaitMs = 250;             // longest wait for input before the program polls again
+constexpr int kRestOfSequenceMs = 50;    // a sequence's rest comes at once or not at all
+constexpr std::size_t kBlock = 1 << 16;  // bytes read at once
+constexpr long kMostPerWait = 1L << 22;  // bytes read before the program gets a turn
+constexpr int kEscapeDelayMs = 25;       // how long an Esc waits for a sequence behind it
+constexpr long kHeldWithoutReportMs = 2000;  // a button held this long unreported is let go
+constexpr int kMostRestWaits = 8;            // waits for an open sequence's rest in one read
+constexpr int kAnswerWaitMs = 200;           // longest wait at start-up for the terminal's answers
+constexpr uint16_t kFresh = 0xFFFF;          // a drawn cell not known to be on the terminal
 terminal_host* leased = nullptr;
 
 void give_back_leased() {
@@ -51,9 +52,17 @@ constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
 constexpr char kAltSave[] = "\033[?1036;1039s";
 constexpr char kAltOn[] = "\033[?1036;1039h";
 constexpr char kAltOff[] = "\033[?1036;1039r";
-// The cursor's shape now (DECRQSS " q"), then the primary device attributes: the answer to
-// the last question comes last.
-constexpr char kAskCursorShape[] = "\033P$q q\033\\\033[c";
+// The cursor's shape now (DECRQSS " q"), bracketed paste (DECRQM 2004), the terminal's name
+// (XTVERSION), then the primary device attributes: the answer to the last question comes
+// last.
+constexpr char kAskTerminal[] = "\033P$q q\033\\\033[?2004$p\033[>0q\033[c";
+// xterm's modified function keys marked (modifyFunctionKeys 3), and its own setting back.
+constexpr char kModkeysOn[] = "\033[>2;3m";
+constexpr char kModkeysOff[] = "\033[>2m";
+// urxvt's text cursor in light grey (its default, the foreground, is black on black in
+// the current field), and its own colour back.
+constexpr char kCursorColourOn[] = "\033]12;#aaaaaa\007";
+constexpr char kCursorColourOff[] = "\033]112\007";
 
 long now_us() {
     timespec t;
@@ -61,15 +70,45 @@ long now_us() {
     return t.tv_sec * 1000000L + t.tv_nsec / 1000;
 }
 
-// Writes `s` to the terminal; safe in a signal handler.
-void write_string(int fd, const char* s) {
-    for (std::size_t left = std::strlen(s); left > 0;) {
-        ssize_t n = ::write(fd, s, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        s += n;
-        left -= std::size_t(n);
+// Writes `n` bytes at `s` to the terminal; safe in a signal handler.
+void write_bytes(int fd, const char* s, std::size_t n) {
+    for (std::size_t left = n; left > 0;) {
+        ssize_t w = ::write(fd, s, left);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        s += w;
+        left -= std::size_t(w);
     }
+}
+
+void write_string(int fd, const char* s) {
+    write_bytes(fd, s, std::strlen(s));
+}
+
+// 0-255 to the 0-1000 scale so that terminals scaling back by v * 255 / 1000, truncating,
+// get v again (AAh stays AAh).
+short to_1000(int v) {
+    return short((v * 1000 + 254) / 255);
+}
+
+// Whether `fd` has input within `ms`.
+bool readable(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, ms) > 0 && (p.revents & POLLIN) != 0;
+}
+
+// The CP437 letters of the bytes from 80h in the locale's encoding (an 8-bit locale).
+eight_bit_letters locale_letters() {
+    eight_bit_letters l{};
+    for (int b = 0xA0; b < 0x100; ++b) {
+        char c = char(b);
+        wchar_t w = 0;
+        std::mbstate_t st{};
+        if (std::mbrtowc(&w, &c, 1, &st) != 1) continue;
+        if (int cp = cp437_from_unicode(char32_t(w)); cp >= 32 && cp != 127)
+            l[std::size_t(b - 0x80)] = uint8_t(cp);
+    }
+    return l;
 }
 
 }  // namespace
@@ -101,12 +140,15 @@ bool terminal_host::start() {
     // The character set only: numbers and dates the program prints keep the C conventions.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    keys_ = key_decoder(utf8_, facts_.sgr_mouse, [](int code) {
+    const eight_bit_letters letters = utf8_ ? eight_bit_letters{} : locale_letters();
+    auto lookup = [](int code) {
         char* seq = keybound(code, 0);
         std::string bytes = seq != nullptr ? seq : "";
         std::free(seq);
         return bytes;
-    });
+    };
+    const bool sgr = facts_.sgr_mouse;
+    keys_ = key_decoder(utf8_, sgr, lookup, letters);
     // The lease's signal handlers go in first, so ncurses keeps them instead of its own.
     leased = this;
     lease_begin({give_back_leased, suspend_leased, resume_leased});
@@ -123,30 +165,70 @@ bool terminal_host::start() {
     raw();
     noecho();
     nonl();
-    keypad(stdscr, TRUE);
-    nodelay(stdscr, TRUE);
-    set_escdelay(kEscapeDelayMs);
-    looks_.setup();
-    refresh();
-    send_modes(true);
+    keypad(stdscr, TRUE);  // the keypad's application mode, as the description's keys say
+    table_ = key_table(key_table::from_terminal(),
+                       [&] { return key_decoder(utf8_, sgr, lookup, letters); });
+    const int colours = has_colors() && start_color() == OK ? COLORS : 0;
+    const bool palette = colours >= 256 && can_change_color();
+    looks_.setup(colours, facts_.bright_codes, palette, term_attrs());
+    for (const palette_entry& e : looks_.palette())
+        init_color(short(e.number), to_1000(e.rgb[0]), to_1000(e.rgb[1]), to_1000(e.rgb[2]));
+    output_ =
+        std::make_unique<screen_output>(output_caps::from_terminal(colours, facts_.bright_codes));
+    for (int b = 0; b < 256; ++b) {
+        if (utf8_) {
+            glyph_[b].clear();
+            append_utf8(glyph_[b], b == 0 ? U' ' : cp437_to_unicode(uint8_t(b)));
+            continue;
+        }
+        narrow_glyph g = narrow_glyph_for(uint8_t(b));
+        chtype c = g.line_drawing ? NCURSES_ACS(g.ch) : chtype(uint8_t(g.ch));
+        glyph_acs_[b] = (c & A_ALTCHARSET) != 0;
+        char ch = char(c & A_CHARTEXT);
+        glyph_[b] = std::string(1, ch >= 32 && ch != 127 ? ch : ' ');
+    }
+    refresh();  // the second screen, cleared, and the palette
     term_rows_ = LINES;
     term_cols_ = COLS;
     ask_terminal();
+    make_restore();
+    send_modes(true);
     return true;
 }
 
 void terminal_host::ask_terminal() {
-    if (facts_.block_cursor.empty()) return;  // it cannot shape the cursor: nothing to put back
-    write_string(fd_, kAskCursorShape);
-    long deadline = now_us() + kAnswerWaitMs * 1000L;
-    while (!keys_.replies().attributes) {
-        long left_us = deadline - now_us();
-        if (left_us <= 0) break;
-        pollfd p{fd_, POLLIN, 0};
-        int r = poll(&p, 1, int((left_us + 999) / 1000));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
-        read_input(pending_);  // keys typed meanwhile are kept for the first wait
+    if (facts_.can_ask) {
+        keys_.expect_replies(true);
+        write_string(fd_, kAskTerminal);
+        long deadline = now_us() + kAnswerWaitMs * 1000L;
+        while (keys_.expecting_replies()) {
+            long left_us = deadline - now_us();
+            if (left_us <= 0) break;
+            pollfd p{fd_, POLLIN, 0};
+            int r = poll(&p, 1, int((left_us + 999) / 1000));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) break;
+            read_input(pending_);  // keys typed meanwhile are kept for the first wait
+        }
+        // From now on answers are another program's: dropped.
+        keys_.expect_replies(false);
+    }
+    const terminal_replies& r = keys_.replies();
+    if (facts_.paste_on.empty() && r.paste_mode >= 1 && r.paste_mode <= 4) {
+        facts_.paste_on = "\033[?2004h";
+        facts_.paste_off = "\033[?2004l";
+    }
+    if (r.cursor_style >= 0) {
+        if (facts_.block_cursor.empty()) {
+            facts_.underline_cursor = "\033[3 q";
+            facts_.block_cursor = "\033[1 q";
+        }
+        cursor_answer_ = r.cursor_style;
+        own_cursor_ = "\033[" + std::to_string(r.cursor_style) + " q";
+    }
+    if (r.version.rfind("XTerm(", 0) == 0) {
+        modkeys_on_ = kModkeysOn;
+        modkeys_off_ = kModkeysOff;
     }
 }
 
@@ -155,6 +237,8 @@ void terminal_host::ask_terminal() {
 void terminal_host::make_restore() {
     std::string bytes = facts_.paste_off;
     if (facts_.mouse) bytes += std::string(kMouseOff) + kAltOff;
+    bytes += modkeys_off_;
+    if (facts_.rxvt) bytes += kCursorColourOff;
     bytes += own_cursor_ + leaving_sequences(LINES);
     lease_set_restore(fd_, bytes, shell_modes_);
 }
@@ -168,6 +252,8 @@ void terminal_host::send_modes(bool save) {
         write_string(fd_, kAltOn);
     }
     write_string(fd_, facts_.paste_on.c_str());
+    write_string(fd_, modkeys_on_.c_str());
+    if (facts_.rxvt) write_string(fd_, kCursorColourOn);
     cursor_shaped_ = cursor_shape::hidden;
 }
 
@@ -177,11 +263,17 @@ void terminal_host::restore_terminal() {
         write_string(fd_, kMouseOff);
         write_string(fd_, kAltOff);
     }
+    write_string(fd_, modkeys_off_.c_str());
+    if (facts_.rxvt) write_string(fd_, kCursorColourOff);
     write_string(fd_, own_cursor_.c_str());
-    curs_set(1);
+    // The cursor shown and the attributes plain, as ncurses would leave them (it drew
+    // nothing, so it knows of neither).
+    output_->visibility(1);
+    output_->reset();
+    flush_output();
+    output_->forget();
     endwin();
     std::fflush(out_);
-    cursor_visibility_ = -1;
 }
 
 void terminal_host::give_back() {
@@ -205,13 +297,13 @@ void terminal_host::resume() {
     bool given_back = suspended_;
     if (!given_back) reset_prog_mode();
     suspended_ = false;
-    // ncurses takes the screen again at the next update; everything is drawn anew.
+    // ncurses takes the screen again (the second screen, the keypad's mode, cleared); then
+    // everything is drawn anew.
     clearok(curscr, TRUE);
+    refresh();
+    output_->forget();
     drawn_rows_ = 0;
-    if (!want_.cells.empty())
-        paint();
-    else
-        refresh();
+    if (!want_.cells.empty()) paint();
     send_modes(true);
     show_cursor_shape();
 }
@@ -243,57 +335,51 @@ void terminal_host::show(const frame& f) {
     paint();
 }
 
-void terminal_host::put_cell(int y, int x, uint16_t cell) {
+void terminal_host::put_cell(int y, int x, uint16_t cell, bool last_column) {
     uint8_t ch = uint8_t(cell & 0xFF), attr = uint8_t(cell >> 8);
     look l = want_.mono ? looks_.mono(attr) : looks_.colour(attr);
-    if (l.blank) ch = ' ';
-    if (utf8_) {
-        wchar_t w[2] = {wchar_t(cp437_to_unicode(ch)), 0};
-        cchar_t cc;
-        setcchar(&cc, w, l.attrs, l.pair, nullptr);
-        mvadd_wch(y, x, &cc);
-    } else {
-        narrow_glyph g = narrow_glyph_for(ch);
-        chtype c = g.line_drawing ? NCURSES_ACS(g.ch) : chtype(uint8_t(g.ch));
-        mvaddch(y, x, c | l.attrs | COLOR_PAIR(l.pair));
-    }
+    output_->move_to(y, x);
+    output_->put(l, glyph_[ch], glyph_acs_[ch], last_column);
+}
+
+void terminal_host::flush_output() {
+    std::string bytes = output_->take();
+    write_bytes(fd_, bytes.data(), bytes.size());
 }
 
 void terminal_host::paint() {
-    const int tr = LINES, tc = COLS;
+    const int tr = term_rows_, tc = term_cols_;
     const bool small = want_.rows > tr || want_.cols > tc;
     const int rows = std::min(want_.rows, small ? tr - 1 : tr);
     const int cols = std::min(want_.cols, tc);
-    bool full = drawn_rows_ != want_.rows || drawn_cols_ != want_.cols || term_rows_ != tr ||
-                term_cols_ != tc || drawn_mono_ != want_.mono ||
-                drawn_.size() != want_.cells.size();
+    bool full = drawn_rows_ != want_.rows || drawn_cols_ != want_.cols ||
+                drawn_mono_ != want_.mono || drawn_.size() != want_.cells.size();
     if (full) {
-        look p = looks_.plain();
-        bkgdset(chtype(' ') | COLOR_PAIR(p.pair));
-        erase();
+        output_->clear(looks_.plain());
         drawn_.assign(want_.cells.size(), kFresh);
         drawn_rows_ = want_.rows;
         drawn_cols_ = want_.cols;
         drawn_mono_ = want_.mono;
-        term_rows_ = tr;
-        term_cols_ = tc;
     }
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < cols; ++x) {
             std::size_t i = std::size_t(y) * want_.cols + x;
-            if (full || drawn_[i] != want_.cells[i]) {
-                put_cell(y, x, want_.cells[i]);
+            if (drawn_[i] != want_.cells[i]) {
+                // The terminal's last cell is left alone where a write there scrolls.
+                if (y == tr - 1 && x == tc - 1 && output_->caps().last_cell_scrolls) continue;
+                put_cell(y, x, want_.cells[i], x == tc - 1);
                 drawn_[i] = want_.cells[i];
             }
         }
-    if (small && tr > 0) {
+    if (small && tr > 0 && full) {
         std::string note = " terminal too small: need " + std::to_string(want_.cols) + "x" +
                            std::to_string(want_.rows) + ", have " + std::to_string(tc) + "x" +
                            std::to_string(tr) + " ";
-        note.resize(std::size_t(std::max(tc, 0)), ' ');
-        attr_t a = A_REVERSE | A_BOLD;
-        mvaddnstr(tr - 1, 0, note.c_str(), tc);
-        mvchgat(tr - 1, 0, tc, a, looks_.plain().pair, nullptr);
+        note.resize(std::size_t(std::max(tc - 1, 0)), ' ');
+        look l = looks_.plain();
+        l.attrs = A_REVERSE | A_BOLD;
+        output_->move_to(tr - 1, 0);
+        for (char c : note) output_->put(l, std::string(1, c), false, false);
     }
     bool cursor_shown = want_.cursor != cursor_shape::hidden && want_.cursor_y < rows &&
                         want_.cursor_x < cols && want_.cursor_x >= 0 && want_.cursor_y >= 0;
@@ -301,16 +387,18 @@ void terminal_host::paint() {
     // block is the "very visible" cursor.
     bool shapes = !facts_.block_cursor.empty();
     int visibility = !cursor_shown ? 0 : shapes || want_.cursor == cursor_shape::line ? 1 : 2;
-    if (cursor_shown) move(want_.cursor_y, want_.cursor_x);
-    bool visibility_changed = visibility != cursor_visibility_;
-    if (visibility_changed) {
-        if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
-        cursor_visibility_ = visibility;
-        cursor_shaped_ = cursor_shape::hidden;  // ncurses' visibility strings may reset it
+    if (cursor_shown) {
+        output_->move_to(want_.cursor_y, want_.cursor_x);
+    } else if (!output_->can_hide() && rows > 0 && cols > 0) {
+        // A terminal that cannot hide its cursor (vt100) has it where it shows least: on
+        // the display's last cell.
+        output_->move_to(rows - 1, cols - 1);
     }
-    leaveok(stdscr, cursor_shown ? FALSE : TRUE);
-    wnoutrefresh(stdscr);
-    doupdate();
+    bool was_hidden = output_->visibility_now() == 0;
+    output_->visibility(visibility);
+    // The visibility strings may reset the shape.
+    if (was_hidden != (visibility == 0)) cursor_shaped_ = cursor_shape::hidden;
+    flush_output();
     if (cursor_shown) show_cursor_shape();
 }
 
@@ -318,75 +406,113 @@ void terminal_host::show_cursor_shape() {
     if (facts_.block_cursor.empty() || want_.cursor == cursor_shape::hidden ||
         want_.cursor == cursor_shaped_)
         return;
-    std::fflush(out_);
     write_string(fd_, want_.cursor == cursor_shape::line ? facts_.underline_cursor.c_str()
                                                          : facts_.block_cursor.c_str());
     cursor_shaped_ = want_.cursor;
 }
 
-// ncurses reads the terminal a byte at a time (a poll and a read each), which would take
-// seconds for a long control string; inside one, or inside a paste, the bytes are read here
-// in bulk instead, once ncurses holds nothing read ahead.
-long terminal_host::read_in_bulk(std::vector<input_event>& out) {
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return 0;
-    unsigned char buf[16384];
-    ssize_t got = ::read(fd_, buf, sizeof buf);
-    for (ssize_t i = 0; i < got; ++i) keys_.feed(buf[i], out);
-    return got > 0 ? got : 0;
+// The terminal's size followed: a change is drawn anew at once.
+void terminal_host::follow_size() {
+    int r, c;
+    terminal_size(fd_, r, c);
+    if (r <= 0 || c <= 0 || (r == term_rows_ && c == term_cols_)) return;
+    resize_term(r, c);
+    term_rows_ = r;
+    term_cols_ = c;
+    drawn_rows_ = 0;
+    output_->forget();
+    if (!want_.cells.empty()) paint();
+}
+
+// The bytes of a block, decoded. At an Esc where a key's sequence may begin, the
+// description's keys of other forms are looked for first; the start of one at the end of
+// the block is held back for its rest. Inside a control string, its text is skipped whole.
+void terminal_host::decode(const unsigned char* p, std::size_t n, std::vector<input_event>& out) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] == 0x1B && !table_.empty() && keys_.at_key_start()) {
+            int code = 0;
+            std::size_t length = 0;
+            key_table::found f = table_.match(p + i, n - i, code, length);
+            if (f == key_table::found::whole) {
+                keys_.feed(code, out);
+                i += length;
+                continue;
+            }
+            if (f == key_table::found::partial) {
+                held_back_.assign(reinterpret_cast<const char*>(p + i), n - i);
+                return;
+            }
+        }
+        if (std::size_t skipped = keys_.skip_string(p + i, n - i); skipped > 0) {
+            i += skipped;
+            continue;
+        }
+        keys_.feed(p[i++], out);
+    }
+}
+
+// Bytes held back as the start of a description's key whose rest did not come: as they are.
+void terminal_host::feed_held_back(std::vector<input_event>& out) {
+    std::string bytes;
+    bytes.swap(held_back_);
+    for (char c : bytes) keys_.feed(static_cast<unsigned char>(c), out);
+}
+
+// One block of what the terminal sent, decoded; how many bytes, 0 when none was waiting.
+long terminal_host::read_block(std::vector<input_event>& out) {
+    if (!readable(fd_, 0)) return 0;
+    const std::size_t kept = held_back_.size();
+    buf_.resize(kept + kBlock);
+    std::copy(held_back_.begin(), held_back_.end(), buf_.begin());
+    held_back_.clear();
+    ssize_t got = ::read(fd_, buf_.data() + kept, kBlock);
+    if (got <= 0) {
+        held_back_.assign(reinterpret_cast<const char*>(buf_.data()), kept);
+        return 0;
+    }
+    decode(buf_.data(), kept + std::size_t(got), out);
+    return got;
 }
 
 void terminal_host::read_input(std::vector<input_event>& out) {
-    int n = 0;
-    long bulk = 0;
-    bool raw_last = false;  // the last byte came from a bulk read
+    const std::size_t first = out.size();
+    long total = 0;
     for (int round = 0; round < kMostRestWaits; ++round) {
-        while (n < kMostPerRead && bulk < kMostInBulk) {
-            if (drained_ && keys_.in_bulk()) {
-                long got = read_in_bulk(out);
-                if (got == 0) break;
-                bulk += got;
-                raw_last = true;
-                continue;
-            }
-            int c = getch();
-            if (c == ERR) {
-                drained_ = true;
-                if (!keys_.in_bulk()) break;
-                continue;
-            }
-            drained_ = raw_last = false;
-            if (c == KEY_RESIZE) {
-                if (!want_.cells.empty()) paint();
-            } else {
-                keys_.feed(c, out);
-            }
-            ++n;
+        while (total < kMostPerWait) {
+            long got = read_block(out);
+            if (got == 0) break;
+            total += got;
         }
-        if (n >= kMostPerRead || bulk >= kMostInBulk) break;
-        // An Esc at the end of a bulk read had no escape delay waited behind it, as ncurses
-        // waits: a key's sequence may follow it.
-        if (raw_last && keys_.at_escape()) {
-            raw_last = false;
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, kEscapeDelayMs) > 0) continue;
+        if (total >= kMostPerWait) break;
+        // An Esc, or the start of a description's key, at the end of what came: a key's
+        // sequence may follow within the escape delay; else it is what it is alone.
+        if (!held_back_.empty() || keys_.at_escape()) {
+            if (readable(fd_, kEscapeDelayMs)) continue;
+            feed_held_back(out);
         }
         if (!keys_.idle(out)) break;
         // A sequence is open: the terminal sent its rest with it, so it follows at once.
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, kRestOfSequenceMs) <= 0) {
+        if (!readable(fd_, kRestOfSequenceMs)) {
             keys_.expire(out);
             break;
         }
     }
-    for (const input_event& e : out)
-        if (e.kind != input_event::key) mouse_used_ = true;
-    // The cursor shape's answer, when it came (late, or again): that shape is put back.
-    if (int style = keys_.replies().cursor_style; style >= 0 && style != cursor_answer_) {
-        cursor_answer_ = style;
-        own_cursor_ = "\033[" + std::to_string(style) + " q";
-        make_restore();
+    // Motion in a row leads to the same place: the last of it stands for all, as the PC's
+    // driver keeps one position.
+    std::size_t kept = first;
+    for (std::size_t i = first; i < out.size(); ++i) {
+        if (kept > first && out[i].kind == input_event::move &&
+            out[kept - 1].kind == input_event::move)
+            --kept;
+        out[kept++] = out[i];
     }
+    out.resize(kept);
+    for (std::size_t i = first; i < out.size(); ++i)
+        if (out[i].kind != input_event::key) {
+            mouse_used_ = true;
+            last_mouse_us_ = now_us();
+        }
 }
 
 // Takes Ctrl+Z out of the keys, unless the program wants it as a key; whether it was there.
@@ -413,9 +539,10 @@ int terminal_host::frame_timeout_ms() {
 void terminal_host::wait(input_sink& input, wait_kind kind) {
     if (!start()) no_input_without_terminal("the terminal (" + facts_.type + ") cannot be used");
     lease_act_if_asked();
+    follow_size();
     std::vector<input_event> events;
     events.swap(pending_);
-    read_input(events);  // ncurses may hold input already read from the terminal
+    read_input(events);
     if (events.empty()) {
         // The terminal, and the lease's note of a signal.
         pollfd p[2] = {{fd_, POLLIN, 0}, {lease_wake_fd(), POLLIN, 0}};
@@ -424,8 +551,15 @@ void terminal_host::wait(input_sink& input, wait_kind kind) {
         // The terminal is gone (a read would give an end or EIO for ever).
         if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) lease_end_by_hangup();
         lease_act_if_asked();
+        follow_size();
         read_input(events);
     }
+    // A button reported down and no report of the mouse since long: its release was lost
+    // (the pointer left the window, a multiplexer took it), and the PC's driver would have
+    // seen the button up.
+    if (events.empty() && keys_.mouse().held() != 0 &&
+        now_us() - last_mouse_us_ > kHeldWithoutReportMs * 1000L)
+        keys_.let_go(events);
     bool suspend_key = take_suspend_key(events);
     for (const input_event& e : events) input.post(e);
     if (suspend_key) {

@@ -113,6 +113,33 @@ TEST(Buttons, AltAndTheHotLetterPushesThePlainLetterDoesNot) {
               "");
 }
 
+// A button's hot key is Alt with its letter whichever case the label writes it in.
+TEST(Buttons, AHotLetterWrittenInEitherCaseIsPushedByAltAndIt) {
+    struct {
+        const char* key;
+        int pushed;
+    } steps[] = {
+        {"Alt+o", 1},
+        {"Alt+g", 2},
+        {"Alt+O", 1},
+        {"Alt+G", 2},
+    };
+    pc::scripted_host h;
+    for (auto& s : steps) h.key(s.key);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        panel p;
+        p.add(" ~ok ", 2, 2);  // written in lower case
+        p.add(" ~Go ", 14, 2);
+        p.openwin();
+        for (auto& s : steps) {
+            EXPECT_EQ(next_command(p), 9) << s.key;
+            EXPECT_EQ(p.getpushed(), s.pushed) << s.key;
+        }
+    }),
+              "");
+}
+
 TEST(Buttons, EnterShowsThePressFor100MillisecondsAndSpringsBack) {
     pc::scripted_host h;
     h.record_frames(true);

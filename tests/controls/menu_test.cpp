@@ -127,6 +127,32 @@ TEST(Menus, HotLettersMatchInEitherCaseAndExtendedKeysNever) {
               "");
 }
 
+// Hot letters match in either case on both sides: a hot letter written in lower case is
+// chosen by its upper case as by itself, and one written in upper case by its lower case.
+TEST(Menus, AHotLetterTypedInTheOtherCaseChoosesItsOption) {
+    struct {
+        const char* key;
+        int pick;
+    } steps[] = {
+        {"X", 1}, {"o", 2}, {"x", 1}, {"O", 2}, {"s", 3}, {"S", 3},
+    };
+    pc::scripted_host h;
+    for (auto& s : steps) h.key(s.key);
+    EXPECT_EQ(h.run([&] {
+        boot();
+        menu m;
+        m.addoption("e~xit");  // written in lower case
+        m.addoption("~Open");  // in upper case
+        m.addoption("file ~save");
+        m.openmenu();
+        for (auto& s : steps) {
+            EXPECT_EQ(next_command(m), 18) << s.key;
+            EXPECT_EQ(m.getpick(), s.pick) << s.key;
+        }
+    }),
+              "");
+}
+
 TEST(Menus, PressOnOneOptionAndReleaseOnAnotherChoosesNothing) {
     pc::scripted_host h;
     h.press(6, 3).move(6, 4).move(6, 5).release(6, 5).click(6, 5).click(6, 7).click(27, 4);

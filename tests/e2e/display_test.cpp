@@ -46,29 +46,38 @@ TEST(Display, WithoutUtf8TheLineDrawingSetAndAsciiStandIn) {
     EXPECT_EQ(glyph(s, 'A').ch, U'A');
 }
 
+// The ANSI numbers of PC colours 0-15.
+constexpr int kAnsi16[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
 TEST(Display, TheVgaColoursIn256ColourTerminals) {
-    for (const char* term : {"xterm-256color", "screen-256color"}) {
-        SCOPED_TRACE(term);
-        e2e::pty_session s(probe::path(), {}, {.term = term});
+    // Where the palette can be set, the ANSI colours set to the VGA values (the shortest
+    // codes); where not, the nearest entries of the 256.
+    struct {
+        const char* term;
+        const int* colours;
+    } cases[] = {{"xterm-256color", kAnsi16}, {"screen-256color", kNearest256}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        e2e::pty_session s(probe::path(), {}, {.term = c.term});
         ASSERT_TRUE(probe::started(s));
         ASSERT_TRUE(s.wait_settled());
-        for (int c = 0; c < 16; ++c) {
-            EXPECT_EQ(fg_sample(s, c).fg, kNearest256[c]) << "foreground " << c;
-            EXPECT_EQ(fg_sample(s, c).bg, kNearest256[0]);
-            EXPECT_EQ(bg_sample(s, c).bg, kNearest256[c]) << "background " << c;
-            EXPECT_FALSE(fg_sample(s, c).bold || bg_sample(s, c).blink);
+        for (int k = 0; k < 16; ++k) {
+            EXPECT_EQ(fg_sample(s, k).fg, c.colours[k]) << "foreground " << k;
+            EXPECT_EQ(fg_sample(s, k).bg, c.colours[0]);
+            EXPECT_EQ(bg_sample(s, k).bg, c.colours[k]) << "background " << k;
+            EXPECT_FALSE(fg_sample(s, k).bold || bg_sample(s, k).blink);
         }
-        EXPECT_EQ(glyph(s, 0).bg, kNearest256[1]) << "glyph row 1 is white on blue";
-        EXPECT_EQ(glyph(s, 32).bg, kNearest256[4]) << "glyph row 2 is yellow on red";
+        EXPECT_EQ(glyph(s, 0).bg, c.colours[1]) << "glyph row 1 is white on blue";
+        EXPECT_EQ(glyph(s, 32).bg, c.colours[4]) << "glyph row 2 is yellow on red";
     }
 }
 
 TEST(Display, ThePaletteIsSetToTheVgaValuesWhereTheTerminalCanAndRestored) {
     e2e::pty_session s(probe::path(), {}, {.term = "xterm-256color"});
     ASSERT_TRUE(probe::started(s));
-    EXPECT_NE(s.output().find("\x1b]4;19;rgb:00/00/AA"), std::string::npos);
-    EXPECT_NE(s.output().find("\x1b]4;130;rgb:AA/55/00"), std::string::npos);
-    EXPECT_NE(s.output().find("\x1b]4;240;rgb:55/55/55"), std::string::npos);
+    EXPECT_NE(s.output().find("\x1b]4;4;rgb:00/00/AA"), std::string::npos);
+    EXPECT_NE(s.output().find("\x1b]4;3;rgb:AA/55/00"), std::string::npos);
+    EXPECT_NE(s.output().find("\x1b]4;8;rgb:55/55/55"), std::string::npos);
     s.key("Esc");
     s.key("Esc");
     EXPECT_TRUE(s.wait_exit().exited);
@@ -80,22 +89,28 @@ TEST(Display, ThePaletteIsSetToTheVgaValuesWhereTheTerminalCanAndRestored) {
 }
 
 TEST(Display, SixteenColourTerminalsGetTheBrightColoursThemselves) {
-    e2e::pty_session s(probe::path(), {}, {.term = "xterm-16color"});
-    ASSERT_TRUE(probe::started(s));
-    ASSERT_TRUE(s.wait_settled());
-    for (int c = 0; c < 16; ++c) {
-        e2e::cell f = fg_sample(s, c), b = bg_sample(s, c);
-        int ansi = kAnsi[c & 7] + (c & 8);
-        EXPECT_EQ(f.fg, ansi) << "foreground " << c;
-        EXPECT_EQ(f.bg, kAnsi[0]);
-        EXPECT_FALSE(f.bold) << "foreground " << c;
-        EXPECT_EQ(b.bg, ansi) << "background " << c;
-        EXPECT_FALSE(b.blink) << "background " << c;
+    // xterm's 8-colour description too: xterm (and mlterm, whose TERM is xterm) take the
+    // 16-colour codes all the same, so a bright background is no blink there.
+    for (const char* term : {"xterm-16color", "xterm"}) {
+        SCOPED_TRACE(term);
+        e2e::pty_session s(probe::path(), {}, {.term = term});
+        ASSERT_TRUE(probe::started(s));
+        ASSERT_TRUE(s.wait_settled());
+        for (int c = 0; c < 16; ++c) {
+            e2e::cell f = fg_sample(s, c), b = bg_sample(s, c);
+            int ansi = kAnsi[c & 7] + (c & 8);
+            EXPECT_EQ(f.fg, ansi) << "foreground " << c;
+            EXPECT_EQ(f.bg, kAnsi[0]);
+            EXPECT_FALSE(f.bold) << "foreground " << c;
+            EXPECT_EQ(b.bg, ansi) << "background " << c;
+            EXPECT_FALSE(b.blink) << "background " << c;
+        }
     }
 }
 
 TEST(Display, EightColourTerminalsUseBoldAndBlinkForBrightColours) {
-    e2e::pty_session s(probe::path(), {}, {.term = "xterm"});
+    // The linux console's description: 8 colours, and no 16-colour codes.
+    e2e::pty_session s(probe::path(), {}, {.term = "linux"});
     ASSERT_TRUE(probe::started(s));
     ASSERT_TRUE(s.wait_settled());
     for (int c = 0; c < 16; ++c) {
@@ -108,7 +123,7 @@ TEST(Display, EightColourTerminalsUseBoldAndBlinkForBrightColours) {
         EXPECT_EQ(b.fg, kAnsi[7]);
         EXPECT_TRUE(b.bold) << "bright white on " << c;
     }
-    // Bright magenta on magenta: 8 colours have no pair for it; its glyphs stay visible.
+    // Bright magenta on magenta: its glyphs stay visible (bold).
     EXPECT_EQ(glyph(s, 6 * 32 + 4).ch, U'─');
     EXPECT_EQ(glyph(s, 6 * 32 + 4).bg, kAnsi[5]);
 }

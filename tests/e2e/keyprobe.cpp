@@ -12,9 +12,12 @@
 //   keyprobe --ctrl-z-key  takes Ctrl+Z as the key 26 instead of suspending
 //   keyprobe --work     Esc F6 does a piece of work with TERM, HUP and INT held off (as a
 //                       book being stored): raises SIGTERM, then shows "work finished"
-// Ins switches the cursor between a line and a block.
+// Ins switches the cursor between a line and a block. A letter that Alt and a key give when
+// the terminal sets the 8th bit (Alt+a as á, inside tmux or screen in a default xterm) is
+// named on row 5, with what to set instead.
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +26,7 @@
 #include "korva/mouse.h"
 #include "korva/oscreen.h"
 #include "korva/video.h"
+#include "platform/cp437.h"
 #include "platform/delay.h"
 #include "platform/input.h"
 
@@ -82,6 +86,7 @@ class probe : public oScreen {
         for (int i = 7; i > 0; --i) history_[i] = history_[i - 1];
         history_[0] = code;
         show_key();
+        show_alt_note(code);
         // After an Esc: Esc quits, F9 quits after a pause, F8 crashes (with --crash).
         if (esc_run_ == 1 && code == 27) {
             done = true;
@@ -151,6 +156,21 @@ class probe : public oScreen {
     }
 
   private:
+    // Alt with a key sent as the 8th bit arrives as a Latin-1 letter (Alt+a is U+00E1, á):
+    // the probe says what it may have been and where the guide says what to set.
+    void show_alt_note(int code) {
+        std::string note;
+        if (code >= 128 && code < 256) {
+            char32_t u = pc::cp437_to_unicode(uint8_t(code));
+            char low = char(u & 0x7F);
+            if (u >= 0xA0 && u <= 0xFF && std::isalnum(static_cast<unsigned char>(low)))
+                note = std::string("Alt+") + low +
+                       " as an 8-bit letter? Set xterm's metaSendsEscape (guide: Terminals)";
+        }
+        note.resize(79, ' ');
+        writeat(1, 5, 12, 0, note.c_str());
+    }
+
     void show_key() {
         char line[100];
         std::snprintf(line, sizeof line, "key: %5d", history_[0]);

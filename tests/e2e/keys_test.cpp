@@ -100,9 +100,14 @@ TEST_P(KeysIn, EveryKeyArrivesAsItsCode) {
     // Ctrl+Z among them: the probe asks for it as a key.
     e2e::pty_session s(probe::path(), {"--ctrl-z-key"}, {.term = GetParam()});
     ASSERT_TRUE(probe::started(s));
+    ASSERT_TRUE(s.wait_settled());
+    // Where the program asked xterm to mark its modified function keys; elsewhere (screen,
+    // linux) Alt+F3 comes in the form of a cursor position report, which is no key.
+    const bool marked = s.output().find("\x1b[>2;3m") != std::string::npos;
     int count = 0;
     for (const named_key& k : kKeys) {
         SCOPED_TRACE(k.name);
+        if (!marked && std::string(k.name) == "Alt+F3") continue;
         s.key(k.name);
         ASSERT_TRUE(probe::wait_keys(s, ++count)) << s.screen_text();
         EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{k.code});
@@ -141,16 +146,23 @@ struct raw_key {
     std::vector<int> codes;  // newest first
 };
 
-// What terminals send in other ways: Backspace as DEL or BS, Alt as the 8th bit or an Esc
-// prefix, characters in UTF-8 (those CP437 lacks are dropped).
+// What terminals send in other ways: Backspace as DEL or BS, Alt as an Esc prefix,
+// characters in UTF-8 (those CP437 lacks are dropped), and what is no key.
 const raw_key kRaw[] = {
     {"Backspace as DEL", "\x7f", {8}},
     {"Backspace as BS", "\x08", {8}},
     {"Enter as CR", "\r", {13}},
     {"Alt+x as an Esc prefix", "\x1bx", {345}},
     {"Alt+F3 as an Esc prefix", "\x1b\x1bOR", {406}},
-    {"Alt+a as the 8th bit", "\xe1", {330}},
-    {"Alt+1 as the 8th bit", "\xb1", {420}},
+    {"Alt+F3 as xterm marks it", "\x1b[>1;3R", {406}},
+    // Not Alt: a byte with the 8th bit, or broken UTF-8, is no key (a stray C1h or C3h in
+    // Add Books would push Accept or Clear).
+    {"Alt+a as the 8th bit", "\xe1k", {107}},
+    {"a stray C1h", "\xc1k", {107}},
+    {"a stray C3h", "\xc3k", {107}},
+    {"a Latin-1 e acute", "\xe9k", {107}},
+    // A cursor position report nobody asked for, of row 1: not Alt+F3.
+    {"a cursor position report", "\x1b[1;3Rk", {107}},
     {"e acute", "\xc3\xa9", {130}},
     {"n tilde", "\xc3\xb1", {164}},
     {"light shade", "\xe2\x96\x91", {176}},

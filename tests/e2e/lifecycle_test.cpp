@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/e2e/probe_screen.h"
@@ -151,6 +152,51 @@ TEST(Lifecycle, AStopGivesTheTerminalBackAndContinuingTakesItAgainAndRedraws) {
         EXPECT_EQ(s.wait_exit().code, 0);
         expect_restored(s);
     }
+}
+
+// A process's first child, from /proc; -1 for none.
+pid_t child_of(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    long child = -1;
+    return f >> child ? pid_t(child) : -1;
+}
+
+bool is_stopped(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::size_t at = stat.rfind(')');
+    return at != std::string::npos && at + 2 < stat.size() && stat[at + 2] == 'T';
+}
+
+TEST(Lifecycle, CtrlZStopsTheWholeJobWhereAScriptWaitsForTheProgram) {
+    // A wrapper that waits for the probe instead of becoming it: the shell's job holds the
+    // script's shell and the probe. Stopping the probe alone would leave the job running,
+    // and the shell that started it would never see it stopped.
+    e2e::pty_session s("/bin/sh", {"-c", probe::path() + "; exit $?"}, {.job_control = true});
+    ASSERT_TRUE(probe::started(s));
+    expect_taken(s);
+    const pid_t prog = child_of(s.pid());
+    ASSERT_GT(prog, 0) << "the probe runs under the script";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        s.key("Ctrl+Z");
+        ASSERT_TRUE(s.wait_until([&] { return is_stopped(prog); })) << "the probe stops";
+        EXPECT_TRUE(s.wait_until([&] { return s.stopped(); })) << "and the script with it";
+        ASSERT_TRUE(s.wait_settled());
+        expect_restored(s);
+        s.signal_job(SIGCONT);  // fg
+        expect_taken(s);
+        EXPECT_FALSE(is_stopped(prog));
+        EXPECT_FALSE(s.stopped());
+        s.key("k");
+        ASSERT_TRUE(probe::wait_keys(s, round)) << "the keyboard works again";
+    }
+    s.key("Esc");
+    ASSERT_TRUE(probe::wait_keys(s, 3));
+    s.key("Esc");
+    e2e::exit_status st = s.wait_exit();
+    EXPECT_TRUE(st.exited);
+    EXPECT_EQ(st.code, 0) << "the script ended with the probe";
 }
 
 TEST(Lifecycle, WhereNothingCouldContinueItCtrlZDoesNothing) {

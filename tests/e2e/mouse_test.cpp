@@ -83,6 +83,50 @@ INSTANTIATE_TEST_SUITE_P(Terminals, MouseIn, testing::Values("xterm-256color", "
                              return std::string(info.param[0] == 'x' ? "xterm" : "screen");
                          });
 
+// Keys and the mouse apart: a key typed while a button is reported down is read at once,
+// not after the release; the button goes up first, as the PC's poll reads no key while one
+// is down.
+TEST(Mouse, AKeyTypedWhileAButtonIsHeldIsReadAtOnce) {
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
+    ASSERT_TRUE(s.press(10, 5));
+    ASSERT_TRUE(s.wait_until([&] { return probe::driver_now(s).b == 1; })) << s.screen_text();
+    s.key("k");
+    // The button stays held and the mouse keeps moving, as in a drag: nothing but the key
+    // lets it up.
+    int x = 10;
+    ASSERT_TRUE(s.wait_until([&] {
+        x = x == 10 ? 11 : 10;
+        s.move(x, 5);
+        return probe::key_count(s) >= 1;
+    })) << "the key waits for a release that never comes:\n"
+        << s.screen_text();
+    EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{107});
+    EXPECT_TRUE(s.wait_until([&] {
+        probe::mouse_line m = probe::driver_now(s);
+        return m.b == 0 && m.n == 1;
+    })) << "let up once:\n"
+        << s.screen_text();
+    ASSERT_TRUE(s.release(x, 5));
+    s.key("j");
+    ASSERT_TRUE(probe::wait_keys(s, 2));
+    EXPECT_EQ(probe::driver_now(s).n, 1) << "the late release is no second one";
+}
+
+TEST(Mouse, AButtonWhoseReleaseNeverComesIsLetGo) {
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
+    ASSERT_TRUE(s.press(20, 7));
+    ASSERT_TRUE(s.wait_until([&] { return probe::driver_now(s).b == 1; })) << s.screen_text();
+    // No report of the mouse comes again: after a while the button is up where it was.
+    EXPECT_TRUE(s.wait_until([&] {
+        probe::mouse_line m = probe::driver_now(s);
+        return m.b == 0 && m.n == 1 && m.x == 20 && m.y == 7;
+    })) << s.screen_text();
+}
+
 TEST(Mouse, TheOlderX10ReportsWorkToo) {
     e2e::pty_session s(probe::path());
     ASSERT_TRUE(probe::started(s));
@@ -96,7 +140,7 @@ TEST(Mouse, TheOlderX10ReportsWorkToo) {
     })) << s.screen_text();
 }
 
-TEST(Mouse, WheelReportsAreIgnored) {
+TEST(Mouse, WheelReportsAreWheelStepsNeverButtons) {
     e2e::pty_session s(probe::path());
     ASSERT_TRUE(probe::started(s));
     ASSERT_TRUE(s.wait_until([&] { return s.mouse_reporting(); }));
@@ -104,8 +148,12 @@ TEST(Mouse, WheelReportsAreIgnored) {
     s.key("k");
     ASSERT_TRUE(probe::wait_keys(s, 1));
     EXPECT_TRUE(s.wait_settled());
-    EXPECT_EQ(probe::last_event(s).n, 0);
-    EXPECT_EQ(probe::driver_now(s).x, 41) << "the pointer stayed where it was";
+    EXPECT_EQ(probe::last_event(s).n, 0) << "no button event";
+    probe::mouse_line now = probe::driver_now(s);
+    EXPECT_EQ(now.b, 0);
+    EXPECT_EQ(now.n, 0) << "no release";
+    EXPECT_EQ(now.x, 10) << "the pointer is where the wheel turned";
+    EXPECT_EQ(now.y, 5);
 }
 
 TEST(Mouse, ClicksReachEveryCellOfALargerScreen) {

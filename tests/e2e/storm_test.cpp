@@ -131,6 +131,7 @@ const program kPrograms[] = {
     {"buttondemo", BUTTONDEMO_PATH, "Test Buttons", {"\x1b"}},
     {"manybuttons", MANYBUTTONS_PATH, "Lotsa Buttons", {"\x1b"}},
     {"menudemo", MENUDEMO_PATH, "EXit Menu", {"\x1b", "x"}},
+    {"listdemo", LISTDEMO_PATH, "One Million Titles", {"\x1b"}},
 };
 
 void PrintTo(const program& p, std::ostream* os) {

@@ -178,15 +178,30 @@ TEST(TerminalModes, AltIsAskedForAsAnEscPrefixAfterTheTerminalsOwnSettingIsSaved
     ASSERT_NE(saved, std::string::npos);
     ASSERT_NE(set, std::string::npos);
     EXPECT_LT(saved, set);
-    // The probe reads Alt in either form: the prefix asked for, and the 8th bit of a
-    // terminal that ignores the request.
+    // Alt comes as the prefix asked for; the 8th bit of a terminal that ignores the request
+    // is no Alt (nor any key: a stray byte would act).
     s.raw(
         "\x1b"
         "a");
     ASSERT_TRUE(probe::wait_keys(s, 1));
-    s.raw("\xe1");
+    s.raw("\xe1k");
     ASSERT_TRUE(probe::wait_keys(s, 2));
-    EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{330, 330}));
+    EXPECT_TRUE(s.wait_settled());
+    EXPECT_EQ(probe::last_codes(s, 2), (std::vector<int>{107, 330}));
+}
+
+TEST(TerminalModes, AnAltKeyArrivingAsAnEightBitLetterIsNamedByTheProbe) {
+    // Alt+a from a default xterm inside tmux: xterm sets the 8th bit, UTF-8 makes it á.
+    e2e::pty_session s(probe::path());
+    ASSERT_TRUE(probe::started(s));
+    s.type("\xc3\xa1");
+    ASSERT_TRUE(probe::wait_keys(s, 1));
+    EXPECT_EQ(probe::last_codes(s, 1), std::vector<int>{160});
+    EXPECT_TRUE(s.wait_for_text("Alt+a as an 8-bit letter? Set xterm's metaSendsEscape (guide: Terminals)"))
+        << s.screen_text();
+    s.type("k");
+    ASSERT_TRUE(probe::wait_keys(s, 2));
+    EXPECT_TRUE(s.wait_until([&] { return !s.contains("8-bit letter"); })) << "a plain key: gone";
 }
 
 }  // namespace

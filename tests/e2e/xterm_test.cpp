@@ -1,6 +1,6 @@
 // tomehold in a real xterm (Debian's, default settings, UTF-8) under Xvfb, driven by real X
 // key and mouse events from xdotool: the pointer follows the mouse, a book is typed and
-// accepted with Alt+A, a click opens a menu, the keyboard leaves the program, the table
+// accepted with Alt+A, a click opens a menu, Alt+F3 and Enter leave the program, the table
 // holds the book, and the terminal's settings are as before.
 //
 // The program runs under script(1) inside the xterm, which passes every byte through and
@@ -266,11 +266,12 @@ TEST_F(RealXterm, ABookTypedAndAcceptedWithAltAClickAMenuAndTheTerminalAsBefore)
     xdotool("click 1");
     ASSERT_TRUE(wait_for_text("Return to Main Menu")) << "the click opened Book Maintenance";
 
-    // The keyboard leaves the program.
+    // The keyboard leaves the program: Alt+F3, which xterm sends marked as its own once
+    // asked (unmarked it would have the bytes of a cursor position report, never a key).
     xdotool("key m");
     ASSERT_TRUE(wait_until([&] { return !screen_->contains("Return to Main Menu"); }));
-    xdotool("key x");
-    ASSERT_TRUE(wait_for_text("Do you really want to exit Tomehold?"));
+    xdotool("key alt+F3");
+    ASSERT_TRUE(wait_for_text("Do you really want to exit Tomehold?")) << "Alt+F3 asks";
     xdotool("key Return");
     ASSERT_TRUE(wait_until([&] { return fs::exists(dir + "/done"); }))
         << "the program and the query after it ended";

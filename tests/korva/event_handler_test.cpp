@@ -27,6 +27,15 @@ struct recorder : event_handler {
     }
 };
 
+// Also logs wheel events: 'W', the steps and the pointer's cell.
+struct wheelrecorder : recorder {
+    int handle_wheel_event() override {
+        log += "W" + std::to_string(buttonw()) + "@" + std::to_string(buttonx()) + "," +
+               std::to_string(buttony()) + " ";
+        return 0;
+    }
+};
+
 void boot() {
     test_support::fresh_library();
     KORVA_SETUP();
@@ -133,6 +142,52 @@ TEST(EventHandler, WithoutAMouseOnlyKeysMakeEvents) {
     }),
               "");
     EXPECT_EQ(r.log, "K27 ");
+}
+
+// A wheel turn is one wheel event of the steps turned since the last poll, at the pointer's
+// cell, handed to handle_wheel_event; a held button comes first, and a handler that does not
+// scroll answers 0 (lastcmd none). Without a mouse, and while polling is off, nothing.
+TEST(EventHandler, WheelStepsAreAWheelEventBetweenButtonsAndKeys) {
+    pc::scripted_host h;
+    h.wheel(10, 4, 2)
+        .burst({pc::input_event::wheeled(-1, 4, 5), pc::input_event::wheeled(-1, 5, 5)}, "spin")
+        .burst({pc::input_event::pressed(0, 2, 2), pc::input_event::wheeled(1, 2, 2),
+                pc::input_event::released(0, 2, 2)},
+               "press, step, release")
+        .key("Esc");
+    wheelrecorder r;
+    EXPECT_EQ(h.run([&] {
+        boot();
+        r.setlastcmd(7);
+        while (r.getlastevent() != eventkind::wheel) r.handle_events();
+        EXPECT_EQ(r.getlastcmd(), 0) << "the wheel event's answer is the command";
+        r.run();
+    }),
+              "");
+    EXPECT_TRUE(std::regex_match(r.log, std::regex("W2@10,4 W-2@6,6 (M3,3/1 )+W1@3,3 K27 ")))
+        << r.log;
+    recorder plain;  // a handler that does not scroll
+    pc::scripted_host p;
+    p.wheel(3, 3, 1).key("Esc");
+    EXPECT_EQ(p.run([&] {
+        boot();
+        plain.setlastcmd(5);
+        while (plain.getlastevent() != eventkind::wheel) plain.handle_events();
+        EXPECT_EQ(plain.getlastcmd(), 0);
+        EXPECT_EQ(plain.buttonw(), 1);
+        plain.run();
+    }),
+              "");
+    EXPECT_EQ(plain.log, "K27 ");
+    pc::scripted_host none({.mouse = false});
+    none.wheel(3, 3, 1).key("Esc");
+    recorder nomouse;
+    EXPECT_EQ(none.run([&] {
+        boot();
+        nomouse.run();
+    }),
+              "");
+    EXPECT_EQ(nomouse.log, "K27 ");
 }
 
 }  // namespace

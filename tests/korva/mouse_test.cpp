@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "korva/video.h"
+#include "platform/mouse_driver.h"
 #include "platform/scripted/scripted_host.h"
 #include "tests/support/fresh_library.h"
 #include "tests/support/service_call.h"
@@ -56,6 +57,10 @@ TEST(Mouse, WithoutADriverEveryCallIsHarmless) {
     EXPECT_EQ(b, 0);
     m.getbuttonpress(0, s, n, x, y);
     EXPECT_EQ(s + n + x + y, 0);
+    s = n = x = y = 9;
+    m.getwheel(s, n, x, y);
+    EXPECT_EQ(s + n + x + y, 0);
+    EXPECT_EQ(m.haswheel(), 0);
     EXPECT_EQ(m.myint(), 0);
     m.showmouse();
     m.setmouse(5, 5);
@@ -104,6 +109,23 @@ TEST(Mouse, HeldButtonIsReportedWithNoNewPress) {
         EXPECT_EQ(n, 0);
     }),
               "");
+}
+
+TEST(Mouse, TheWheelsStepsComeSignedWithTheDriversPosition) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    test_support::fresh_library();
+    EXPECT_NE(installmousedriver(), 0);
+    mouse m;
+    EXPECT_EQ(m.haswheel(), 1);
+    pc::mouse_apply(pc::input_event::wheeled(-4, 9, 4));
+    int s = 9, n = 9, x = 9, y = 9;
+    m.getwheel(s, n, x, y);
+    EXPECT_EQ(n, -4);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(72, 32)) << "driver units, not cells";
+    m.getwheel(s, n, x, y);
+    EXPECT_EQ(n, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/input.h"
@@ -112,6 +113,27 @@ TEST(InputDiscipline, ExtendedKeysArriveAsZeroAndTheScanCode) {
     }),
               "");
     EXPECT_EQ(bytes, std::string("\0\x50\0\x6A", 4));
+}
+
+// Wheel steps the host posts in a row are one event of all their steps, so a fast spin
+// costs one wait; a step after other input is an event of its own.
+TEST(InputDiscipline, WheelStepsInARowAddUpToOneEvent) {
+    pc::scripted_host h;
+    h.burst({pc::input_event::wheeled(1, 2, 2), pc::input_event::wheeled(1, 3, 2),
+             pc::input_event::wheeled(-3, 4, 2), pc::input_event::byte('a'),
+             pc::input_event::wheeled(2, 5, 2)},
+            "a spin, a key, a step");
+    std::vector<int> counts;
+    EXPECT_EQ(h.run([&] {
+        reset_mouse();
+        while (counts.size() < 2) {
+            int n = int16_t(test_support::service(0x33, 5, 0xFFFF).x.bx);
+            if (n != 0) counts.push_back(n);
+            if (pc::key_waiting()) pc::read_key_byte();
+        }
+    }),
+              "");
+    EXPECT_EQ(counts, (std::vector<int>{-1, 2}));
 }
 
 }  // namespace

@@ -177,4 +177,43 @@ TEST(MouseDriver, PressAndReleaseCountsPerButton) {
     EXPECT_EQ(mouse(5, 7).x.bx, 0) << "an unknown button has no counts";
 }
 
+// The wheel: function 11h says the driver has one; function 5 for the wheel (BX FFFFh) gives
+// the steps since it was last asked, signed, where the pointer was at the last one, and
+// starts again; the buttons' own counts are not touched.
+TEST(MouseDriver, TheWheelCountIsReadAndResetByOneCall) {
+    pc::scripted_host h;
+    pc::attach_host(&h);
+    mouse(0);
+    pc::regblock r = mouse(0x11);
+    EXPECT_EQ(r.x.ax, 0x574D);
+    EXPECT_EQ(r.x.cx & 1, 1) << "a wheel";
+    EXPECT_EQ(mouse(5, 0xFFFF).x.bx, 0) << "no steps yet";
+    pc::mouse_apply(pc::input_event::wheeled(1, 9, 4));
+    pc::mouse_apply(pc::input_event::wheeled(1, 10, 4));
+    pc::mouse_apply(pc::input_event::pressed(0, 10, 4));
+    pc::mouse_apply(pc::input_event::wheeled(1, 11, 4));
+    r = mouse(5, 0xFFFF);
+    EXPECT_EQ(r.x.bx, 3) << "three steps toward the user";
+    EXPECT_EQ(r.x.ax, 1) << "the buttons down now";
+    EXPECT_EQ(r.x.cx, 11 * 8) << "where the last step was";
+    EXPECT_EQ(r.x.dx, 4 * 8);
+    EXPECT_EQ(mouse(5, 0xFFFF).x.bx, 0) << "the count starts again when read";
+    EXPECT_EQ(mouse(5, 0).x.bx, 1) << "the left button's press is still counted";
+    pc::mouse_apply(pc::input_event::wheeled(-2, 11, 4));
+    EXPECT_EQ(int16_t(mouse(5, 0xFFFF).x.bx), -2) << "away from the user: negative";
+    for (int i = 0; i < 40; ++i) pc::mouse_apply(pc::input_event::wheeled(-1000, 0, 0));
+    EXPECT_EQ(int16_t(mouse(5, 0xFFFF).x.bx), -32768) << "the count holds at its least";
+    pc::mouse_apply(pc::input_event::wheeled(5, 0, 0));
+    mouse(0);
+    EXPECT_EQ(mouse(5, 0xFFFF).x.bx, 0) << "a reset forgets the steps";
+}
+
+TEST(MouseDriver, WithoutAMouseThereIsNoWheel) {
+    pc::scripted_host h({.mouse = false});
+    pc::attach_host(&h);
+    pc::mouse_apply(pc::input_event::wheeled(3, 1, 1));
+    EXPECT_NE(mouse(0x11).x.ax, 0x574D);
+    EXPECT_EQ(mouse(5, 0xFFFF).x.bx, 0xFFFF) << "registers come back as they went";
+}
+
 }  // namespace

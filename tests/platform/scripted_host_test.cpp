@@ -45,6 +45,43 @@ TEST(ScriptedHost, FindsTextsByTheCellsThatShowThem) {
     pc::detach_host(&h);
 }
 
+// type takes UTF-8 as the terminal host takes what a person types: each character as its
+// code page 437 byte, nothing for one the code page lacks or a control code's glyph;
+// type_bytes gives each byte as it is.
+TEST(ScriptedHost, TypedTextIsUtf8AsATerminalSendsItAndBytesAreTypedByTheirOwnCall) {
+    const struct {
+        bool bytes;
+        std::string text;
+        std::string keys;
+    } cases[] = {
+        {false, "Zo\u00eb", "Zo\x89"},
+        {false, "a\u20acb", "ab"},            // no euro sign in code page 437
+        {false, "\u266a\u00e9\r", "\x82\r"},  // ♪ is the glyph of 13: never Enter
+        {false, "x\xff\xc3y", "xy"},          // bytes that are no UTF-8
+        {false, "\u2554\u2550", "\xc9\xcd"},  // box drawing
+        {true, "Zo\xc3\xab", "Zo\xc3\xab"},
+        {true,
+         "Gr\x94\xe1"
+         "e",
+         "Gr\x94\xe1"
+         "e"},
+    };
+    for (const auto& c : cases) {
+        pc::scripted_host h;
+        if (c.bytes) {
+            h.type_bytes(c.text);
+        } else {
+            h.type(c.text);
+        }
+        std::string got;
+        const std::string end = h.run([&] {
+            for (;;) got += char(pc::read_key_byte());
+        });
+        EXPECT_NE(end.find("ran out"), std::string::npos) << end;
+        EXPECT_EQ(got, c.keys) << c.text;
+    }
+}
+
 TEST(ScriptedHost, ChecksRunWhenTheProgramNextWaits) {
     pc::scripted_host h;
     int checked_at = -1;

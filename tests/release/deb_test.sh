@@ -51,9 +51,10 @@ done
 has() {
     grep -q " $2\( \|$\)" <<<"$(dpkg-deb -c "$1")"
 }
-for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/bin/thbooks ./usr/bin/menudemo \
+for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/bin/thbooks ./usr/bin/menudemo ./usr/bin/listdemo \
     ./usr/share/man/man1/thcheck.1.gz ./usr/share/man/man1/thbooks.1.gz \
     ./usr/share/man/man1/tomehold.1.gz ./usr/share/man/man1/menudemo.1.gz \
+    ./usr/share/man/man1/listdemo.1.gz \
     ./usr/share/doc/tomehold/copyright ./usr/share/doc/tomehold/changelog.gz \
     ./usr/share/doc/tomehold/user-guide.md; do
     has "$programs" "$f" || fail "not in tomehold: $f"
@@ -61,13 +62,14 @@ for f in ./usr/bin/tomehold ./usr/bin/thcheck ./usr/bin/thbooks ./usr/bin/menude
 done
 for f in ./usr/lib/cmake/korva/korva-config.cmake ./usr/include/korva/korva/oio.h \
     ./usr/include/korva/storage/dbtable.h ./usr/include/korva/storage/dbvalue.h \
-    ./usr/lib/libkorva.a ./usr/lib/libkorva_storage.a ./usr/lib/pkgconfig/korva-storage.pc \
+    ./usr/lib/libkorva.a ./usr/lib/libkorva_storage.a "./usr/lib/$(gcc -print-multiarch)/pkgconfig/korva-storage.pc" \
     ./usr/share/doc/libkorva-dev/copyright ./usr/share/doc/libkorva-dev/changelog.gz \
     ./usr/share/doc/libkorva-dev/programming.md ./usr/share/doc/libkorva-dev/reference/index.html \
     ./usr/share/doc/libkorva-dev/reference/classdbtable.html \
     ./usr/share/doc/libkorva-dev/examples/hello/hello.cpp \
     ./usr/share/doc/libkorva-dev/examples/dbf2csv/dbf2csv.cpp \
-    ./usr/share/doc/libkorva-dev/examples/demos/menudemo.cpp; do
+    ./usr/share/doc/libkorva-dev/examples/demos/menudemo.cpp \
+    ./usr/share/doc/libkorva-dev/examples/demos/listdemo.cpp; do
     has "$library" "$f" || fail "not in libkorva-dev: $f"
     ! has "$programs" "$f" || fail "in tomehold too: $f"
 done

@@ -74,7 +74,10 @@ def main():
         if st != 0:
             print(out)
             return 1
-        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, 'lib', 'pkgconfig'))
+        # The pkg-config files are in the multiarch folder (lib/x86_64-linux-gnu/pkgconfig).
+        pcdirs = [os.path.dirname(os.path.join(d, f)) for d, _, fs in os.walk(prefix)
+                  for f in fs if f == 'korva.pc']
+        env = dict(os.environ, PKG_CONFIG_PATH=':'.join(pcdirs))
 
         def flags(*pkgs):
             st, out = run(['pkg-config', '--cflags', '--libs', *pkgs], env=env)
@@ -110,15 +113,15 @@ def main():
                 if keys:
                     driver = os.path.join(folder, 'driver.cpp')
                     open(driver, 'w').write(DRIVER)
-                    cmd = ['g++', '-std=c++20', '-Wall', '-Dmain=guide_main', '-c', block, '-o',
+                    cmd = ['g++', '-Wall', '-Dmain=guide_main', '-c', block, '-o',
                            exe + '.o', *flags('korva')]
                     st, out = run(cmd)
                     if st == 0:
-                        st, out = run(['g++', '-std=c++20', '-o', exe, driver, exe + '.o',
+                        st, out = run(['g++', '-o', exe, driver, exe + '.o',
                                        *flags('korva', 'korva-scripted')])
                     argv = keys[0][len('keys='):].split(',')
                 else:
-                    st, out = run(['g++', '-std=c++20', '-Wall', '-o', exe, block,
+                    st, out = run(['g++', '-Wall', '-o', exe, block,
                                    *flags('korva-storage', 'korva-platform')])
                     argv = []
                 if st != 0:
@@ -133,7 +136,7 @@ def main():
                 sources = [os.path.join(src, a) for a in args]
                 includes = sorted({'-I' + os.path.dirname(s) for s in sources})
                 exe = os.path.join(folder, 'block_test')
-                st, out = run(['g++', '-std=c++20', '-Wall', '-o', exe, block, *sources, *includes,
+                st, out = run(['g++', '-Wall', '-o', exe, block, *sources, *includes,
                                *flags('korva', 'korva-scripted'), '-lgtest_main', '-lgtest'])
                 if st != 0:
                     failures.append(f'{where}: does not compile:\n{out}')

@@ -3,10 +3,13 @@
 # installed examples against it: hello and dbf2csv with CMake and with pkg-config, running
 # their tests, dbf2csv on a table another program (python3-dbf) wrote, and the
 # demonstrations' sources.
-#   install_test.sh BUILD_DIR     exit 0 good, 1 not, 77 (skipped) without pkg-config, man
-#                                 or /usr/bin/python3 with dbf
+#   install_test.sh BUILD_DIR [SOURCE_DIR]   exit 0 good, 1 not, 77 (skipped) without
+#                                 pkg-config, man or /usr/bin/python3 with dbf; with the
+#                                 source, dbf2csv also reads every real table of
+#                                 tests/storage/tables/
 set -euo pipefail
 build="$1"
+src="${2:-}"
 for tool in pkg-config man nm readelf; do
     if ! command -v "$tool" >/dev/null; then
         echo "skipped: $tool is not installed (Debian's pkgconf, man-db and binutils)"
@@ -26,7 +29,9 @@ fail() {
 }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-programs=(tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo)
+# The pkg-config files in the multiarch folder, as Debian keeps them.
+pcdir="lib/$(gcc -print-multiarch)/pkgconfig"
+programs=(tomehold thcheck thbooks formdemo dialogdemo buttondemo manybuttons menudemo listdemo)
 docs=share/doc/libkorva-dev
 for f in include/korva/korva/oio.h include/korva/platform/host.h \
     include/korva/platform/scripted/scripted_host.h include/korva/platform/cp437.h \
@@ -36,8 +41,8 @@ for f in include/korva/korva/oio.h include/korva/platform/host.h \
     lib/libkorva.a lib/libkorva_platform.a lib/libkorva_terminal.a lib/libkorva_scripted.a \
     lib/libkorva_storage.a \
     lib/cmake/korva/korva-config.cmake lib/cmake/korva/korva-config-version.cmake \
-    lib/pkgconfig/korva.pc lib/pkgconfig/korva-terminal.pc lib/pkgconfig/korva-scripted.pc \
-    lib/pkgconfig/korva-platform.pc lib/pkgconfig/korva-storage.pc \
+    "$pcdir/korva.pc" "$pcdir/korva-terminal.pc" "$pcdir/korva-scripted.pc" \
+    "$pcdir/korva-platform.pc" "$pcdir/korva-storage.pc" \
     share/doc/tomehold/copyright share/doc/tomehold/user-guide.md \
     $docs/copyright $docs/programming.md $docs/reference/index.html \
     $docs/examples/hello/CMakeLists.txt $docs/examples/dbf2csv/CMakeLists.txt \
@@ -67,9 +72,10 @@ ctest --test-dir "$work/hello/build" --output-on-failure
 [ -x "$work/hello/build/hello" ] || fail "the example's program was not built"
 
 # The same with pkg-config, as docs/programming.md gives it.
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+export PKG_CONFIG_PATH="$prefix/$pcdir"
 cd "$work/hello"
-g++ -std=c++20 -c hello.cpp main.cpp hello_test.cpp $(pkg-config --cflags korva)
+# No -std: the standard comes with the package's flags (g++ 12 would take C++17).
+g++ -c hello.cpp main.cpp hello_test.cpp $(pkg-config --cflags korva)
 g++ -o hello hello.o main.o $(pkg-config --libs korva-terminal)
 g++ -o hello_test hello.o hello_test.o $(pkg-config --libs korva-scripted) -lgtest_main -lgtest
 ./hello_test --gtest_brief=1
@@ -95,7 +101,11 @@ fi
 
 # The same with pkg-config, as docs/programming.md gives it.
 cd "$work/dbf2csv"
-g++ -std=c++20 -o dbf2csv dbf2csv.cpp $(pkg-config --cflags --libs korva-storage korva-platform)
+g++ -o dbf2csv dbf2csv.cpp $(pkg-config --cflags --libs korva-storage korva-platform)
+pkg-config --cflags korva korva-storage korva-platform | grep -q -- '-std=c++20' ||
+    fail "the pkg-config files carry no standard: $(pkg-config --cflags korva)"
+# The examples' CMake files set no standard: the targets carry it.
+! grep -rq CMAKE_CXX_STANDARD "$prefix/$docs/examples" || fail "an example sets the standard itself"
 
 # A table with memos that another program wrote, listed by both builds.
 /usr/bin/python3 - "$work/stock.dbf" <<'PY'
@@ -122,11 +132,38 @@ done
 if ./dbf2csv "$work/none.dbf" 2>"$work/err"; then fail "dbf2csv listed a missing table"; fi
 grep -q 'none.dbf: no such file' "$work/err" || fail "dbf2csv's message: $(cat "$work/err")"
 
+# Every real table that other programs wrote (tests/storage/tables/: dBASE III, IV, FoxPro
+# and Visual FoxPro, exponent numbers, '*' fields, memos in .dbt and .fpt), listed whole by
+# both builds with nothing said on standard error; a value of each kind looked at.
+if [ -n "$src" ]; then
+    mkdir "$work/tables"
+    cp "$src"/tests/storage/tables/*.* "$work/tables/"
+    for table in "$work"/tables/*.dbf; do
+        for program in "$work/dbf2csv/build/dbf2csv" ./dbf2csv; do
+            "$program" "$table" >"$work/out.csv" 2>"$work/err" ||
+                fail "$program failed on $(basename "$table"): $(cat "$work/err")"
+            [ ! -s "$work/err" ] || fail "$program on $(basename "$table"): $(cat "$work/err")"
+        done
+    done
+    check() {  # table, a text the listing holds
+        ./dbf2csv "$work/tables/$1" >"$work/out.csv"
+        grep -F -- "$2" "$work/out.csv" >/dev/null || fail "dbf2csv $1 lacks: $2"
+    }
+    check co45_d90.dbf '0.204,2.875,2,2272,45,045,Greenville'
+    check fylk-val.dbf ',1429.48681,'
+    check world.dbf 'FJ,Fiji,Oceania,Oceania,Melanesia,Sovereign country,19289.970732976504'
+    check dbase_8b.dbf 'One,1.00,1970-01-01,true,'
+    check dbase_f5.dbf '1,h,joan-ramon,ivern,pinazo,*77665875,petaquilla,2,3,,1951-01-13,el vendrell'
+    check calls.dbf '1,1,1994-11-21 13:35:39,1899-12-30 13:35:38,Buy flavored coffees.,Nancy told me about their blends.'
+    check dbase_31.dbf '1,Chai,1,1,10 boxes x 20 bags,18.0000,39,0,10,false'
+    check memotest.dbf 'Alice,1987-03-01,Alice memo'
+fi
+
 # The demonstrations from their installed sources.
 cp -r "$prefix/$docs/examples/demos" "$work/demos"
 cmake -S "$work/demos" -B "$work/demos/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/demos/build" -j"$(nproc)" >/dev/null
-for demo in formdemo dialogdemo buttondemo manybuttons menudemo; do
+for demo in formdemo dialogdemo buttondemo manybuttons menudemo listdemo; do
     [ -x "$work/demos/build/$demo" ] || fail "the demonstration $demo was not built"
 done
 echo "installed into $prefix: ${#programs[@]} programs, the library; the examples built and passed"

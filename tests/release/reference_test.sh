@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The reference's settings catch what they promise to: Doxygen with the build's Doxyfile
 # passes a header whose public calls are documented, and fails one with an undocumented
-# public call and one with a reference that leads nowhere. (The reference itself is part
-# of the build, which fails on any warning.)
+# public call and one with a reference that leads nowhere; the check after it
+# (packaging/reference_check.py) passes the documented header and fails one whose
+# description holds no word and one whose description was meant for something else. (The
+# reference itself is part of the build, which fails on any of them.)
 #   reference_test.sh BUILD_DIR     exit 0 good, 1 not, 77 (skipped) without doxygen
 set -euo pipefail
 build="$1"
@@ -11,15 +13,23 @@ command -v doxygen >/dev/null || { echo "skipped: doxygen is not installed"; exi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Runs Doxygen on one header written from standard input; its exit status.
+# Runs Doxygen on one header written from standard input; its exit status. A second
+# argument "raw" reads the header as it is, without the comment filter.
 doxygen_on() {
     cat >"$work/$1.h"
     { cat "$build/packaging/Doxyfile"
       echo "INPUT = $work/$1.h"
+      echo "USE_MDFILE_AS_MAINPAGE ="
       echo "OUTPUT_DIRECTORY = $work/out-$1"
       echo "STRIP_FROM_PATH = $work"
+      [ "${2:-}" != raw ] || echo "INPUT_FILTER ="
     } >"$work/$1.Doxyfile"
     doxygen "$work/$1.Doxyfile" >"$work/$1.log" 2>&1
+}
+check="$(dirname "$0")/../../packaging/reference_check.py"
+# The check on the XML of a header Doxygen took; its exit status, its words in NAME.check.
+check_on() {
+    /usr/bin/python3 "$check" "$work/out-$1/xml" >"$work/$1.check" 2>&1
 }
 
 fail() {
@@ -55,4 +65,34 @@ class counter {
 };
 H
 grep -q 'subtotal' "$work/broken.log" || fail "no word of the broken reference: $(cat "$work/broken.log")"
-echo "the reference's settings: documented passes; an undocumented call and a broken reference fail"
+check_on documented || fail "the check failed a documented header: $(cat "$work/documented.check")"
+
+doxygen_on wordless <<'H' || fail "Doxygen failed on a header of comments without words: $(cat "$work/wordless.log")"
+// A counter of things.
+class counter {
+  public:
+    // ...
+    void add(int n);
+};
+H
+if check_on wordless; then fail "a description without a word passed the check"; fi
+grep -q 'counter::add: no description' "$work/wordless.check" || fail "no word of add(): $(cat "$work/wordless.check")"
+
+# A trailing comment after a closing brace, which Doxygen gives to what follows.
+doxygen_on misattached raw <<'H' || fail "Doxygen failed on the misattached header: $(cat "$work/misattached.log")"
+/// Codes.
+namespace codes {
+inline constexpr int first = 0;  ///< the first code
+}  ///< namespace codes
+
+/// A counter of things.
+class counter {
+  public:
+    /// Adds n things.
+    void add(int n);
+};
+H
+if check_on misattached; then fail "a misattached description passed the check"; fi
+grep -q 'class counter: a description meant for something else' "$work/misattached.check" ||
+    fail "no word of counter: $(cat "$work/misattached.check")"
+echo "the reference's settings: documented passes; an undocumented call, a broken reference, a wordless and a misattached description fail"

@@ -126,27 +126,35 @@ struct ShortCase {
     int32_t present;  // records the file holds whole
 };
 
+// Said the same however the table is opened: a short table opened for reading only is
+// short too (it said 7, read-only, before), and its records present read with status 0.
 TEST_F(ForeignTable, ACountTheFileDoesNotHoldIsNotAppendedTo) {
     const ShortCase cases[] = {
         {"count above the records present", 5, 0, 3},
         {"file cut inside a record", 3, kPeopleHeader + 2 * kPeopleRecord + 7, 2},
     };
     for (const ShortCase& c : cases) {
-        layout t = people;
-        t.count = c.count;
-        bytes f = tablefile(t);
-        if (c.cut != 0) f.resize(c.cut);
-        writeall("PEOPLE.DBF", f);
-        dbtable d("people", 0, 8192);
-        EXPECT_EQ(d.getstatus(), dbtable::kStatusShort) << c.what;
-        for (int32_t r = 0; r < c.present; ++r) {
-            char rec[23];
-            d.readrec(r, rec);
-            EXPECT_EQ(std::string(rec, 23), t.records[static_cast<size_t>(r)]) << c.what;
+        for (bool readingonly : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (readingonly ? ", for reading only" : ""));
+            layout t = people;
+            t.count = c.count;
+            bytes f = tablefile(t);
+            if (c.cut != 0) f.resize(c.cut);
+            writeall("PEOPLE.DBF", f);
+            dbtable d(storage::exactpath, "PEOPLE.DBF", 0, 8192, readingonly);
+            EXPECT_EQ(d.getstatus(), dbtable::kStatusShort);
+            EXPECT_EQ(d.readonly(), readingonly);
+            for (int32_t r = 0; r < c.present; ++r) {
+                char rec[23];
+                d.readrec(r, rec);
+                EXPECT_EQ(d.getstatus(), 0) << r;
+                EXPECT_EQ(std::string(rec, 23), t.records[static_cast<size_t>(r)]);
+            }
+            EXPECT_EQ(d.appendrec("Barbara              91"), -1);
+            EXPECT_EQ(d.getstatus(),
+                      readingonly ? dbtable::kStatusReadOnly : dbtable::kStatusShort);
+            EXPECT_EQ(readall("PEOPLE.DBF"), f);
         }
-        EXPECT_EQ(d.appendrec("Barbara              91"), -1) << c.what;
-        EXPECT_EQ(d.getstatus(), dbtable::kStatusShort) << c.what;
-        EXPECT_EQ(readall("PEOPLE.DBF"), f) << c.what;
     }
 }
 
@@ -181,27 +189,26 @@ TEST_F(ForeignTable, ReadsEveryDescriptorOfAWideTable) {
 
 TEST_F(ForeignTable, StopsAtTheTerminatorBeforeABacklink) {
     layout t = people;
-    t.version = 0x30;  // a FoxPro table: the 0x0D, then 263 bytes of backlink
+    t.version = 0x30;  // a Visual FoxPro table: the 0x0D, then 263 bytes of backlink
     t.backlink = 263;
-    writeall("FOX.DBF", tablefile(t));
-    const size_t hlen = kPeopleHeader + 263;
+    const bytes before = tablefile(t);
+    writeall("FOX.DBF", before);
     {
         dbtable d("fox", 0, 8192);
         EXPECT_EQ(d.getstatus(), 1) << "not a dBASE III table, but readable";
+        EXPECT_TRUE(d.readonly()) << "a kind this library reads and never writes";
         EXPECT_EQ(d.fieldcount(), 2);
         EXPECT_EQ(d.fieldlen(3), 0);
         std::unique_ptr<char[]> age(d.getfield(1, 2));
         ASSERT_TRUE(age);
         EXPECT_STREQ(age.get(), " 85");
-        EXPECT_EQ(d.appendrec("Barbara              91"), 3);
+        EXPECT_EQ(d.appendrec("Barbara              91"), -1);
+        EXPECT_EQ(d.getstatus(), dbtable::kStatusFormatReadOnly);
     }
-    bytes f = readall("FOX.DBF");
-    ASSERT_EQ(f.size(), hlen + 4 * kPeopleRecord + 1);
-    EXPECT_EQ(text(f, hlen + 3 * kPeopleRecord, 24), " Barbara              91");
+    EXPECT_EQ(readall("FOX.DBF"), before);
     if (!storagetest::have_dbfread()) GTEST_SKIP() << "/usr/bin/python3 with dbfread is missing";
     std::string out = readback("FOX.DBF");
-    EXPECT_EQ(out.substr(0, out.find('\n')), "4 2");
-    EXPECT_NE(out.find("Barbara             | 91\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, out.find('\n')), "3 2");
 }
 
 TEST_F(ForeignTable, AReadOnlyTableIsReadAndNeverWritten) {

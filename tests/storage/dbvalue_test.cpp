@@ -195,13 +195,29 @@ TEST_F(FieldBytes, NumbersAreReadAsDbaseWritesThem) {
         {{'N', 8, 2}, "   -0.01", ok, -0.01},
         {{'F', 10, 3}, "   123.456", ok, 123.456},
         {{'N', 5, 0}, "12   ", ok, 12},  // left-aligned by some programs
+        {{'N', 6, 0}, "  +12 ", ok, 12},
         {{'N', 5, 0}, "     ", blank, 0},
-        {{'N', 5, 0}, "*****", notvalue, 0},  // dBASE's overflow
+        {{'N', 5, 0}, "*****", blank, 0},  // dBASE's overflow, GDAL's null
+        {{'N', 5, 0}, "  ***", blank, 0},
+        {{'N', 5, 0}, "**12*", notvalue, 0},
         {{'N', 5, 0}, "1 2  ", notvalue, 0},
         {{'N', 8, 2}, "  1.2.3 ", notvalue, 0},
-        {{'N', 5, 0}, "    -", notvalue, 0},
-        {{'N', 5, 0}, "    .", notvalue, 0},
-        {{'N', 6, 0}, " 1e5  ", notvalue, 0},
+        {{'N', 5, 0}, "    -", blank, 0},  // a lone sign or point, as dbfread reads them
+        {{'N', 5, 0}, "    .", blank, 0},
+        {{'N', 5, 0}, "  -. ", blank, 0},
+        {{'N', 5, 0}, "  -x ", notvalue, 0},
+        {{'N', 6, 0}, " 1e5  ", ok, 1e5},
+        {{'N', 12, 3}, "1.111049E-01", ok, 0.1111049},  // as shapefile writers write them
+        {{'F', 20, 5}, "1.42948681360561E+03", ok, 1429.48681360561},
+        {{'N', 10, 0}, "  -2.5e+3 ", ok, -2500},
+        {{'N', 8, 0}, "   .5E1 ", ok, 5},
+        {{'N', 8, 0}, "  1.5e  ", notvalue, 0},
+        {{'N', 8, 0}, "  1.5e+ ", notvalue, 0},
+        {{'N', 8, 0}, "   e5   ", notvalue, 0},
+        {{'N', 8, 0}, "  1e5.0 ", notvalue, 0},
+        {{'N', 8, 0}, "  1e999 ", notvalue, 0},  // past a double's range
+        {{'N', 8, 2}, "    3,25", ok, 3.25},     // a comma for the point, as dbfread takes it
+        {{'N', 8, 2}, "  3,2.5 ", notvalue, 0},
         {{'C', 5, 0}, "   12", wrongtype, 0},
     };
     for (const numbercase& c : cases) {
@@ -210,7 +226,25 @@ TEST_F(FieldBytes, NumbersAreReadAsDbaseWritesThem) {
         EXPECT_EQ(r->getnumber(1, &v), c.st) << '"' << c.bytes << '"';
         if (c.st == ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.bytes;
+        } else {
+            EXPECT_EQ(v, -999) << c.bytes << ": nothing given for no value";
         }
+    }
+}
+
+// A caller that wants to know tells the overflow marker from spaces; every other caller
+// reads both as no value.
+TEST_F(FieldBytes, TheOverflowMarkerIsToldApartWhereAsked) {
+    const std::pair<const char*, valuestatus> cases[] = {{"*****", overflow},
+                                                         {" ****", overflow},
+                                                         {"     ", blank},
+                                                         {"   12", ok},
+                                                         {"**1**", notvalue}};
+    for (auto [bytes, told] : cases) {
+        record* r = make({'N', 5, 0}, bytes);
+        double v = 0;
+        EXPECT_EQ(r->getnumber(1, &v, true), told) << bytes;
+        EXPECT_EQ(r->getnumber(1, &v), told == overflow ? blank : told) << bytes;
     }
 }
 
@@ -389,6 +423,42 @@ TEST_F(TypedValues, MemosOfOtherProgramsTablesAreAppendedTo) {
               "a new memo\n");
 }
 
+// Another program's texts past the header's next free block (its header not kept up): an
+// append lands after them, and they stay as they were.
+TEST_F(TypedValues, AMemoIsAppendedAfterBlocksPastTheHeadersNextBlock) {
+    dbtable t(storage::exactpath, "m.dbf");
+    t.create();
+    t.addfield("NOTE", 'M', 10, 0, 0);
+    memofile memos(t);
+    ASSERT_TRUE(memos.create(t));
+    record rec(t, &memos);
+    ASSERT_EQ(rec.setmemo(1, "ours"), ok);
+    ASSERT_EQ(rec.append(), 0);
+    EXPECT_EQ(memos.nextblock(), 2);
+    // The other program's 700-byte text at blocks 2 and 3, the header still saying 2; and
+    // its short last block, as some programs leave it.
+    storagetest::bytes file = storagetest::readall("m.dbt");
+    ASSERT_EQ(file.size(), 1024u);
+    const std::string theirs = std::string(700, 't');
+    file.insert(file.end(), theirs.begin(), theirs.end());
+    file.push_back(0x1A);
+    storagetest::writeall("m.dbt", file);
+    ASSERT_EQ(storagetest::le32(storagetest::readall("m.dbt"), 0), 2u);
+
+    memofile again(t);
+    record more(t, &again);
+    EXPECT_EQ(again.nextblock(), 4);
+    ASSERT_EQ(more.setmemo(1, "ours again"), ok);
+    ASSERT_EQ(more.append(), 1);
+    std::string text;
+    EXPECT_EQ(std::string(more.data(), 10), "         4");
+    EXPECT_EQ(again.read(2, &text), ok);
+    EXPECT_EQ(text, theirs);
+    EXPECT_EQ(again.read(4, &text), ok);
+    EXPECT_EQ(text, "ours again");
+    EXPECT_EQ(storagetest::le32(storagetest::readall("m.dbt"), 0), 5u);
+}
+
 TEST_F(TypedValues, ReadableTablesAreThoseWhoseRecordsCanBeRead) {
     storagetest::writeall("notdbf.dbf", storagetest::bytes(40, 'x'));
     storagetest::bytes memo = storagetest::bytes(34, 0);
@@ -398,7 +468,7 @@ TEST_F(TypedValues, ReadableTablesAreThoseWhoseRecordsCanBeRead) {
     memo[32] = 0x0D;
     memo[33] = 0x1A;
     storagetest::writeall("memo.dbf", memo);
-    memo[0] = 0x30;  // another program's version byte
+    memo[0] = 0x04;  // a kind this library does not read (dBASE 7)
     storagetest::writeall("other.dbf", memo);
     const std::pair<const char*, bool> cases[] = {
         {"memo.dbf", true}, {"other.dbf", false}, {"notdbf.dbf", false}, {"none.dbf", false}};

@@ -67,6 +67,53 @@ TEST_F(IndexBuild, GivesTheFileTheInsertionsWouldHaveWritten) {
     EXPECT_TRUE(built.sealed());
 }
 
+// A key field shorter than the index's key length gives the field's bytes and zeros, never
+// the bytes of the field behind it in the record: each rule that makes a key from a record
+// (keyof, recordkey) and the build that uses them.
+TEST_F(IndexBuild, AFieldShorterThanTheKeyLengthIsZeroFilledNotTheNextField) {
+    const struct {
+        const char* text;  // the field's bytes, then the next field's
+        size_t len;        // the field's length
+        size_t keylen;
+        const char* key;  // keylen bytes
+        size_t keysize;
+    } cases[] = {
+        {"ab12NAME", 4, 8, "ab12\0\0\0\0", 8}, {"ab\0\0NAME", 4, 6, "ab\0\0\0\0", 6},
+        {"ab12NAME", 4, 4, "ab12", 4},         {"ab12NAME", 4, 2, "ab", 2},
+        {"abcdNAME", 8, 8, "abcdNAME", 8},
+    };
+    for (const auto& c : cases) {
+        char out[16];
+        std::memset(out, '#', sizeof out);
+        storage::keyof(reinterpret_cast<const unsigned char*>(c.text), c.len, c.keylen, out);
+        EXPECT_EQ(std::string(out, c.keylen), std::string(c.key, c.keysize)) << c.text;
+        EXPECT_EQ(out[c.keylen], '#') << "nothing past the key";
+    }
+    {
+        dbtable t("short", 0, 8192);
+        t.create();
+        t.addfield("CODE", 'C', 4, 0, 0);
+        t.addfield("NAME", 'C', 10, 0, 0);
+        ASSERT_EQ(t.appendrec("ab12Zebra     "), 0);
+        ASSERT_EQ(t.appendrec("cd  Anna      "), 1);
+        unsigned char rec[15];
+        std::memcpy(rec, " ab12Zebra     ", 15);
+        char key[8];
+        storage::recordkey(t.layout(), rec, 1, sizeof key, key);
+        EXPECT_EQ(std::string(key, 8), std::string("ab12\0\0\0\0", 8));
+    }
+    int err = -1;
+    ASSERT_TRUE(storage::buildindex("SHORT.DBF", 1, "code.idx", 8, &err));
+    keyindex code("code.idx", 8);
+    ASSERT_EQ(code.getstatus(), 0);
+    std::string keys;
+    for (const idxnode& n : code.entries()) keys += std::string(n.key, 8) + "|";
+    EXPECT_EQ(keys, std::string("ab12\0\0\0\0|cd  \0\0\0\0|", 18));
+    idxnode none;
+    code.find("ab12", none, 0, 0);
+    EXPECT_EQ(code.getstatus(), 1) << "the whole key is the field's";
+}
+
 // Only the table's live records are indexed: not a record flagged deleted, nor one with a
 // flag byte that is neither ' ' nor '*' (another program's, a damaged byte), nor a whole
 // record behind the ones the header counts (an append cut off before its count).

@@ -95,6 +95,112 @@ TEST_F(KeyIndex, OpenReportsTheFile) {
     EXPECT_EQ(shortfile.getstatus(), 128);
 }
 
+// A refused open leaves the object holding no keys: no count, no entries, every bucket
+// empty, whatever the file it looked at holds (or the bytes it read of it).
+TEST_F(KeyIndex, ARefusedOpenHoldsNoKeys) {
+    {
+        auto k = fresh(15);
+        for (int i = 0; i < 5; ++i) k->insert(("key" + std::to_string(i)).c_str(), i);
+    }
+    bytes f = readall("ix");
+    f.resize(2000);  // a header cut short, with the counts and buckets of five keys in it
+    storagetest::writeall("cut", f);
+    const std::pair<const char*, int> cases[] = {{"ix", 60}, {"cut", 15}, {"none", 15}};
+    for (auto [name, keylen] : cases) {
+        keyindex k(name, static_cast<uint8_t>(keylen));
+        EXPECT_NE(k.getstatus(), 0) << name;
+        EXPECT_EQ(k.keycount(), 0) << name;
+        EXPECT_EQ(k.slotcount(), 0) << name;
+        EXPECT_EQ(k.firstbucket(), 256) << name;
+        EXPECT_EQ(k.lastbucket(), -1) << name;
+        idxnode from;
+        k.step(from, 0);
+        EXPECT_EQ(k.getstatus(), 3) << name << ": no first entry";
+    }
+    keyindex none;
+    EXPECT_EQ(none.keycount(), 0);
+    EXPECT_EQ(none.firstbucket(), 256);
+}
+
+// entries() gives every entry in key order, the last one too, where a loop on step's status
+// 0 stops one early (status 1 comes with the last entry, as the interface has it).
+TEST_F(KeyIndex, EntriesGivesEveryEntryWhereAStepLoopStopsOneEarly) {
+    auto k = example();
+    std::string walked, stepped;
+    for (const idxnode& n : k->entries()) walked += key(n) + std::to_string(n.recno) + " ";
+    EXPECT_EQ(walked, "A11 B02 B10 ");
+    EXPECT_EQ(k->getstatus(), 0);
+    EXPECT_EQ(k->lastop(), keyindex::kOpEntries);
+    idxnode n = k->step(idxnode{}, 0);
+    for (; k->getstatus() == 0; n = k->step(n, 2)) stepped += key(n) + " ";
+    EXPECT_EQ(stepped, "A1 B0 ") << "status 1 came with B1";
+    EXPECT_EQ(key(n), "B1");
+
+    auto empty = fresh();
+    int seen = 0;
+    for (const idxnode& e : empty->entries()) seen += e.self >= 0;
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(empty->getstatus(), 0);
+}
+
+// A list that runs in a circle (a damaged file) ends the walk with status 3 instead of
+// running on, and one whose next link leads past the file's end the same.
+TEST_F(KeyIndex, EntriesEndsADamagedWalkWithStatusThree) {
+    example();
+    bytes f = readall("ix");
+    bytes circle = f, past = f;
+    const size_t b1 = keyindex::kHeaderSize + 0 * kEntry2;        // B1, entry 0: the last
+    for (int i = 0; i < 4; ++i) circle[b1 + i] = i == 0 ? 1 : 0;  // next: A1
+    for (int i = 0; i < 4; ++i) past[b1 + i] = i == 0 ? 9 : 0;    // next: no such entry
+    for (const auto* file : {&circle, &past}) {
+        storagetest::writeall("bad", *file);
+        keyindex k("bad", 2, true);
+        ASSERT_EQ(k.getstatus(), 0);
+        int seen = 0;
+        for (const idxnode& n : k.entries()) {
+            if (++seen > 10 || n.self < 0) break;  // a walk that would run on for ever
+        }
+        EXPECT_LE(seen, 3);
+        EXPECT_EQ(k.getstatus(), 3);
+    }
+}
+
+// findsubstring looks at every key, whatever byte it begins with; find's mode 2 answers 3
+// at once when no key begins with the text's first byte, as the interface has it.
+TEST_F(KeyIndex, FindsubstringLooksAtEveryKey) {
+    auto k = fresh(8);
+    const char* keys[] = {"Hamburg", "Bremen", "Hamm", "Augsburg"};
+    for (int i = 0; i < 4; ++i) k->insert(keys[i], i);
+    idxnode none;
+    k->find("amburg", none, 2, 0);
+    EXPECT_EQ(k->getstatus(), 3) << "no key begins with 'a'";
+    const struct {
+        const char* text;
+        const char* found;  // in order, each search going on after the one before
+    } cases[] = {
+        {"amburg", "Hamburg"},
+        {"burg", "Augsburg Hamburg"},
+        {"m", "Bremen Hamburg Hamm"},
+        {"", "Augsburg Bremen Hamburg Hamm"},
+        {"Köln", ""},
+        {"Hamm", "Hamm"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        idxnode n = k->findsubstring(c.text, none, 0);
+        while (k->getstatus() == 0) {
+            got += std::string(got.empty() ? "" : " ") + n.key;
+            n = k->findsubstring(c.text, n, 1);
+        }
+        EXPECT_EQ(k->getstatus(), 2) << c.text;
+        EXPECT_EQ(k->lastop(), keyindex::kOpSubstring);
+        EXPECT_EQ(got, c.found) << c.text;
+    }
+    auto empty = fresh();
+    empty->findsubstring("a", none, 0);
+    EXPECT_EQ(empty->getstatus(), 2);
+}
+
 TEST_F(KeyIndex, InsertionLinksTheExample) {
     auto k = fresh();
     k->insert("B1", 0);

@@ -26,6 +26,9 @@ std::string text_of(const std::vector<pc::input_event>& events) {
             case pc::input_event::move:
                 out += "move" + at;
                 break;
+            case pc::input_event::wheel:
+                out += (e.steps < 0 ? "wheel" : "wheel+") + std::to_string(e.steps) + at;
+                break;
         }
     }
     return out;

@@ -1,6 +1,7 @@
 // Feeding the key decoder as the terminal host does, and its events as one line of text:
 // a key as its library code (byte, or 300 + scan code), the mouse as "down0@9,4" (button,
-// then the 0-based cell), "up0@9,4" and "move@9,4", separated by spaces.
+// then the 0-based cell), "up0@9,4", "move@9,4" and "wheel-1@9,4" (steps away from the user,
+// "wheel+1@9,4" toward), separated by spaces.
 #pragma once
 
 #include <string>

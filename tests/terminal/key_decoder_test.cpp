@@ -2,6 +2,8 @@
 // Alt in both forms, and what a terminal (or a storm) may send that means no key.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "platform/terminal/ncurses.h"
 #include "tests/terminal/decoder_support.h"
 
@@ -55,7 +57,10 @@ const sequence kXtermKeys[] = {
     {"Ctrl+F5", "\x1b[15;5~", 398},
     {"Ctrl+F12", "\x1b[24;5~", 438},
     {"Alt+F1", "\x1b[1;3P", 404},
-    {"Alt+F3", "\x1b[1;3R", 406},
+    {"Alt+F3, marked as xterm's own", "\x1b[>1;3R", 406},
+    {"Ctrl+F3, marked", "\x1b[>1;5R", 396},
+    {"Ctrl+F5, marked", "\x1b[>15;5~", 398},
+    {"Shift+F1, marked", "\x1b[>1;2P", 384},
     {"Alt+F3 as an Esc prefix", "\x1b\x1bOR", 406},
     {"Alt+F10", "\x1b[21;3~", 413},
     {"Alt+F12", "\x1b[24;3~", 440},
@@ -124,9 +129,6 @@ const sequence kXtermKeys[] = {
     {"Alt+Enter", "\x1b\r", 328},
     {"Alt+-", "\x1b-", 430},
     {"Alt+=", "\x1b=", 431},
-    {"Alt+a as the 8th bit", "\xe1", 330},
-    {"Alt+1 as the 8th bit", "\xb1", 420},
-    {"Alt+Backspace as the 8th bit", "\xff", 314},
     {"e acute in UTF-8", "\xc3\xa9", 130},
     {"light shade in UTF-8", "\xe2\x96\x91", 176},
     {"linux console F1", "\x1b[[A", 359},
@@ -232,7 +234,7 @@ const odd_input kOdd[] = {
     {"an Esc inside a sequence starts a new one", "\x1b[1;\x1b[A", "372"},
     {"a control character breaks a sequence off", "\x1b[12\rk", "13 107"},
     {"a UTF-8 character broken off", "\xe2\x96k", "107"},
-    {"a UTF-8 lead byte before a plain key is Alt and that byte", "\xe1k", "330 107"},
+    {"a UTF-8 lead byte before a plain key is dropped, never Alt", "\xe1k", "107"},
     {"a character CP437 lacks",
      "\xe2\x82\xac"
      "k",
@@ -244,6 +246,25 @@ const odd_input kOdd[] = {
     {"the glyph of code 8", "\xe2\x97\x98k", "107"},
     {"the glyph of code 127", "\xe2\x8c\x82k", "107"},
     {"two Escs alone", "\x1b\x1b", "27 27"},
+    // Stray bytes in a UTF-8 locale: none is Alt and its lower bits (in Add Books C1h would
+    // push Accept, C3h Clear).
+    {"C1h, a lead byte of no character", "\xc1k", "107"},
+    {"C3h cut short by the end of the read", "\xc3", ""},
+    {"C3h cut short by a key", "\xc3k", "107"},
+    {"FFh", "\xffk", "107"},
+    {"a Latin-1 e acute", "\xe9k", "107"},
+    {"a continuation byte alone", "\xa9k", "107"},
+    {"a four-byte lead byte, then ASCII", "\xf0\x9fk", "107"},
+    {"Alt+a as the 8th bit is no key", "\xe1", ""},
+    // Cursor position reports: nobody's answer the program asked for.
+    {"a cursor position report of row 1 is not F3", "\x1b[1;1Rk", "107"},
+    {"nor Alt+F3", "\x1b[1;3Rk", "107"},
+    {"nor Ctrl+F3", "\x1b[1;5Rk", "107"},
+    {"a report of another row", "\x1b[12;40Rk", "107"},
+    {"a report with the private mark (DECXCPR)", "\x1b[?1;3Rk", "107"},
+    {"a report with no parameters", "\x1b[Rk", "107"},
+    {"a marked key the PC lacks", "\x1b[>1;9Rk", "107"},
+    {"another marked sequence is no key", "\x1b[>1;3Ak", "107"},
     {"a lone Esc", "\x1b", "27"},
     {"Esc Esc and a letter", "\x1b\x1bx", "27 345"},
 };
@@ -340,8 +361,12 @@ TEST(KeyDecoder, AControlStringSplitAcrossReadsIsStillDroppedWhole) {
         std::string in = str + "k";
         for (std::size_t cut = 1; cut < in.size(); ++cut) {
             // ESC and an introducer at the very end of a read is Alt and that letter (a
-            // terminal's answer is never cut there); nor after an Esc (see the key tests).
+            // terminal's answer is never cut there), and so is ESC P or ESC X and one letter
+            // (an answer begins with a digit or a sign); nor after an Esc (see the key tests).
             if (in[cut - 1] == '\x1b' || (cut == 2 && in[0] == '\x1b')) continue;
+            if (cut == 3 && in[0] == '\x1b' && (in[1] == 'P' || in[1] == 'X') &&
+                std::isalpha(static_cast<unsigned char>(in[2])))
+                continue;
             auto d = utf8_decoder();
             std::string first = decode(d, bytes(in.substr(0, cut)), true);
             std::string rest = decode(d, bytes(in.substr(cut)));
@@ -370,6 +395,10 @@ TEST(KeyDecoder, WhatEndsOrCutsAControlStringIsReadAsItself) {
         {"an Esc inside begins the next sequence", "\x1b]2;title\x1b[A", "372"},
         {"ESC P alone is Alt+P", "\x1bP", "325"},
         {"ESC X alone is Alt+X", "\x1bX", "345"},
+        {"ESC P and a letter in one read is Alt+P, then the letter", "\x1bPa", "325 97"},
+        {"ESC X and a capital", "\x1bXQ", "345 81"},
+        {"ESC P and a digit begins an answer", "\x1bP1", ""},
+        {"ESC P and two letters is a string", "\x1bPab", ""},
         {"ESC ] alone is no key", "\x1b]", ""},
         {"its rest never came: dropped", "\x1b]11;rgb:00", ""},
         {"an Esc at the end, the rest never came: dropped", "\x1bPabc\x1b", ""},
@@ -419,8 +448,8 @@ TEST(KeyDecoder, The8BitC1ControlsAreReadWithTheirParametersAndDropped) {
          "\x9b"
          "12\rk",
          "13 107"},
-        {"8Dh is still Alt+Enter", "\x8d", "328"},
-        {"88h is still Alt+Backspace", "\x88", "314"},
+        {"8Dh alone is no key (not Alt+Enter)", "\x8dk", "107"},
+        {"88h alone is no key (not Alt+Backspace)", "\x88k", "107"},
         {"a paste marker in the 8-bit form is no paste",
          "\x9b"
          "200~\rk",
@@ -435,7 +464,7 @@ TEST(KeyDecoder, The8BitC1ControlsAreReadWithTheirParametersAndDropped) {
         }
 }
 
-TEST(KeyDecoder, TheCursorShapeAnswerAndTheDeviceAttributesAreRead) {
+TEST(KeyDecoder, TheAnswersTheHostAsksForAreReadOnlyWhileItWaitsForThem) {
     struct {
         const char* what;
         std::string bytes;
@@ -458,13 +487,27 @@ TEST(KeyDecoder, TheCursorShapeAnswerAndTheDeviceAttributesAreRead) {
          false},
         {"the primary device attributes", "\x1b[?62;22c", -1, true},
         {"both, as the host asks them", "\x1bP1$r2 q\x1b\\\x1b[?1;2c", 2, true},
+        {"an answer after the attributes is late", "\x1b[?1;2c\x1bP1$r4 q\x1b\\", -1, true},
     };
     for (auto& c : cases) {
-        auto d = utf8_decoder();
-        EXPECT_EQ(decode(d, bytes(c.bytes + "k")), "107") << c.what << ": no key";
-        EXPECT_EQ(d.replies().cursor_style, c.style) << c.what;
-        EXPECT_EQ(d.replies().attributes, c.attributes) << c.what;
+        for (bool asked : {true, false}) {
+            auto d = utf8_decoder();
+            d.expect_replies(asked);
+            EXPECT_EQ(decode(d, bytes(c.bytes + "k")), "107") << c.what << ": no key";
+            EXPECT_EQ(d.replies().cursor_style, asked ? c.style : -1) << c.what << asked;
+            EXPECT_EQ(d.replies().attributes, asked && c.attributes) << c.what << asked;
+        }
     }
+    // The other answers of the start-up queries: bracketed paste's mode, the version.
+    auto d = utf8_decoder();
+    d.expect_replies(true);
+    EXPECT_EQ(decode(d, bytes("\x1b[?2004;2$y\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62c")), "");
+    EXPECT_EQ(d.replies().paste_mode, 2);
+    EXPECT_EQ(d.replies().version, "kitty(0.26.5)");
+    EXPECT_FALSE(d.expecting_replies()) << "the attributes end the wait";
+    EXPECT_EQ(decode(d, bytes("\x1b[?2004;0$y\x1bP>|other\x1b\\")), "");
+    EXPECT_EQ(d.replies().paste_mode, 2) << "later answers are dropped";
+    EXPECT_EQ(d.replies().version, "kitty(0.26.5)");
 }
 
 std::string paste(const std::string& text) {
@@ -559,9 +602,53 @@ TEST(KeyDecoder, InAPasteAKeyNcursesReadIsDropped) {
     EXPECT_EQ(decoder_test::text_of(out), "97 98 372");
 }
 
-TEST(KeyDecoder, OutsideUtf8EveryHighByteIsAltAndItsLowerBits) {
-    pc::term::key_decoder d(false, true);
-    EXPECT_EQ(decode(d, bytes("\xe1\xf8\xb1\xa0")), "330 345 420");
+TEST(KeyDecoder, OutsideUtf8AHighByteIsTheLetterOfTheLocalesEncodingOrNothing) {
+    // Latin-1's letters where CP437 has them: e acute 82h, a with diaeresis 84h, the pound
+    // 9Ch; its multiplication sign CP437 lacks.
+    pc::term::eight_bit_letters latin1{};
+    latin1[0xE9 - 0x80] = 0x82;
+    latin1[0xE4 - 0x80] = 0x84;
+    latin1[0xA3 - 0x80] = 0x9C;
+    pc::term::key_decoder d(false, true, {}, latin1);
+    EXPECT_EQ(decode(d, bytes("\xe9\xe4\xa3\xd7k")), "130 132 156 107");
+    EXPECT_EQ(decode(d, bytes("\x1b\xe9k")), "107") << "Alt with a letter the PC has no key for";
+    EXPECT_EQ(decode(d, bytes("\x1b[200~\xe9\xd7\r\xa3\x1b[201~")), "130 156") << "pasted";
+    pc::term::key_decoder ascii(false, true);  // the C locale: no letters from 80h
+    EXPECT_EQ(decode(ascii, bytes("\xe1\xf8\xb1\xa0\xffk")), "107") << "never Alt";
+    EXPECT_EQ(decode(ascii, bytes("\x9b"
+                                  "1;3Rk")),
+              "107")
+        << "C1 controls as in UTF-8";
+}
+
+// Keys and the mouse apart: a key behind a press whose release has not come lets the
+// buttons up first, as the PC's poll would read no key while one is down.
+TEST(KeyDecoder, AKeyWhileAButtonIsHeldLetsTheButtonsUpFirst) {
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* events;
+    } cases[] = {
+        {"a key behind a press", "\x1b[<0;10;5Mk", "down0@9,4 up0@9,4 107"},
+        {"at the last cell reported", "\x1b[<0;10;5M\x1b[<32;12;6M\x1b[1;3A",
+         "down0@9,4 move@11,5 up0@11,5 452"},
+        {"two buttons held", "\x1b[<0;1;1M\x1b[<2;1;1M\r",
+         "down0@0,0 down1@0,0 up0@0,0 up1@0,0 13"},
+        {"the late release is no second release", "\x1b[<0;3;3Mk\x1b[<0;3;3m",
+         "down0@2,2 up0@2,2 107"},
+        {"a key after the release needs nothing", "\x1b[<0;3;3M\x1b[<0;3;3mk",
+         "down0@2,2 up0@2,2 107"},
+        {"an Alt key",
+         "\x1b[<0;3;3M\x1b"
+         "a",
+         "down0@2,2 up0@2,2 330"},
+        {"a paste's text", "\x1b[<0;3;3M\x1b[200~x\x1b[201~", "down0@2,2 up0@2,2 120"},
+        {"no key, no release", "\x1b[<0;3;3M\x1b]0;title\x07", "down0@2,2"},
+    };
+    for (auto& c : cases) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(c.bytes)), c.events) << c.what;
+    }
 }
 
 }  // namespace

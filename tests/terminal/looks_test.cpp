@@ -50,7 +50,7 @@ TEST(MonoLooks, MonochromeAttributesKeepTheirLookAndColoursStayApart) {
         look l = mono_look(c.attr, kVt100);
         EXPECT_EQ(l.attrs, c.attrs) << c.what;
         EXPECT_EQ(l.blank, c.blank) << c.what;
-        EXPECT_EQ(l.pair, 0) << c.what;
+        EXPECT_EQ(l.fg, -1) << c.what << ": no colours";
     }
 }
 

@@ -35,11 +35,28 @@ const report kReports[] = {
      "down0@499,299"},
     {"SGR six digits", "\x1b[<0;999999;1M", "down0@999998,0"},
     {"SGR more than six digits: the whole report dropped", "\x1b[<0;1234567890;5Mk", "107"},
-    {"SGR wheel ignored", "\x1b[<64;10;5M\x1b[<65;10;5Mk", "107"},
+    {"SGR wheel up and down, a step each", "\x1b[<64;10;5M\x1b[<65;11;6M",
+     "wheel-1@9,4 wheel+1@10,5"},
+    {"SGR wheel with Shift, Alt, Ctrl and all three: still a step",
+     "\x1b[<68;1;1M\x1b[<73;1;1M\x1b[<80;1;1M\x1b[<93;2;2M",
+     "wheel-1@0,0 wheel+1@0,0 wheel-1@0,0 wheel+1@1,1"},
+    {"SGR wheel's release (some terminals send one) is no second step",
+     "\x1b[<65;10;5M\x1b[<65;10;5mk", "wheel+1@9,4 107"},
+    {"SGR wheel with the motion bit, sideways wheel: ignored",
+     "\x1b[<96;10;5M\x1b[<66;10;5M\x1b[<67;10;5M\x1b[<320;10;5Mk", "107"},
+    {"SGR wheel while a button is held: a step, the button still held",
+     "\x1b[<0;3;3M\x1b[<65;3;3M\x1b[<0;3;3m", "down0@2,2 wheel+1@2,2 up0@2,2"},
+    {"SGR wheel at coordinates 0 and beyond the screen", "\x1b[<64;0;0M\x1b[<65;500;300M",
+     "wheel-1@0,0 wheel+1@499,299"},
     {"SGR extra buttons ignored", "\x1b[<128;10;5Mk", "107"},
     {"SGR release with none held", "\x1b[<0;10;5mk", "107"},
-    {"SGR second press of a held button is motion", "\x1b[<0;1;1M\x1b[<0;2;1M",
-     "down0@0,0 move@1,0"},
+    {"SGR second press of a held button: its release was lost", "\x1b[<0;1;1M\x1b[<0;2;1M",
+     "down0@0,0 up0@1,0 down0@1,0"},
+    {"SGR motion as urxvt sends it (button 3 with modifier bits)", "\x1b[<31;40;13M", "move@39,12"},
+    {"SGR motion saying no button is held lets a held one up", "\x1b[<0;1;1M\x1b[<35;5;5M",
+     "down0@0,0 up0@4,4 move@4,4"},
+    {"SGR motion with the left button held keeps it", "\x1b[<0;1;1M\x1b[<32;5;5M",
+     "down0@0,0 move@4,4"},
     {"SGR two fields only", "\x1b[<0;10Mk", "107"},
     {"SGR four fields", "\x1b[<0;10;5;7Mk", "107"},
     {"SGR empty fields", "\x1b[<;;Mk", "107"},
@@ -54,7 +71,14 @@ const report kReports[] = {
     {"X10 coordinate bytes of 32 are before the screen: the first cell", x10(0, 0, 0), "down0@0,0"},
     {"X10 largest coordinates", std::string("\x1b[M \xff\xff"), "down0@222,222"},
     {"X10 broken off by a control character", std::string("\x1b[M !\x01k"), "1 107"},
-    {"X10 wheel ignored", x10(64, 5, 5) + "k", "107"},
+    {"X10 wheel up and down", x10(64, 5, 5) + x10(65, 6, 7), "wheel-1@4,4 wheel+1@5,6"},
+    {"X10 wheel with Shift, Alt and Ctrl",
+     x10(64 + 4, 1, 1) + x10(65 + 8, 1, 1) + x10(64 + 16, 2, 2),
+     "wheel-1@0,0 wheel+1@0,0 wheel-1@1,1"},
+    {"X10 sideways wheel and wheel motion: ignored",
+     x10(66, 5, 5) + x10(67, 5, 5) + x10(96, 5, 5) + "k", "107"},
+    {"X10 wheel does not let a held button up", x10(0, 1, 1) + x10(65, 1, 1) + x10(3, 1, 1),
+     "down0@0,0 wheel+1@0,0 up0@0,0"},
     {"X10 coordinate byte 0, xterm's mark past the last cell: dropped whole",
      std::string("\x1b[M \0!k", 7), "107"},
     {"X10 both coordinate bytes 0", std::string("\x1b[M \0\0k", 7), "107"},
@@ -99,6 +123,20 @@ TEST(MouseReports, AfterTheDescriptionsPrefixTheRestIsRead) {
     // The other form still arrives raw.
     EXPECT_EQ(decode(old, bytes("\x1b[<2;12;6m")), "up1@11,5");
     EXPECT_EQ(decode(sgr, bytes(x10(3, 10, 5))), "up0@9,4");
+}
+
+TEST(MouseReports, LettingGoReleasesEveryHeldButtonWhereThePointerWasLast) {
+    auto d = utf8_decoder();
+    EXPECT_EQ(decode(d, bytes("\x1b[<0;3;4M\x1b[<1;3;4M\x1b[<32;7;8M")),
+              "down0@2,3 down2@2,3 move@6,7");
+    std::vector<pc::input_event> out;
+    d.let_go(out);
+    EXPECT_EQ(decoder_test::text_of(out), "up0@6,7 up2@6,7");
+    EXPECT_EQ(d.mouse().held(), 0u);
+    out.clear();
+    d.let_go(out);
+    EXPECT_TRUE(out.empty()) << "nothing more is held";
+    EXPECT_EQ(decode(d, bytes("\x1b[<0;7;8m")), "") << "the late release";
 }
 
 TEST(MouseReports, ATruncatedReportIsDroppedAndTheNextKeyIsAKey) {

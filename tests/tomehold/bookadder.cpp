@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/tomehold/crash_books.h"
+#include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/bookstore.h"
 
 namespace {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
         if (n >= 1) {
             const int32_t at = recnoof(s, run, n - 1);
             bookrecord e = crash_test::editedof(crash_test::nthbook(run, n - 1));
-            bookstore::changed c = s.change(at, e);
+            bookstore::changed c = s.change(at, store_fixture::isbnat(s, at), e);
             if (c.done != 1) {
                 std::fprintf(stderr, "book %d not edited: %s\n", n - 1, c.text);
                 return 1;
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
             if (!say("e " + std::to_string(n - 1))) return 1;
         }
         if (n >= 2 && n % 2 == 0) {
-            bookstore::changed c = s.remove(recnoof(s, run, n - 2));
+            const int32_t gone = recnoof(s, run, n - 2);
+            bookstore::changed c = s.remove(gone, store_fixture::isbnat(s, gone));
             if (c.done != 1) {
                 std::fprintf(stderr, "book %d not deleted: %s\n", n - 2, c.text);
                 return 1;

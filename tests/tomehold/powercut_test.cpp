@@ -395,7 +395,7 @@ class ChangeReplay : public Replay {
                 bookrecord r = withfield(now[id], f, text);
                 const int32_t recno = s.find(kIsbnField, now[id]);
                 ASSERT_GE(recno, 0);
-                bookstore::changed c = s.change(recno, r);
+                bookstore::changed c = s.change(recno, store_fixture::isbnof(now[id]), r);
                 ASSERT_EQ(c.done, 1) << c.text;
                 ASSERT_EQ(c.text[0], '\0') << c.text;
                 now[id] = r;
@@ -404,7 +404,7 @@ class ChangeReplay : public Replay {
             auto erase = [&](int id) {
                 const int32_t recno = s.find(kIsbnField, now[id]);
                 ASSERT_GE(recno, 0);
-                bookstore::changed c = s.remove(recno);
+                bookstore::changed c = s.remove(recno, store_fixture::isbnof(now[id]));
                 ASSERT_EQ(c.done, 1) << c.text;
                 now.erase(id);
                 returned();

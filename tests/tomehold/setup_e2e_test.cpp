@@ -15,9 +15,9 @@ namespace {
 
 using SetupInATerminal = test_support::temp_workdir;
 
-// The 256-colour entries the terminal shows for PC colours 0 black, 1 blue, 2 green, 3 cyan,
-// 7 light grey, 15 white.
-constexpr int kBlack = 16, kBlue = 19, kGreen = 34, kCyan = 37, kGrey = 248, kWhite = 231;
+// The colours the terminal (xterm-256color, whose palette is set to the VGA values) shows
+// for PC colours 0 black, 1 blue, 2 green, 3 cyan, 7 light grey, 15 white: the ANSI ones.
+constexpr int kBlack = 0, kBlue = 4, kGreen = 2, kCyan = 6, kGrey = 7, kWhite = 15;
 
 e2e::options terminal(int rows, const std::string& out = "") {
     e2e::options o;

@@ -46,7 +46,10 @@ std::set<std::string> folder() {
     return names;
 }
 
-const std::set<std::string> kStoreFiles = {"TH.DBF", "Th.001", "Th.002"};
+// The store's files: the table, its indexes, and the seal a clean close leaves.
+const std::set<std::string> kStoreFiles = {"TH.DBF", "TH.SEL", "Th.001", "Th.002"};
+// A store no program closed (each ended with _exit): no seal.
+const std::set<std::string> kUnclosedFiles = {"TH.DBF", "Th.001", "Th.002"};
 
 // In the middle of an add: the table holds the new book, the ISBN index not yet. A check
 // of the files as they are finds them apart; thcheck, started there, waits until the add is
@@ -220,7 +223,7 @@ TEST_F(Sharing, OfProgramsStartingTogetherOnAnEmptyFolderOneHoldsIt) {
             ++refusals;
         }
         EXPECT_EQ(refusals, size_t(kPrograms - 1)) << "round " << round << ":\n" << lines;
-        EXPECT_EQ(folder(), kStoreFiles) << "round " << round;
+        EXPECT_EQ(folder(), kUnclosedFiles) << "round " << round;
         EXPECT_TRUE(storage::checkall(bookstoredesc()).empty()) << "round " << round;
         if (HasFailure()) break;
     }

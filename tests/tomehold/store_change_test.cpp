@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_F(StoreChange, AnEditIsCheckedAsAnAddAndMovesTheKeysThatChange) {
         bookrecord now;
         ASSERT_TRUE(s.read(recno, now));
         bookrecord want = withfield(now, c.f, c.text);
-        bookstore::changed r = s.change(recno, want);
+        bookstore::changed r = s.change(recno, "222", want);
         EXPECT_EQ(r.done, c.refused ? 0 : 1);
         EXPECT_STREQ(r.text, c.refused ? c.refused : "");
         bookrecord after;
@@ -94,7 +95,7 @@ TEST_F(StoreChange, AnEditIsCheckedAsAnAddAndMovesTheKeysThatChange) {
                 EXPECT_EQ(s.find(c.f, now), -1) << "the old key is gone";
             }
             // Back as it was, for the next case.
-            EXPECT_EQ(s.change(recno, now).done, 1);
+            EXPECT_EQ(s.change(recno, store_fixture::isbnof(after), now).done, 1);
         }
         EXPECT_EQ(s.count(), 3);
         s.close();
@@ -108,15 +109,15 @@ TEST_F(StoreChange, ADeletedBookIsFlaggedHasNoKeysAndLeavesItsISBNAndTitleFree) 
         bookstore s;
         ASSERT_TRUE(s.open().ok);
         const int32_t recno = s.find(kIsbnField, keyed(kIsbnField, "222"));
-        bookstore::changed r = s.remove(recno);
+        bookstore::changed r = s.remove(recno, "222");
         EXPECT_EQ(r.done, 1) << r.text;
         EXPECT_EQ(s.count(), 2);
         EXPECT_EQ(s.find(kIsbnField, keyed(kIsbnField, "222")), -1);
         EXPECT_EQ(s.find(kTitleField, keyed(kTitleField, "Second")), -1);
         bookrecord gone;
         EXPECT_FALSE(s.read(recno, gone));
-        EXPECT_STREQ(s.remove(recno).text, "Book not changed: there is no such book");
-        EXPECT_EQ(s.change(recno, gone).done, 0);
+        EXPECT_STREQ(s.remove(recno, "222").text, "Book not changed: there is no such book");
+        EXPECT_EQ(s.change(recno, "222", gone).done, 0);
         // The ISBN and the title may be stored again, by another book.
         bookrecord again = bookbytes({"222", "Second"});
         EXPECT_EQ(s.add(again).stored, 1);
@@ -153,7 +154,7 @@ TEST_F(StoreChange, TheJournalAndItsNameAreOnTheDiskBeforeTheRecordIsTouched) {
         storagetest::writelog log;
         {
             storagetest::hooked h(&log);
-            ASSERT_EQ(deletion ? s.remove(1).done : s.change(1, r).done, 1);
+            ASSERT_EQ(deletion ? s.remove(1, "222").done : s.change(1, "222", r).done, 1);
         }
         const int written = log.find(fileop::write, kJournalFile);
         const int synced = log.find(fileop::sync, kJournalFile);
@@ -192,7 +193,7 @@ TEST_F(StoreChange, AJournalThatCannotBeRemovedIsSaidAndRemovedAtTheNextStart) {
         ASSERT_TRUE(s.read(2, r));
         r = withfield(r, 4, "9.50");
         storagetest::hooked h(&hook);
-        bookstore::changed c = s.change(2, r);
+        bookstore::changed c = s.change(2, "333", r);
         EXPECT_EQ(c.done, 1);
         EXPECT_STREQ(c.text,
                      "TH.JNL could not be removed (Device or resource busy); it is removed when "
@@ -267,6 +268,93 @@ TEST_F(StoreChange, StartUpFinishesAWholeJournalAndDropsOneCutShort) {
         EXPECT_EQ(s.count(), c.count);
         s.close();
         EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+        EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
+    }
+}
+
+// A journal that is not whole (torn bytes of the right length, so only its digest tells;
+// bytes past the length its header gives) is removed; one that is whole but does not fit the
+// table (a killed edit's journal beside a table restored from a backup; keys that are
+// another book's, or empty) is moved aside, kept whole. Nothing of either is written into
+// the table or the indexes.
+TEST_F(StoreChange, AJournalNotWholeOrNotFittingTheTableWritesNothing) {
+    bookrecord now;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        ASSERT_TRUE(s.read(1, now));
+    }
+    auto flagged = [](const bookrecord& r) {
+        std::vector<unsigned char> v(kBookTableRecLen, ' ');
+        std::memcpy(v.data() + 1, r.bytes, kBookRecordLen);
+        return v;
+    };
+    auto edit = [&](const bookrecord& before, int f, const std::string& text) {
+        bookrecord after = withfield(before, f, text);
+        completefield(after, f);
+        return storage::recordchange{1, flagged(before), flagged(after)};
+    };
+    bookrecord old = withfield(now, kTitleField, "Second, first edition");
+    completefield(old, kTitleField);
+    bookrecord nulisbn = now;
+    std::memset(nulisbn.bytes, 0, kIsbnKeyLen);
+    const std::string removed =
+        "tomehold: TH.JNL: a change not written whole (nothing of it was made); removed";
+    const std::string misfit = "tomehold: TH.JNL: the edit of record 1 does not fit the table (";
+    const std::string aside = "); moved to TH.JNL.bad, nothing of it written";
+    struct {
+        const char* what;
+        storage::recordchange c;
+        std::function<void(std::string&)> spoil;  // the journal's bytes, as they are left
+        std::string line;
+    } cases[] = {
+        {"torn bytes of the right length", edit(now, kTitleField, "Renamed"),
+         [](std::string& j) { j[14 + 338 + 20] ^= 0x20; }, removed},
+        {"longer than its header says", edit(now, kTitleField, "Renamed"),
+         [](std::string& j) { j += std::string(338, ' '); }, removed},
+        {"a record that is neither before nor after", edit(old, kTitleField, "Renamed"), nullptr,
+         misfit + "record 1 is neither as before the change nor as after it" + aside},
+        {"another book's ISBN", edit(now, kIsbnField, "111"), nullptr,
+         misfit + "its key \"111\" in Th.001 is record 0's" + aside},
+        {"another book's title", edit(now, kTitleField, "Third"), nullptr,
+         misfit + "its key \"Third\" in Th.002 is record 2's" + aside},
+        {"an empty ISBN", edit(now, kIsbnField, "   "), nullptr,
+         misfit + "its key in Th.001 is empty" + aside},
+        {"a NUL ISBN",
+         {1, flagged(now), flagged(nulisbn)},
+         nullptr,
+         misfit + "its key in Th.001 is empty" + aside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string table = readfile(kTableFile), isbn = readfile(kIsbnIndexName),
+                          title = readfile(kTitleIndexName);
+        int err = 0;
+        ASSERT_TRUE(storage::writejournal(kJournalFile, c.c, &err));
+        std::string journal = readfile(kJournalFile);
+        if (c.spoil) {
+            c.spoil(journal);
+            store_fixture::writefile(kJournalFile, journal);
+        }
+        const std::vector<storage::finding> found = storage::checkall(bookstoredesc());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_STREQ(storage::kindname(found[0].what),
+                     c.spoil ? "journal_partial" : "journal_misfit");
+        {
+            bookstore s;
+            bookstore::opening o = s.open();
+            ASSERT_TRUE(o.ok) << o.text;
+            ASSERT_EQ(o.repaired.size(), 1u);
+            EXPECT_EQ(o.repaired[0], c.line);
+        }
+        EXPECT_EQ(readfile(kTableFile), table) << "nothing written";
+        EXPECT_EQ(readfile(kIsbnIndexName), isbn);
+        EXPECT_EQ(readfile(kTitleIndexName), title);
+        EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+        if (!c.spoil) {
+            EXPECT_EQ(readfile("TH.JNL.bad"), journal) << "kept whole";
+            std::filesystem::remove("TH.JNL.bad");
+        }
         EXPECT_TRUE(storage::checkall(bookstoredesc()).empty());
     }
 }

@@ -21,6 +21,7 @@
 
 #include "storage/dbtable.h"
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/store/bookstore.h"
 
 namespace store_fixture {
 
@@ -61,6 +62,18 @@ inline bookrecord withfield(bookrecord r, int f, const std::string& text) {
     std::memcpy(r.bytes + bookfields[f].offset, text.data(),
                 std::min(text.size(), size_t(bookfields[f].width)));
     return r;
+}
+
+// The ISBN of a book's record, without its padding: the key a change names the book by.
+inline std::string isbnof(const bookrecord& r) {
+    std::string s(r.bytes + bookfields[kIsbnField].offset, size_t(bookfields[kIsbnField].width));
+    s.erase(s.find_last_not_of(std::string(" \0", 2)) + 1);
+    return s;
+}
+// The ISBN record recno of the store holds now (empty when it holds no book).
+inline std::string isbnat(bookstore& s, int32_t recno) {
+    bookrecord r;
+    return s.read(recno, r) ? isbnof(r) : std::string();
 }
 
 // TH.DBF with these fields and records (each the record's data, without the flag byte).

@@ -19,6 +19,7 @@
 #include "storage/datafile.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
+#include "tests/tomehold/store_fixtures.h"
 #include "tests/tomehold/store_programs.h"
 
 namespace {
@@ -220,10 +221,11 @@ bookstore::changed changethird(bool deletion, int failat, bool after, int* ops =
     f.after = after;
     bookrecord r;
     EXPECT_TRUE(s.read(2, r));
+    const std::string isbn = store_fixture::isbnof(r);
     std::memcpy(r.bytes, "NEW-ISBN", 8);
     std::memcpy(r.bytes + bookfields[kTitleField].offset, "New title", 9);
     storage::setiohook(&f);
-    bookstore::changed c = deletion ? s.remove(2) : s.change(2, r);
+    bookstore::changed c = deletion ? s.remove(2, isbn) : s.change(2, isbn, r);
     storage::setiohook(nullptr);
     if (ops != nullptr) *ops = f.seen;
     return c;

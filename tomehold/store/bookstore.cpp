@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "storage/indexbuild.h"
+#include "storage/storeseal.h"
 #include "tomehold/store/storeprograms.h"
 
 namespace {
@@ -48,8 +49,18 @@ bookstore::~bookstore() {
     close();
 }
 
+// A store opened whole and left sound is sealed as one once every file is closed (and sealed
+// by its own close), before the lock goes: the next open trusts it only while every file is
+// still the one this close left.
 void bookstore::close() {
+    const bool seal = opened_ && !duplicates_ && isopen() && broken == nullptr;
     closefiles();
+    if (seal) {
+        int err = 0;
+        storage::sealstore(bookstoredesc(), &err);
+    }
+    opened_ = false;
+    duplicates_ = false;
     lock.release();
 }
 

@@ -65,6 +65,7 @@ inline constexpr const char* kTableFile = "TH.DBF";  // the table class's name f
 inline constexpr const char* kIsbnIndexName = "Th.001";
 inline constexpr const char* kTitleIndexName = "Th.002";
 inline constexpr const char* kJournalFile = "TH.JNL";  // storage::journalpath of kTableFile
+inline constexpr const char* kSealFile = "TH.SEL";     // the store's seal (storage/storeseal.h)
 inline constexpr uint8_t kIsbnKeyLen = 15;
 inline constexpr uint8_t kTitleKeyLen = 60;
 
@@ -124,10 +125,15 @@ class bookstore {
     // write, which the next start-up repairs). pending: not done, but decided: the table
     // could be neither changed nor put back, and the next open of the store finishes the
     // change from its journal (the text says so); the store takes no more changes until then.
+    // misnamed: not done, for the record does not hold the book named (the indexes and the
+    // table disagree); the store was then checked in full, and what that repaired is in
+    // repaired, one line a file.
     struct changed {
         int16_t done = 0;
         bool pending = false;
+        bool misnamed = false;
         char text[kTextMax] = {};
+        std::vector<std::string> repaired;
     };
 
     bookstore() = default;
@@ -163,14 +169,20 @@ class bookstore {
     // when the sync failed: the books added since the last commit may then be lost.
     bool commit(std::string* why);
 
-    // Changes the live book of record recno to rec's fields (typed texts, NUL-terminated
-    // unless they fill their fields, completed in place as add completes them), with add's
-    // checks: bookfault (its text said, an empty key too), and no other book of rec's ISBN
-    // or title.
-    changed change(int32_t recno, bookrecord& rec);
-    // Deletes the live book of record recno: its record flagged deleted, its keys out of
-    // both indexes.
-    changed remove(int32_t recno);
+    // A change names its book twice, by its record number and by its ISBN (as typed; a
+    // record holds it completed as add completes it). A record that does not hold that ISBN
+    // refuses the change: the store's files disagree (an index another program or a restore
+    // left behind the table), so the store is checked in full and repaired at once, as after
+    // a crash, and the refusal says so (misnamed).
+    //
+    // Changes the live book of record recno, whose ISBN is isbn, to rec's fields (typed
+    // texts, NUL-terminated unless they fill their fields, completed in place as add
+    // completes them), with add's checks: bookfault (its text said, an empty key too), and no
+    // other book of rec's ISBN or title.
+    changed change(int32_t recno, const std::string& isbn, bookrecord& rec);
+    // Deletes the live book of record recno, whose ISBN is isbn: its record flagged deleted,
+    // its keys out of both indexes.
+    changed remove(int32_t recno, const std::string& isbn);
 
     // The record number of the stored book whose ISBN (f kIsbnField) or title (f
     // kTitleField) is the text of field f in rec, completed as add completes it; -1 when
@@ -192,7 +204,8 @@ class bookstore {
     bool opentable(const storefile& file, opening& r);
     bool openindex(int i, opening& r);
     bool createtable(opening& r);
-    bool checkandrepair(opening& r);
+    bool checkandrepair(opening& r, bool full = false);
+    bool checkinfull(std::vector<std::string>* said);
     std::vector<keyindex*> opened() const;
     void removecreated(const found& files);
     bool write(bookrecord& rec, adding& r);
@@ -200,7 +213,7 @@ class bookstore {
     void settle();
     void rebuild(int i);
     bool isopen() const;  // the table and every index open
-    bool changeable(int32_t recno, bookrecord& now, changed& r);
+    bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
 
     std::unique_ptr<dbtable> booktable;
@@ -213,6 +226,10 @@ class bookstore {
     const char* broken = nullptr;
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
+    // The store opened whole: its close seals it (storage/storeseal.h), unless its check
+    // found books that share a key, which every start then says again until one is changed.
+    bool opened_ = false;
+    bool duplicates_ = false;
 };
 
 // The signals that end the program (TERM, HUP, INT), held while an add or a change is under
@@ -234,7 +251,8 @@ struct inchange {
     ~inchange() { lock.endchange(); }
 };
 
-// The store's files as the check and repair see them: the table, then bookindexes, and the
-// journal.
+// The store's files as the check and repair see them: the table, then bookindexes, the
+// journal, and the seal that binds them (each further file of the store is one more entry of
+// its `sealed`).
 
 storage::storedesc bookstoredesc();

@@ -1,6 +1,7 @@
 // The book store's changes of a stored book, an edit of its fields and its deletion, in the
 // order of storage/changefile.h (R1 to R4): the journal first, so that a crash at any instant
 // leaves the book as before or as after.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,8 +25,8 @@ std::vector<unsigned char> flagged(unsigned char flag, const bookrecord& rec) {
 
 }  // namespace
 
-// The store open and able to change, and record recno a live book (into now).
-bool bookstore::changeable(int32_t recno, bookrecord& now, changed& r) {
+// The store open and able to change, and record recno the live book of that ISBN (into now).
+bool bookstore::changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r) {
     if (!isopen()) {
         notchanged(r, "the store is not open");
         return false;
@@ -38,13 +39,51 @@ bool bookstore::changeable(int32_t recno, bookrecord& now, changed& r) {
         notchanged(r, "there is no such book");
         return false;
     }
-    return true;
+    bookrecord named;
+    std::memcpy(named.bytes + bookfields[kIsbnField].offset, isbn.data(),
+                std::min(isbn.size(), size_t(kIsbnKeyLen)));
+    completefield(named, kIsbnField);
+    if (isbn.size() <= size_t(kIsbnKeyLen) &&
+        std::memcmp(now.bytes + bookfields[kIsbnField].offset,
+                    named.bytes + bookfields[kIsbnField].offset, kIsbnKeyLen) == 0) {
+        return true;
+    }
+    // The record is not the book the indexes named: the files disagree. Nothing is changed,
+    // and the store is checked in full at once.
+    r.misnamed = true;
+    std::string held(reinterpret_cast<const char*>(now.bytes + bookfields[kIsbnField].offset),
+                     kIsbnKeyLen);
+    held.erase(held.find_last_not_of(std::string(" \0", 2)) + 1);
+    const bool sound = checkinfull(&r.repaired);
+    std::snprintf(r.text, sizeof r.text,
+                  "Book not changed: record %ld holds the ISBN %s, not %s; the books were "
+                  "checked in full%s",
+                  long(recno), held.c_str(), isbn.c_str(),
+                  sound ? "" : ", and could not be repaired");
+    return false;
 }
 
-bookstore::changed bookstore::change(int32_t recno, bookrecord& rec) {
+// The whole store checked, every rule and every byte, and what that finds repaired, as a
+// start-up does it; each repair said in said. False when the store is not sound after it
+// (then it takes no more changes).
+bool bookstore::checkinfull(std::vector<std::string>* said) {
+    holdsignals held;
+    if (!lock.beginchange(kLockWaitMs)) return false;
+    inchange during{lock};
+    opening o;
+    const bool ok = checkandrepair(o, true);
+    *said = o.repaired;
+    if (!ok || !isopen()) {
+        broken = kTableFile;
+        if (o.text[0] != '\0') said->push_back(o.text);
+    }
+    return ok;
+}
+
+bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, bookrecord& rec) {
     changed r;
     bookrecord now;
-    if (!changeable(recno, now, r)) return r;
+    if (!changeable(recno, isbn, now, r)) return r;
     if (bookfault(rec, r.text, sizeof r.text) != bookfaultkind::none) return r;
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     // Another book of the same ISBN or title refuses it; the book itself does not.
@@ -62,10 +101,10 @@ bookstore::changed bookstore::change(int32_t recno, bookrecord& rec) {
     return rewrite({recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kLive, rec)});
 }
 
-bookstore::changed bookstore::remove(int32_t recno) {
+bookstore::changed bookstore::remove(int32_t recno, const std::string& isbn) {
     changed r;
     bookrecord now;
-    if (!changeable(recno, now, r)) return r;
+    if (!changeable(recno, isbn, now, r)) return r;
     return rewrite(
         {recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kDeleted, now)});
 }

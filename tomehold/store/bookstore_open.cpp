@@ -99,6 +99,7 @@ bookstore::opening bookstore::open(int program) {
     r.ok = openfiles(files, r);
     lock.endchange();
     if (!r.ok) close();
+    opened_ = r.ok;
     return r;
 }
 
@@ -138,6 +139,7 @@ storage::storedesc bookstoredesc() {
     storage::storedesc desc{kTableFile, {}};
     for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
     desc.journal = kJournalFile;
+    desc.seal = kSealFile;
     return desc;
 }
 
@@ -187,10 +189,23 @@ bool bookstore::createtable(opening& r) {
 // can bring to light what the check before it did not read (a sealed table's flags are read
 // once a repair has broken its seal), so check and repair go round again, a few times at
 // most.
-bool bookstore::checkandrepair(opening& r) {
+bool bookstore::checkandrepair(opening& r, bool full) {
     constexpr int kRounds = 3;
     const storage::storedesc desc = bookstoredesc();
-    std::vector<storage::finding> found = storage::checkopened(desc, opened());
+    // Books that share a key are said, and kept: which one goes is the user's choice.
+    std::vector<storage::finding> shared;
+    auto check = [&](bool all) {
+        std::vector<storage::finding> found =
+            all ? storage::checkall(desc) : storage::checkopened(desc, opened());
+        shared.clear();
+        std::erase_if(found, [&](const storage::finding& f) {
+            if (f.what != storage::finding::kind::index_duplicate) return false;
+            shared.push_back(f);
+            return true;
+        });
+        return found;
+    };
+    std::vector<storage::finding> found = check(full);
     for (int round = 0; round < kRounds && !found.empty(); ++round) {
         for (const storage::finding& f : found) {
             if (f.repairable()) continue;
@@ -215,7 +230,13 @@ bool bookstore::checkandrepair(opening& r) {
         for (int i = 0; i < kBookIndexes; ++i) {
             if (!openindex(i, r)) return false;
         }
-        found = storage::checkopened(desc, opened());
+        found = check(false);
+    }
+    duplicates_ = !shared.empty();
+    for (const storage::finding& f : shared) {
+        r.repaired.push_back(std::string(self()) + ": " + f.line() +
+                             "; both kept: `thbooks show --record N` shows each, `thbooks "
+                             "delete --record N` or `thbooks edit --record N` settles it");
     }
     if (found.empty()) return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s (still, after a repair)\n", self(),

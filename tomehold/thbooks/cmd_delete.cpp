@@ -1,7 +1,9 @@
-// thbooks delete ISBN: removes one stored book, as dBASE deletes a record: the record stays
-// in the table flagged deleted ('*', which other dBASE programs skip), and its keys leave
-// both indexes, so its ISBN and title are free for another book. One line says which book
-// went; no book of that ISBN is a refusal (exit status 1).
+// thbooks delete ISBN | --record N: removes one stored book, as dBASE deletes a record: the
+// record stays in the table flagged deleted ('*', which other dBASE programs skip), and its
+// keys leave both indexes, so its ISBN and title are free for another book. One line says
+// which book went; no book of that ISBN (or no live record N) is a refusal (exit status 1).
+// The book is named to the store by its record and its ISBN together: a record that does not
+// hold the ISBN the index gave is refused, and the store checked in full.
 #include <cstdio>
 #include <string>
 
@@ -11,18 +13,21 @@
 #include "tomehold/thbooks/writersession.h"
 
 int deletebook(const invocation& inv) {
-    const std::string& given = inv.args[0];
+    const bool byrecord = inv.record >= 0;
+    const std::string given = byrecord ? "record " + std::to_string(inv.record) : inv.args[0];
     std::string isbn;
-    if (!commandtext(given, "the ISBN", &isbn)) return kExitUnusable;
+    if (!byrecord && !commandtext(given, "the ISBN", &isbn)) return kExitUnusable;
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     bookrecord was;
-    const int32_t recno = store.findbook(isbn, was);
+    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &isbn) ? inv.record : -1)
+                                   : store.findbook(isbn, was);
     if (recno < 0) {
-        std::fprintf(stderr, "thbooks: %s: no book with this ISBN\n", given.c_str());
+        std::fprintf(stderr, "thbooks: %s: %s\n", given.c_str(),
+                     byrecord ? "no book in this record" : "no book with this ISBN");
         return kExitRefused;
     }
-    bookstore::changed c = store.remove(recno);
+    bookstore::changed c = store.remove(recno, isbn);
     if (c.done != 1) return unusable("thbooks: " + given + ": " + c.text);
     std::printf("%s: deleted (%s)\n", given.c_str(), fieldtext(was, kTitleField).c_str());
     if (c.text[0] != '\0') return unusable("thbooks: " + given + ": " + c.text);

@@ -1,5 +1,5 @@
-// thbooks edit ISBN FIELD=VALUE...: changes fields of one stored book, each FIELD named as
-// the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
+// thbooks edit ISBN | --record N  FIELD=VALUE...: changes fields of one stored book, each FIELD
+// named as the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
 // in any case. The book is checked as Accept checks a new one (the ISBN and title not empty,
 // the counts numbers their fields hold, code page 437 text no longer than its field, never
 // cut), and a changed ISBN or title must not be another book's; the book store then moves
@@ -25,8 +25,8 @@ struct assignment {
 };
 
 // FIELD=VALUE arguments; false, said, when one is not.
-bool assignments(const std::vector<std::string>& args, std::vector<assignment>* out) {
-    for (size_t i = 1; i < args.size(); ++i) {
+bool assignments(const std::vector<std::string>& args, size_t first, std::vector<assignment>* out) {
+    for (size_t i = first; i < args.size(); ++i) {
         const size_t eq = args[i].find('=');
         if (eq == std::string::npos) {
             std::fprintf(stderr, "thbooks: edit: \"%s\" is not FIELD=VALUE\n", args[i].c_str());
@@ -67,16 +67,20 @@ bool duplicate(writersession& store, int32_t recno, const bookrecord& rec, std::
 }  // namespace
 
 int editbook(const invocation& inv) {
-    const std::string& given = inv.args[0];
+    const bool byrecord = inv.record >= 0;
+    const std::string given = byrecord ? "record " + std::to_string(inv.record) : inv.args[0];
     std::string isbn;
     std::vector<assignment> changes;
-    if (!commandtext(given, "the ISBN", &isbn) || !assignments(inv.args, &changes))
+    if ((!byrecord && !commandtext(given, "the ISBN", &isbn)) ||
+        !assignments(inv.args, byrecord ? 0 : 1, &changes))
         return kExitUnusable;
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     bookrecord was;
-    const int32_t recno = store.findbook(isbn, was);
-    if (recno < 0) return refused(given, "no book with this ISBN");
+    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &isbn) ? inv.record : -1)
+                                   : store.findbook(isbn, was);
+    if (recno < 0)
+        return refused(given, byrecord ? "no book in this record" : "no book with this ISBN");
     bookrecord rec = was;
     std::string why;
     for (const assignment& a : changes) {
@@ -86,7 +90,7 @@ int editbook(const invocation& inv) {
     if (bookfault(rec, fault, sizeof fault) != bookfaultkind::none) return refused(given, fault);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
     if (duplicate(store, recno, rec, &why)) return refused(given, why);
-    bookstore::changed c = store.change(recno, rec);
+    bookstore::changed c = store.change(recno, isbn, rec);
     if (c.done != 1) {
         std::fprintf(stderr, "thbooks: %s: %s\n", given.c_str(), c.text);
         return c.pending || std::string(c.text).rfind("Book not changed", 0) == 0 ? kExitUnusable

@@ -2,6 +2,7 @@
 // with TEXT, found through the indexes; then, with --any, the other books that hold TEXT in
 // any field, letters in either case (casefold.h), found by reading every record.
 #include <cstring>
+#include <map>
 #include <unordered_set>
 
 #include "tomehold/store/bookstore.h"
@@ -10,7 +11,6 @@
 #include "tomehold/thbooks/casefold.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
-#include "tomehold/thbooks/indexwalk.h"
 #include "tomehold/thbooks/storereader.h"
 
 namespace {
@@ -43,36 +43,45 @@ int findbooks(const invocation& inv) {
 
     storereader reader;
     if (!reader.open(storereader::both)) return unusable(reader.error());
-    std::vector<int32_t> byisbn = keymatches(reader.isbnindex(), text, true, kIsbnKeyLen);
-    std::vector<int32_t> bytitle = keymatches(reader.titleindex(), text, false, kTitleKeyLen);
+    const std::vector<int32_t> byisbn = reader.keymatches(kIsbnField, text, true);
+    const std::vector<int32_t> bytitle = reader.keymatches(kTitleField, text, false);
     reader.endfirst();
+
+    // The books read under one hold: those the indexes named (each must still hold what it
+    // was found by), and with --any every book, kept when it holds the text anywhere.
+    const std::string folded = foldcase(text);
+    std::map<int32_t, bookrecord> books;
+    const auto keep = [&](int32_t recno, const bookrecord& rec) {
+        if (keyed(rec, kIsbnField, text, true) || keyed(rec, kTitleField, text, false) ||
+            (inv.any && holdsanywhere(rec, folded)))
+            books.emplace(recno, rec);
+        return true;
+    };
+    std::vector<int32_t> named = byisbn;
+    named.insert(named.end(), bytitle.begin(), bytitle.end());
+    const bool ok = inv.any ? reader.each(keep) : reader.each(named, keep);
 
     outfile out;
     booklisting listing(inv.format, out);
     std::unordered_set<int32_t> listed;
     int found = 0;
-    // The indexes name the records; each must still hold what it was found by.
-    const auto keyedby = [&](int f, bool whole) {
-        return [&, f, whole](int32_t recno, const bookrecord& rec) {
-            if (keyed(rec, f, text, whole) && listed.insert(recno).second) {
-                listing.add(rec);
-                ++found;
-            }
-            return true;
-        };
+    const auto list = [&](int32_t recno, bool (*holds)(const bookrecord&, const std::string&)) {
+        auto b = books.find(recno);
+        if (b == books.end() || !holds(b->second, text) || !listed.insert(recno).second) return;
+        listing.add(b->second);
+        ++found;
     };
-    bool ok = reader.each(byisbn, keyedby(kIsbnField, true)) &&
-              reader.each(bytitle, keyedby(kTitleField, false));
-    if (ok && inv.any) {
-        const std::string folded = foldcase(text);
-        ok = reader.each([&](int32_t recno, const bookrecord& rec) {
-            if (!listed.count(recno) && holdsanywhere(rec, folded)) {
-                listing.add(rec);
-                ++found;
-            }
-            return true;
+    // The ISBN's book first, then the titles in key order, then the rest in record order.
+    for (int32_t r : byisbn)
+        list(r, [](const bookrecord& rec, const std::string& t) {
+            return keyed(rec, kIsbnField, t, true);
         });
-    }
+    for (int32_t r : bytitle)
+        list(r, [](const bookrecord& rec, const std::string& t) {
+            return keyed(rec, kTitleField, t, false);
+        });
+    for (const auto& [r, rec] : books)
+        list(r, [](const bookrecord&, const std::string&) { return true; });
     listing.finish();
     if (ok && found == 0)
         std::fprintf(stderr, "thbooks: no book found for \"%s\"\n", joined.c_str());

@@ -4,7 +4,6 @@
 #include "tomehold/thbooks/booklisting.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
-#include "tomehold/thbooks/indexwalk.h"
 #include "tomehold/thbooks/storereader.h"
 
 int listbooks(const invocation& inv) {
@@ -17,8 +16,7 @@ int listbooks(const invocation& inv) {
     if (!reader.open(which)) return unusable(reader.error());
     std::vector<int32_t> order;
     if (which != storereader::none)
-        order =
-            keyorder(which == storereader::byisbn ? reader.isbnindex() : reader.titleindex(), from);
+        order = reader.keyorder(which == storereader::byisbn ? kIsbnField : kTitleField, from);
     reader.endfirst();
 
     outfile out;

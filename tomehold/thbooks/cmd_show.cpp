@@ -1,4 +1,5 @@
-// thbooks show ISBN: every field of one book, each labelled as the Add Books form names it.
+// thbooks show ISBN | --record N: every field of one book, each labelled as the Add Books
+// form names it; by its record number, either of two books that share an ISBN.
 #include <algorithm>
 #include <cstring>
 
@@ -7,7 +8,6 @@
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
-#include "tomehold/thbooks/indexwalk.h"
 #include "tomehold/thbooks/storereader.h"
 
 namespace {
@@ -27,11 +27,14 @@ void labelled(std::string& out, const bookrecord& rec) {
 }  // namespace
 
 int showbook(const invocation& inv) {
+    const bool byrecord = inv.record >= 0;
     std::string isbn;
-    if (!commandtext(inv.args[0], "the ISBN", &isbn)) return kExitUnusable;
+    if (!byrecord && !commandtext(inv.args[0], "the ISBN", &isbn)) return kExitUnusable;
     storereader reader;
-    if (!reader.open(storereader::byisbn)) return unusable(reader.error());
-    std::vector<int32_t> found = keymatches(reader.isbnindex(), isbn, true, kIsbnKeyLen);
+    if (!reader.open(byrecord ? storereader::none : storereader::byisbn))
+        return unusable(reader.error());
+    std::vector<int32_t> found =
+        byrecord ? std::vector<int32_t>{inv.record} : reader.keymatches(kIsbnField, isbn, true);
     reader.endfirst();
 
     outfile out;
@@ -40,7 +43,8 @@ int showbook(const invocation& inv) {
     padded.resize(kIsbnKeyLen, ' ');
     const bool ok = reader.each(found, [&](int32_t, const bookrecord& rec) {
         // The index names the record; the record must still hold the ISBN.
-        if (std::memcmp(rec.bytes + bookfields[kIsbnField].offset, padded.data(), kIsbnKeyLen) != 0)
+        if (!byrecord &&
+            std::memcmp(rec.bytes + bookfields[kIsbnField].offset, padded.data(), kIsbnKeyLen) != 0)
             return true;
         std::string& b = out.buffer();
         switch (inv.format) {
@@ -59,7 +63,9 @@ int showbook(const invocation& inv) {
         shown = true;
         return false;
     });
-    if (ok && !shown)
+    if (ok && !shown && byrecord)
+        std::fprintf(stderr, "thbooks: no book in record %ld\n", long(inv.record));
+    else if (ok && !shown)
         std::fprintf(stderr, "thbooks: no book with the ISBN %s\n", inv.args[0].c_str());
     return endoutput(out, ok, reader.error(), shown ? kExitDone : kExitRefused);
 }

@@ -1,5 +1,7 @@
 #include "tomehold/thbooks/commandline.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -85,6 +87,17 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
             }
             inv->hasfrom = true;
             given |= takesfrom;
+        } else if (named(a, "--record")) {
+            std::string n;
+            char* end = nullptr;
+            const long v =
+                value(argc, argv, i, "--record", &n) ? std::strtol(n.c_str(), &end, 10) : -1;
+            if (n.empty() || end == nullptr || *end != '\0' || v < 0 || v > INT32_MAX) {
+                *why = "--record takes a record number (0 or more)";
+                return false;
+            }
+            inv->record = int32_t(v);
+            given |= takesrecord;
         } else {
             *why = "unknown option " + std::string(a);
             return false;
@@ -111,14 +124,16 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
                ((given & ~c.options & takesformat) ? "--csv or --json"
                 : (given & ~c.options & takesany)  ? "--any"
                 : (given & ~c.options & takesby)   ? "--by"
-                                                   : "--from");
+                : (given & ~c.options & takesfrom) ? "--from"
+                                                   : "--record");
         return false;
     }
     if (inv->hasfrom && inv->by.empty()) {
         *why = "--from needs --by isbn or --by title";
         return false;
     }
-    const int n = int(words.size());
+    // --record takes the place of the first argument, the ISBN.
+    const int n = int(words.size()) + (inv->record >= 0 ? 1 : 0);
     if (n < c.minargs || (c.maxargs >= 0 && n > c.maxargs)) {
         *why = std::string("usage: thbooks ") + c.words + (c.synopsis[0] ? " " : "") + c.synopsis;
         return false;

@@ -5,9 +5,12 @@
 //
 // -C DIR works as if thbooks had been started in DIR (its store, and file names given);
 // --csv and --json choose the output of the listings (outformat.h); --any, --by and --from
-// belong to find and list. Each command says in its table entry (commands.h) which it takes.
+// belong to find and list; --record N names a book by its record number (from 0) in place of
+// its ISBN, for show, edit and delete (two books of one ISBN are told apart so). Each command says
+// in its table entry (commands.h) which it takes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@ struct invocation {
     std::string by;    // --by: "isbn", "title", or empty (record order)
     std::string from;  // --from
     bool hasfrom = false;
+    int32_t record = -1;  // --record N: the book named by its record number instead of its ISBN
     std::vector<std::string> args;  // the command's arguments, after its words
     bool help = false;              // -h, --help
 };
@@ -34,6 +38,7 @@ enum optionbit : unsigned {
     takesany = 2,
     takesby = 4,
     takesfrom = 8,
+    takesrecord = 16,  // --record N in place of the ISBN argument
 };
 
 // Reads the command line; false, with the line to say, when it is wrong.

@@ -10,13 +10,13 @@
 const command kCommandTable[] = {
     {"list", "[--by isbn|title] [--from TEXT]", takesformat | takesby | takesfrom, 0, 0, listbooks},
     {"find", "[--any] TEXT", takesformat | takesany, 1, -1, findbooks},
-    {"show", "ISBN", takesformat, 1, 1, showbook},
+    {"show", "ISBN | --record N", takesformat | takesrecord, 1, 1, showbook},
     {"report reorder", "", takesformat, 0, 0, reorderreport},
     {"report inventory", "", takesformat, 0, 0, inventoryreport},
     {"export", "[FILE]", takesformat, 0, 1, exportbooks},
     {"import", "FILE", 0, 1, 1, importbooks},
-    {"edit", "ISBN FIELD=VALUE...", 0, 2, -1, editbook},
-    {"delete", "ISBN", 0, 1, 1, deletebook},
+    {"edit", "ISBN | --record N  FIELD=VALUE...", takesrecord, 2, -1, editbook},
+    {"delete", "ISBN | --record N", takesrecord, 1, 1, deletebook},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 

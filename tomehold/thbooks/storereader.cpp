@@ -1,5 +1,6 @@
 #include "tomehold/thbooks/storereader.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,28 +8,55 @@
 #include <cstring>
 
 #include "storage/dbtable.h"
+#include "storage/indexfile.h"
 #include "storage/statustext.h"
+#include "storage/storecheck.h"
+#include "storage/storeseal.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
+#include "tomehold/thbooks/indexwalk.h"
 
 namespace {
 
-// Records a batch copies out under one hold of the lock: a few megabytes, read in well
-// under a millisecond.
-constexpr size_t kBatch = 8192;
+// The memory a listing copies the table's records into, in huge pages where the system has
+// them: a million books are 84,000 small pages to fault in while a writer waits, 170 huge ones.
+class copybuffer {
+  public:
+    copybuffer() = default;
+    ~copybuffer() {
+        if (p_ != nullptr) munmap(p_, n_);
+    }
+    copybuffer(const copybuffer&) = delete;
+    copybuffer& operator=(const copybuffer&) = delete;
+    bool allocate(size_t n) {
+        void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        madvise(p, n, MADV_HUGEPAGE);
+        p_ = static_cast<unsigned char*>(p);
+        n_ = n;
+        return true;
+    }
+    unsigned char* get() const { return p_; }
+
+  private:
+    unsigned char* p_ = nullptr;
+    size_t n_ = 0;
+};
 
 }  // namespace
 
 storereader::~storereader() {
     endfirst();
+    release();
 }
 
 // The store held against changes; the line to say when it cannot be.
 bool storereader::hold() {
     switch (lock_.take(kTableFile, kLockWaitMs)) {
         case storage::lockresult::ok:
+            held_ = true;
             return true;
         case storage::lockresult::busy:
             error_ = "thbooks: another " + holdername(lock_.holder()) +
@@ -67,7 +95,90 @@ bool storereader::open(unsigned which) {
     records_ = present();
     if ((which & byisbn) != 0 && !openindex(isbn_, kIsbnIndexName, kIsbnKeyLen)) return false;
     if ((which & bytitle) != 0 && !openindex(title_, kTitleIndexName, kTitleKeyLen)) return false;
+    // A store not as one of its programs left it, and not held by one that keeps it in step:
+    // each index asked for must hold every live book before it is answered from.
+    // A store one of its writers holds is kept in step by it: there the last books, which
+    // another program's appends would be, are looked up, and only when one is missing is
+    // every book.
+    if (which == none || storage::storesealed(bookstoredesc())) return true;
+    const storage::storedesc desc = bookstoredesc();
+    if (lock_.writer() && (!isbn_ || storage::indexholdslast(desc, 0, *isbn_)) &&
+        (!title_ || storage::indexholdslast(desc, 1, *title_))) {
+        return true;
+    }
+    std::string behind;
+    if (isbn_ && !covers(isbn_, 0)) behind = kIsbnIndexName;
+    if (title_ && !covers(title_, 1)) {
+        behind += std::string(behind.empty() ? "" : " and ") + kTitleIndexName;
+    }
+    if (!behind.empty()) {
+        note_ = "thbooks: " + behind +
+                (behind.find(" and ") == std::string::npos ? " does" : " do") +
+                " not hold every book of " + kTableFile +
+                " (another program changed it); the books are found by reading the table. "
+                "tomehold's start, or `thcheck --repair`, builds the indexes again";
+        std::fprintf(stderr, "%s\n", note_.c_str());
+    }
     return true;
+}
+
+// Whether index x of the store (open as index) holds every live book with its key; one
+// that does not is closed, and the books are found in the table instead.
+bool storereader::covers(std::unique_ptr<keyindex>& index, size_t x) {
+    if (storage::indexcovers(bookstoredesc(), x, *index)) return true;
+    index.reset();
+    fromtable_ = true;
+    return false;
+}
+
+keyindex* storereader::indexof(int f) {
+    return f == kIsbnField ? isbn_.get() : f == kTitleField ? title_.get() : nullptr;
+}
+
+// The key of field f of every live book, as an index holds it, with its record number, in
+// key order (of equal keys the later record first, as an index lists them).
+std::vector<std::pair<std::string, int32_t>> storereader::tablekeys(int f) {
+    std::vector<std::pair<std::string, int32_t>> keys;
+    const size_t keylen = size_t(bookfields[f].width);
+    for (int32_t r = 0; r < present(); ++r) {
+        bookrecord rec;
+        bool live = false;
+        if (!fetch(r, rec, &live)) break;
+        if (!live) continue;
+        std::string key(keylen, '\0');
+        storage::keyof(reinterpret_cast<const unsigned char*>(rec.bytes) + bookfields[f].offset,
+                       keylen, keylen, key.data());
+        keys.emplace_back(std::move(key), r);
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    return keys;
+}
+
+std::vector<int32_t> storereader::keyorder(int f, const std::string& from) {
+    if (keyindex* k = indexof(f)) return ::keyorder(*k, from);
+    std::vector<int32_t> recnos;
+    for (const auto& [key, r] : tablekeys(f)) {
+        if (from.empty() || storage::keycmp(key.data(), key.size(), from.data(), from.size()) >= 0)
+            recnos.push_back(r);
+    }
+    return recnos;
+}
+
+std::vector<int32_t> storereader::keymatches(int f, const std::string& text, bool whole) {
+    const int keylen = bookfields[f].width;
+    if (keyindex* k = indexof(f)) return ::keymatches(*k, text, whole, keylen);
+    std::vector<int32_t> recnos;
+    std::string want = text;
+    if (whole) {
+        if (int(want.size()) > keylen) return recnos;
+        want.resize(size_t(keylen), ' ');
+    }
+    for (const auto& [key, r] : tablekeys(f)) {
+        if (key.compare(0, want.size(), want) == 0) recnos.push_back(r);
+    }
+    return recnos;
 }
 
 // An index the command needs must be whole: one that is missing or damaged is built again
@@ -100,7 +211,11 @@ bool storereader::openindex(std::unique_ptr<keyindex>& index, const char* name, 
 void storereader::endfirst() {
     isbn_.reset();
     title_.reset();
+}
+
+void storereader::release() {
     lock_.release();
+    held_ = false;
 }
 
 // With the lock held: the table file open as it is now. The same file, no shorter than it
@@ -167,50 +282,79 @@ bool storereader::fetch(int32_t recno, bookrecord& rec, bool* live) {
     return true;
 }
 
-// Batches of books: each read under the lock by next(recno) until it gives false, then
-// handed to fn with the lock given up.
-template <typename Next>
-bool storereader::batches(Next next, const bookfn& fn) {
-    std::vector<std::pair<int32_t, bookrecord>> batch;
-    batch.reserve(kBatch);
-    for (bool more = true; more;) {
-        batch.clear();
-        if (!hold() || !reopen()) return false;
-        int32_t recno = 0;
-        while (batch.size() < kBatch && (more = next(&recno))) {
+// The books of these record numbers (or, with all, every record in order), copied out under
+// one hold (the read's, or one of their own), then handed to fn with the store given up: the
+// answer is one state. Many books are copied as the table's records whole, in one piece (a
+// writer waits only for that copy); a few, record by record.
+bool storereader::copyout(const std::vector<int32_t>* recnos, const bookfn& fn) {
+    if (!held_ && (!hold() || !reopen())) return false;
+    const int32_t n = std::min(present(), records_);
+    const size_t wanted = recnos ? recnos->size() : size_t(n);
+    const bool whole = wanted * 8 > size_t(n);
+    copybuffer table;
+    std::vector<std::pair<int32_t, bookrecord>> books;
+    // The byte behind the last record too, which tells an add a power cut left torn (T5).
+    const int64_t at = layout_.recoffset(0);
+    const bool behind = n > 0 && layout_.recoffset(n) < table_.size();
+    if (whole && n > 0) {
+        const size_t bytes = size_t(n) * kBookTableRecLen + (behind ? 1 : 0);
+        if (!table.allocate(bytes)) {
+            error_ = std::string("thbooks: ") + kTableFile + ": " + std::strerror(ENOMEM);
+            release();
+            return false;
+        }
+        if (const unsigned char* p = table_.bytes(at, bytes)) {
+            std::memcpy(table.get(), p, bytes);
+        } else if (!table_.read(at, table.get(), bytes)) {
+            error_ = std::string("thbooks: ") + kTableFile + ": " +
+                     (table_.error() != 0 ? storage::errortext(table_.error()) : "cut short");
+            release();
+            return false;
+        }
+    } else if (!whole) {
+        books.reserve(wanted);
+        for (int32_t r : *recnos) {
             bookrecord rec;
             bool live = false;
-            if (!fetch(recno, rec, &live)) {
-                lock_.release();
+            if (!fetch(r, rec, &live)) {
+                release();
                 return false;
             }
-            if (live) batch.emplace_back(recno, rec);
+            if (live) books.emplace_back(r, rec);
         }
-        lock_.release();
-        for (const auto& [n, rec] : batch)
-            if (!fn(n, rec)) return true;
+    }
+    release();
+    if (!whole) {
+        for (const auto& [r, rec] : books)
+            if (!fn(r, rec)) return true;
+        return true;
+    }
+    auto give = [&](int32_t r) {
+        if (r < 0 || r >= n) return true;
+        const unsigned char* rec = table.get() + size_t(r) * kBookTableRecLen;
+        const int next = r + 1 < n || behind ? rec[kBookTableRecLen] : -1;
+        if (rec[0] == storage::dbf::kDeleted ||
+            storage::dbf::tornrecord(layout_.recoffset(r), rec, kBookTableRecLen, next)) {
+            return true;
+        }
+        bookrecord book;
+        std::memcpy(book.bytes, rec + 1, kBookRecordLen);
+        return fn(r, book);
+    };
+    if (recnos) {
+        for (int32_t r : *recnos)
+            if (!give(r)) return true;
+    } else {
+        for (int32_t r = 0; r < n; ++r)
+            if (!give(r)) return true;
     }
     return true;
 }
 
 bool storereader::each(const std::vector<int32_t>& recnos, const bookfn& fn) {
-    size_t i = 0;
-    return batches(
-        [&](int32_t* recno) {
-            if (i == recnos.size()) return false;
-            *recno = recnos[i++];
-            return true;
-        },
-        fn);
+    return copyout(&recnos, fn);
 }
 
 bool storereader::each(const bookfn& fn) {
-    int32_t next = 0;
-    return batches(
-        [&](int32_t* recno) {
-            if (next >= records_) return false;
-            *recno = next++;
-            return true;
-        },
-        fn);
+    return copyout(nullptr, fn);
 }

@@ -1,15 +1,23 @@
 // storereader: the book store read beside the program that writes it (a tomehold adding
 // books at another terminal), every file opened for reading only, nothing written.
 //
-// Each read holds the store's reader lock (storage/storelock.h): it waits for a change under
-// way to end (an add is in all three files, or in none), and no change begins until the
-// read is done. The first read opens the table, checks that it is a book table, takes its
-// record count, and opens the indexes a command asks for; while it lasts, the command
-// finds in them the books it wants, by record number. Then the books themselves are read
-// in batches, each batch under the lock and copied out, and handed to the command with the
-// lock given up, so that a command writing into a full pipe never keeps tomehold from
-// storing a book. The command sees the books stored when it began, each as a whole record;
-// a book removed or changed since is seen as it is now (removed: skipped).
+// A command's answer is one state of the store. Its read holds the store's reader lock
+// (storage/storelock.h): it waits for a change under way to end (an add is in all three
+// files, or in none), and no change begins until the read is done. The read opens the
+// table, checks that it is a book table, takes its record count, and opens the indexes a
+// command asks for; the command finds in them the books it wants, by record number, and the
+// books themselves are copied out under the same hold. Only then is the lock given up and
+// the books handed to the command, so that a command writing into a full pipe never keeps
+// tomehold from storing a book: a writer waits only while the records are copied (measured
+// by bench/thbooks's BM_WriterWaitBehindListing).
+//
+// An index is answered from only while it covers the table: when the store's seal holds
+// (storage/storeseal.h), or one of the store's writers holds it (and keeps its files in
+// step) and the index holds the table's last books, or, failing those, once the index is
+// found to hold every live record with its key.
+// An index that does not (another program appended or changed a book) is not used: the
+// books are found by reading the table, and the reader says so once (note()), with how the
+// indexes are built again.
 #pragma once
 
 #include <sys/types.h>
@@ -42,17 +50,27 @@ class storereader {
     // (error), when the store cannot be read: no table, not a book table, a change that
     // went on for longer than a read waits, an index asked for that is missing or damaged.
     bool open(unsigned which);
-    // While the first read lasts: the indexes asked for.
-    keyindex& isbnindex() { return *isbn_; }
-    keyindex& titleindex() { return *title_; }
-    // The first read ends: the indexes are closed and the store is given up.
+    // The books whose key of field f (kIsbnField, kTitleField, an index asked for at open) is
+    // at or after from (every book when from is empty), in key order; from the index when it
+    // covers the table, else from the table's records.
+    std::vector<int32_t> keyorder(int f, const std::string& from);
+    // The books whose key of field f is text (whole, padded as the store pads it) or begins
+    // with it, in key order.
+    std::vector<int32_t> keymatches(int f, const std::string& text, bool whole);
+    // The indexes are done with; the hold lasts until the books are copied out.
     void endfirst();
+    // Gives the store up.
+    void release();
+    // The line said when an index asked for did not cover the table, or empty.
+    const std::string& note() const { return note_; }
 
     // The number of records the table held at the first read.
     int32_t records() const { return records_; }
 
     // The live books of these record numbers, in this order (a number out of range or of a
-    // deleted record is skipped); false, with error, when a read could not be made.
+    // deleted record is skipped), copied out under the read's one hold, then handed to fn
+    // with the store given up; false, with error, when a read could not be made. A second
+    // call reads under a hold of its own.
     bool each(const std::vector<int32_t>& recnos, const bookfn& fn);
     // Every live book in record order.
     bool each(const bookfn& fn);
@@ -62,11 +80,13 @@ class storereader {
   private:
     bool hold();
     bool openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen);
+    bool covers(std::unique_ptr<keyindex>& index, size_t x);
+    keyindex* indexof(int f);
+    std::vector<std::pair<std::string, int32_t>> tablekeys(int f);
     bool reopen();
     int32_t present() const;
     bool fetch(int32_t recno, bookrecord& rec, bool* live);
-    template <typename Next>
-    bool batches(Next next, const bookfn& fn);
+    bool copyout(const std::vector<int32_t>* recnos, const bookfn& fn);
 
     storage::readerlock lock_;
     storage::datafile table_;
@@ -77,5 +97,7 @@ class storereader {
     int64_t size_ = 0;
     int32_t records_ = 0;
     std::unique_ptr<keyindex> isbn_, title_;
-    std::string error_;
+    bool held_ = false;       // the read's hold, from open until the books are copied out
+    bool fromtable_ = false;  // an index asked for did not cover the table
+    std::string error_, note_;
 };

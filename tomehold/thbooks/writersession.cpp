@@ -35,3 +35,17 @@ int32_t writersession::findbook(const std::string& isbn, bookrecord& rec) {
     const int32_t recno = findisbn(key);
     return recno >= 0 && read(recno, rec) ? recno : -1;
 }
+
+bookstore::changed writersession::said(bookstore::changed c) {
+    for (const std::string& line : c.repaired) std::fprintf(stderr, "%s\n", line.c_str());
+    return c;
+}
+
+bool writersession::bookat(int32_t recno, bookrecord& rec, std::string* isbn) {
+    if (!read(recno, rec)) return false;
+    std::string held(reinterpret_cast<const char*>(rec.bytes + bookfields[kIsbnField].offset),
+                     size_t(kIsbnKeyLen));
+    held.erase(held.find_last_not_of(std::string(" \0", 2)) + 1);
+    *isbn = held;
+    return true;
+}

@@ -42,6 +42,9 @@ class writersession {
     // The live book whose ISBN is isbn (code page 437 bytes, as typed) into rec, and its
     // record number; -1 when there is none.
     int32_t findbook(const std::string& isbn, bookrecord& rec);
+    // The live book of record recno into rec, and the ISBN it holds (its bytes without the
+    // padding) into isbn; false when there is none.
+    bool bookat(int32_t recno, bookrecord& rec, std::string* isbn);
 
     // Stores a book whose fields hold their texts (each NUL-terminated unless it fills its
     // field), durably before it returns unless adds are grouped; false, with the reason in
@@ -53,14 +56,22 @@ class writersession {
     // failed.
     bool commit(std::string* why) { return store_.commit(why); }
 
-    // The stored book of record recno changed to rec's fields, or deleted (bookstore.h).
-    bookstore::changed change(int32_t recno, bookrecord& rec) { return store_.change(recno, rec); }
-    bookstore::changed remove(int32_t recno) { return store_.remove(recno); }
+    // The stored book of record recno, whose ISBN is isbn, changed to rec's fields, or
+    // deleted (bookstore.h); what a full check repaired, when the record did not hold that
+    // ISBN, said on standard error.
+    bookstore::changed change(int32_t recno, const std::string& isbn, bookrecord& rec) {
+        return said(store_.change(recno, isbn, rec));
+    }
+    bookstore::changed remove(int32_t recno, const std::string& isbn) {
+        return said(store_.remove(recno, isbn));
+    }
 
     // Gives the store up.
     void close() { store_.close(); }
 
   private:
+    static bookstore::changed said(bookstore::changed c);
+
     bookstore store_;
     std::string error_;
     std::vector<std::string> repaired_;

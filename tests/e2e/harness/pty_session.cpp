@@ -12,6 +12,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -152,7 +153,8 @@ pty_session::pty_session(const std::string& program, const std::vector<std::stri
       rows_(o.rows),
       cols_(o.cols),
       any_motion_(o.any_motion),
-      answers_cursor_shape_(o.answers_cursor_shape) {
+      answers_cursor_shape_(o.answers_cursor_shape),
+      xterm_(o.xterm) {
     if (!o.terminal_setup.empty())
         vterm_input_write(vt_->vt, o.terminal_setup.data(), o.terminal_setup.size());
     vt_->to_program.clear();
@@ -247,6 +249,20 @@ void pty_session::pump(int timeout_ms) {
     std::string in(buf, std::size_t(n));
     if (!any_motion_)
         for (std::size_t at; (at = in.find("\x1b[?1003h")) != std::string::npos;) in.erase(at, 8);
+    if (xterm_) {
+        // What xterm does beyond libvterm: its name, asked by XTVERSION (answered in turn with
+        // what libvterm answers), and the marking of modified function keys.
+        static const std::string kVersion = "\x1b[>0q", kMark = "\x1b[>2;3m", kUnmark = "\x1b[>2m";
+        for (std::size_t at; (at = in.find(kVersion)) != std::string::npos;) {
+            vterm_input_write(vt_->vt, in.data(), at);
+            vt_->to_program += "\x1bP>|XTerm(379)\x1b\\";
+            in.erase(0, at + kVersion.size());
+        }
+        std::size_t mark = in.rfind(kMark), unmark = in.rfind(kUnmark);
+        if (mark != std::string::npos || unmark != std::string::npos)
+            marks_function_keys_ =
+                mark != std::string::npos && (unmark == std::string::npos || mark > unmark);
+    }
     vterm_input_write(vt_->vt, in.data(), in.size());
     last_output_ms_ = now_ms();
     send_emulator_output();  // answers to the program's queries
@@ -278,7 +294,19 @@ bool pty_session::send(const std::string& bytes) {
 }
 
 void pty_session::key(const std::string& name) {
+    std::size_t from = vt_->to_program.size();
     encode_key(vt_->vt, name, vt_->to_program);
+    if (marks_function_keys_) {
+        // A function key with a modifier, CSI number ; modifier and P-S or ~: marked with >.
+        std::string k = vt_->to_program.substr(from);
+        std::size_t semi = k.find(';');
+        bool digits = k.size() > 4 && k.compare(0, 2, "\x1b[") == 0 && semi != std::string::npos &&
+                      k.find_first_not_of("0123456789;", 2) == k.size() - 1;
+        char final = k.empty() ? 0 : k.back();
+        bool function =
+            final == '~' ? std::atoi(k.c_str() + 2) >= 11 : final >= 'P' && final <= 'S';
+        if (digits && function) vt_->to_program.insert(from + 2, ">");
+    }
     send_emulator_output();
 }
 
@@ -476,6 +504,10 @@ void pty_session::resize(int rows, int cols) {
 
 void pty_session::signal(int sig) {
     ::kill(program_, sig);
+}
+
+void pty_session::signal_job(int sig) {
+    ::kill(-program_, sig);
 }
 
 void pty_session::hang_up() {

@@ -45,6 +45,11 @@ struct options {
     // The emulator answers DECRQSS (the cursor shape); false: a terminal that does not,
     // whose answers to it are dropped.
     bool answers_cursor_shape = true;
+    // The emulator is xterm 379: it answers XTVERSION with "XTerm(379)" and, once asked for
+    // modifyFunctionKeys 3 (CSI > 2 ; 3 m), marks the function keys it sends with modifiers
+    // (CSI > 1 ; 3 R for Alt+F3), as xterm does; false: another emulator, which sends them
+    // unmarked (CSI 1 ; 3 R, the form of a cursor position report).
+    bool xterm = true;
 };
 
 struct cell {
@@ -118,6 +123,9 @@ class pty_session {
     // The process and its terminal.
     void resize(int rows, int cols);
     void signal(int sig);
+    // `sig` to the program's whole process group (its job, with job control), as fg and bg
+    // continue a job.
+    void signal_job(int sig);
     // The terminal goes away: the master side is closed (the program's side hangs up).
     // Nothing can be sent or read after it.
     void hang_up();
@@ -146,6 +154,8 @@ class pty_session {
     long last_output_ms_ = 0;
     bool any_motion_ = true;
     bool answers_cursor_shape_ = true;
+    bool xterm_ = true;
+    bool marks_function_keys_ = false;  // asked for modifyFunctionKeys 3
 };
 
 // Runs a program with no terminal at all (a new session, standard input /dev/null, output

@@ -466,7 +466,7 @@ TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
     for (const auto& e : std::filesystem::directory_iterator("."))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "Th.001", "Th.002", "old.csv"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "TH.SEL", "Th.001", "Th.002", "old.csv"}))
         << "no temporary file left";
 }
 

@@ -157,7 +157,8 @@ TEST_F(Beside, AReaderDuringAnEditOrADeletionWaitsForItAndSeesTheBookAsAfter) {
         hook.index = kTitleIndexName;
         storage::setiohook(&hook);
         bookrecord r = crash_test::editedof(crash_test::nthbook(3, 5));
-        const int16_t done = deletion ? s.remove(5).done : s.change(5, r).done;
+        const int16_t done = deletion ? s.remove(5, store_fixture::isbnat(s, 5)).done
+                                      : s.change(5, store_fixture::isbnat(s, 5), r).done;
         storage::setiohook(nullptr);
         EXPECT_EQ(done, 1);
         ASSERT_GT(hook.reader, 0);
