@@ -1,5 +1,6 @@
 // buttondemo: 15 buttons in three columns in a " Test Buttons " window. A push shows and
 // does nothing else; Escape or closing the window ends it.
+#include "demo_options.h"
 #include "korva/mouse.h"
 #include "korva/obutton.h"
 #include "korva/oscreen.h"
@@ -31,7 +32,18 @@ class mybuttons : public oButton {
     }
 };
 
-int main() {
+// What --help prints.
+constexpr const char* kUsage =
+    "usage: buttondemo\n"
+    "       buttondemo --help | --version\n"
+    "\n"
+    "15 push buttons of the KORVA library in three columns of a \" Test Buttons \"\n"
+    "window. A push shows and does nothing else; Esc or closing the window ends it. It\n"
+    "asks for 50 rows.\n";
+
+int main(int argc, char** argv) {
+    // Answered before the screen is taken; a failed write of it ends with status 1.
+    if (int status; demo_answered(argc, argv, "buttondemo", kUsage, &status)) return status;
     initmouse();
     KORVA_SETUP();
     oScreen screen;

@@ -1,6 +1,7 @@
 // dialogdemo: a " Dialogue " form of five address fields, each with a message that shows on
 // the message line while it is current, and OK and Cancel buttons. Cancel ends it; it
 // always asks for 50 rows and prints nothing.
+#include "demo_options.h"
 #include "korva/mouse.h"
 #include "korva/obutton.h"
 #include "korva/oio.h"
@@ -53,7 +54,18 @@ class mydialog : public oIO, public oButton {
     }
 };
 
-int main() {
+// What --help prints.
+constexpr const char* kUsage =
+    "usage: dialogdemo\n"
+    "       dialogdemo --help | --version\n"
+    "\n"
+    "A \" Dialogue \" form of the KORVA library: five address fields, each with a\n"
+    "message while it is current, and OK and Cancel buttons. Cancel, Esc or closing the\n"
+    "window ends it. It asks for 50 rows.\n";
+
+int main(int argc, char** argv) {
+    // Answered before the screen is taken; a failed write of it ends with status 1.
+    if (int status; demo_answered(argc, argv, "dialogdemo", kUsage, &status)) return status;
     initmouse();
     KORVA_SETUP();
     oScreen screen;

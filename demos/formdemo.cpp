@@ -1,12 +1,13 @@
 // formdemo: a " Test IO " form of five address fields with Quit and Help buttons and a help
 // window. When it ends, the screen is restored and the fields' texts are listed on standard
 // output, one a line, in the terminal's characters (UTF-8 where the locale is). Any
-// command-line argument asks for 50 rows.
+// command-line argument but --help and --version asks for 50 rows.
 #include <langinfo.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "demo_options.h"
 #include "korva/mouse.h"
 #include "korva/obutton.h"
 #include "korva/oio.h"
@@ -119,7 +120,18 @@ class myio : public oIO, public oButton {
     }
 };
 
-int main(int argc, char**) {
+// What --help prints.
+constexpr const char* kUsage =
+    "usage: formdemo [ANY]\n"
+    "       formdemo --help | --version\n"
+    "\n"
+    "A \" Test IO \" form of the KORVA library: five address fields, Quit and Help\n"
+    "buttons and a help window. When it ends, the fields' texts are printed, one a line.\n"
+    "With any other argument it asks for 50 rows.\n";
+
+int main(int argc, char** argv) {
+    // Answered before the screen is taken; a failed write of it ends with status 1.
+    if (int status; demo_answered(argc, argv, "formdemo", kUsage, &status)) return status;
     initmouse();
     KORVA_SETUP();
     oScreen screen;
@@ -143,5 +155,6 @@ int main(int argc, char**) {
         const char* text = form.getfield(i);
         std::printf("%s\n", utf8 ? pc::cp437_to_utf8(text).c_str() : text);
     }
-    return 0;
+    // The listing is the program's output: one that cannot be written is a failure.
+    return demo_endoutput("formdemo");
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "demo_options.h"
 #include "korva/mouse.h"
 #include "korva/olist.h"
 #include "korva/oscreen.h"
@@ -128,7 +129,18 @@ void view(int32_t row) {
 
 }  // namespace
 
-int main() {
+// What --help prints.
+constexpr const char* kUsage =
+    "usage: listdemo\n"
+    "       listdemo --help | --version\n"
+    "\n"
+    "A list of the KORVA library: a million titles in order, made as they are shown, with\n"
+    "type-ahead search; Enter shows a report of 100000 lines about a title in a viewer.\n"
+    "Esc leaves the viewer, then the list and the program.\n";
+
+int main(int argc, char** argv) {
+    // Answered before the screen is taken; a failed write of it ends with status 1.
+    if (int status; demo_answered(argc, argv, "listdemo", kUsage, &status)) return status;
     initmouse();
     KORVA_SETUP();
     oScreen screen;

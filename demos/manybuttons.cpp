@@ -1,6 +1,7 @@
 // manybuttons: an almost full-screen " Lotsa Buttons " window of 100 " PUSH " buttons,
 // drawn off-screen and shown in one step. A push shows and does nothing else; Escape or
 // closing the window ends it. The row count it switched to is kept.
+#include "demo_options.h"
 #include "korva/mouse.h"
 #include "korva/obutton.h"
 #include "korva/oscreen.h"
@@ -28,7 +29,18 @@ class mylotsa : public oButton {
     }
 };
 
-int main() {
+// What --help prints.
+constexpr const char* kUsage =
+    "usage: manybuttons\n"
+    "       manybuttons --help | --version\n"
+    "\n"
+    "100 push buttons of the KORVA library in a \" Lotsa Buttons \" window, drawn\n"
+    "off-screen and shown in one step. A push shows and does nothing else; Esc or closing\n"
+    "the window ends it.\n";
+
+int main(int argc, char** argv) {
+    // Answered before the screen is taken; a failed write of it ends with status 1.
+    if (int status; demo_answered(argc, argv, "manybuttons", kUsage, &status)) return status;
     initmouse();
     KORVA_SETUP();
     oScreen screen;

@@ -1,6 +1,7 @@
 // menudemo: a " Main Menu " of six options and a separator, centred on a shaded desktop. It
 // stays up while options are picked, until "E~Xit Menu" is picked or its window is closed;
 // the video mode found at start-up is then restored.
+#include "demo_options.h"
 #include "korva/mouse.h"
 #include "korva/omenu.h"
 #include "korva/oscreen.h"
@@ -17,7 +18,17 @@ constexpr int exitoption = 7;
 
 }  // namespace
 
-int main() {
+// What --help prints.
+constexpr const char* kUsage =
+    "usage: menudemo\n"
+    "       menudemo --help | --version\n"
+    "\n"
+    "A \" Main Menu \" of the KORVA library on a shaded desktop. It stays up while\n"
+    "options are picked, until \"EXit Menu\" is picked or its window is closed.\n";
+
+int main(int argc, char** argv) {
+    // Answered before the screen is taken; a failed write of it ends with status 1.
+    if (int status; demo_answered(argc, argv, "menudemo", kUsage, &status)) return status;
     initmouse();
     KORVA_SETUP();
     oScreen screen;

@@ -165,7 +165,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/hello ${PROJECT_SOURCE_DIR}/exa
 # The demonstrations' sources, with a CMakeLists.txt that builds them on the installed library.
 install(FILES ${PROJECT_SOURCE_DIR}/demos/formdemo.cpp ${PROJECT_SOURCE_DIR}/demos/dialogdemo.cpp
               ${PROJECT_SOURCE_DIR}/demos/buttondemo.cpp ${PROJECT_SOURCE_DIR}/demos/manybuttons.cpp
-              ${PROJECT_SOURCE_DIR}/demos/menudemo.cpp ${PROJECT_SOURCE_DIR}/demos/listdemo.cpp
+              ${PROJECT_SOURCE_DIR}/demos/menudemo.cpp ${PROJECT_SOURCE_DIR}/demos/listdemo.cpp ${PROJECT_SOURCE_DIR}/demos/demo_options.h
     DESTINATION ${KORVA_DEV_DOC_DIR}/examples/demos COMPONENT development)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/demos-CMakeLists.txt
     DESTINATION ${KORVA_DEV_DOC_DIR}/examples/demos RENAME CMakeLists.txt COMPONENT development)

@@ -1,6 +1,10 @@
 #include "platform/cp437.h"
 
+#include <langinfo.h>
+
 #include <array>
+#include <clocale>
+#include <cstring>
 #include <unordered_map>
 
 namespace pc {
@@ -133,6 +137,30 @@ std::string cp437_to_utf8(std::string_view cp437) {
 
 std::string cp437_to_utf8(const char* cp437) {
     return cp437 == nullptr ? std::string() : cp437_to_utf8(std::string_view(cp437));
+}
+
+std::string cp437_message(std::string_view text, bool utf8) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (char ch : text) {
+        const auto b = static_cast<uint8_t>(ch);
+        if ((b >= 0x20 && b < 0x7F) || b == '\n') {
+            out += ch;
+        } else if (utf8) {
+            append_utf8(out, cp437_to_unicode(b));
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+bool locale_is_utf8() {
+    std::setlocale(LC_CTYPE, "");
+    return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 }  // namespace pc

@@ -55,4 +55,13 @@ std::string cp437_to_utf8(std::string_view cp437);
 // The same for a NUL-terminated text (none: ""), such as a form's field (korva's textptr).
 std::string cp437_to_utf8(const char* cp437);
 
+// A program's message that holds code page 437 bytes a file gave it (a key, a title) among
+// its ASCII words, for a terminal or a log: with utf8, each byte as the character it shows,
+// the control bytes but the line break as their glyphs (an Esc a file holds never reaches a
+// terminal as one); without, ASCII, any other byte as a backslash, x and its two hex digits.
+std::string cp437_message(std::string_view text, bool utf8);
+// Whether the character set of the user's locale (LC_CTYPE, from the environment) is UTF-8;
+// sets LC_CTYPE so.
+bool locale_is_utf8();
+
 }  // namespace pc

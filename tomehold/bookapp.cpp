@@ -1,9 +1,14 @@
 #include "tomehold/bookapp.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "korva/video.h"
+#include "platform/cp437.h"
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
 #include "tomehold/menus.h"
@@ -14,11 +19,72 @@ constexpr const char* kBanner = "Tomehold v1.0  -  book inventory, (c) the Tomeh
 
 }  // namespace
 
-bookapp::bookapp() : quitflag(0) {
+namespace {
+
+// The line the start ends with, printed once the screen is the shell's again.
+std::string g_lastline;
+
+void saylastline() {
+    if (g_lastline.empty()) return;
+    std::fputs(g_lastline.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+// Whether none of the store's files is in the current folder (a link counts, even one that
+// leads nowhere): a folder the user may have started in by mistake.
+bool nostorehere() {
+    struct stat st;
+    if (lstat(kTableFile, &st) == 0 || errno != ENOENT) return false;
+    for (const bookindex& x : bookindexes)
+        if (lstat(x.file, &st) == 0 || errno != ENOENT) return false;
+    return true;
+}
+
+}  // namespace
+
+bookapp::bookapp(newstore how) : quitflag(0) {
+    // Run at exit after the terminal host is done, which KORVA_SETUP makes: registered first.
+    static const bool registered = std::atexit(saylastline) == 0;
+    (void)registered;
     KORVA_SETUP();
+    if (how == newstore::ask && nostorehere()) {
+        // Asked on the desktop as the user set it up.
+        applysettings();
+        showbanner();
+        if (!asknewstore()) {
+            char* here = getcwd(nullptr, 0);
+            const std::string folder = here != nullptr ? here : ".";
+            std::free(here);
+            endstart("tomehold: no books in " + folder + "; none made\n");
+        }
+        openstore();
+        return;
+    }
     openstore();
     applysettings();
     showbanner();
+}
+
+bool bookapp::asknewstore() {
+    char* here = getcwd(nullptr, 0);
+    // The path as the screen's characters; one it cannot show has '?' there.
+    const std::string folder = pc::utf8_to_cp437(here != nullptr ? here : ".");
+    std::free(here);
+    newstorebox box(folder.c_str());
+    box.run();
+    return box.getpushed() == 1;
+}
+
+void bookapp::endstart(const std::string& line) {
+    if (painted) leavescreen();
+    // On the screen the terminal is the program's until it ends: the line waits till then.
+    if (painted) {
+        g_lastline = line;
+    } else {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+    std::exit(1);
 }
 
 bookapp::~bookapp() {
@@ -30,12 +96,12 @@ bookapp::~bookapp() {
 // was. The store has closed what it opened.
 void bookapp::openstore() {
     bookstore::opening r = store.open();
-    for (const std::string& line : r.repaired) std::printf("%s\n", line.c_str());
+    // Keys and titles the lines quote from the files, as the terminal's characters.
+    const bool utf8 = pc::locale_is_utf8();
+    for (const std::string& line : r.repaired)
+        std::printf("%s\n", pc::cp437_message(line, utf8).c_str());
     std::fflush(stdout);
-    if (r.ok) return;
-    std::fputs(r.text, stdout);
-    std::fflush(stdout);
-    std::exit(1);
+    if (!r.ok) endstart(pc::cp437_message(r.text, utf8));
 }
 
 int16_t bookapp::addbook(bookrecord& rec) {
@@ -62,6 +128,7 @@ int bookapp::run() {
 }
 
 void bookapp::showbanner() {
+    painted = true;
     const colourscheme& c = colours();
     setfgcolor(c.desktop.fg);
     setbkcolor(c.desktop.bk);

@@ -14,9 +14,16 @@
 
 class bookapp : public oScreen {
   public:
+    // What the start does in a folder without books: make them, or first ask the user (the
+    // New Books dialog over the desktop; Cancel ends the process with exit status 1 and one
+    // line on standard output).
+    enum class newstore { make, ask };
+
     // Ends the process with exit status 1, after a message on standard output and before
-    // anything is drawn, when the store cannot be opened.
-    bookapp();
+    // anything is drawn, when the store cannot be opened (after the dialog, the screen is
+    // given back first).
+    bookapp() : bookapp(newstore::make) {}
+    explicit bookapp(newstore how);
     ~bookapp() override;
     bookapp(const bookapp&) = delete;
     bookapp& operator=(const bookapp&) = delete;
@@ -53,6 +60,13 @@ class bookapp : public oScreen {
 
   private:
     void openstore();
+    // Whether the user wants books made in this folder, which has none (asked on the desktop).
+    bool asknewstore();
+    // Ends the start with exit status 1 and line on standard output, once the terminal is
+    // the shell's again.
+    [[noreturn]] void endstart(const std::string& line);
+
+    bool painted = false;  // the desktop is on the screen
     // The user's settings at start: read (a line on standard output when they cannot be
     // used), the colours taken and the screen made tall where asked and possible.
     void applysettings();

@@ -135,6 +135,42 @@ void confirmexit::display_info() {
     display_buttons();
 }
 
+namespace {
+
+constexpr int kNewStoreMinWid = 44;
+constexpr const char* kNoBooks = "This folder holds no books:";
+constexpr const char* kMakeThem = "Make TH.DBF, Th.001 and Th.002 here?";
+
+}  // namespace
+
+// The lines: the first on row 2, the path from row 3, the question below it after a blank
+// row, and the buttons two rows below that, as in Confirm Exit.
+newstorebox::newstorebox(const char* folder)
+    : dialog(kNewStoreMinWid, 7, colours().confirm, " New Books "), path(copystr(folder)) {
+    const int room = getscreenwid() - 2 - 4;
+    nlines = path ? wraptext(path.get(), room, lines, kMaxLines) : 0;
+    int wid = kNewStoreMinWid;
+    for (int i = 0; i < nlines; ++i) wid = std::max(wid, lines[i].len + 4);
+    const int buttonrow = 3 + nlines + 3;
+    setwindow(1, 1, wid, buttonrow + 3, colours().confirm.frame.fg, colours().confirm.frame.bk, 1);
+    const int middle = (wid - 2) / 2;
+    okbutton(middle - 11, buttonrow);
+    addbutton(" ~Cancel ", middle + 3, buttonrow);
+}
+
+void newstorebox::display_info() {
+    // In Confirm Exit's colours: the other question the program asks.
+    const colourpair t = colours().confirm.text;
+    centred(2, t.fg, t.bk, kNoBooks);
+    for (int i = 0; i < nlines; ++i) {
+        char line[256] = {};
+        std::memcpy(line, path.get() + lines[i].start, size_t(std::min(lines[i].len, 255)));
+        centred(3 + i, t.fg, t.bk, line);
+    }
+    centred(3 + nlines + 1, t.fg, t.bk, kMakeThem);
+    display_buttons();
+}
+
 void showerror(const char* text) {
     errormessage box(text);
     box.run();

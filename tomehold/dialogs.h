@@ -62,5 +62,20 @@ class confirmexit : public dialog {
     void display_info() override;
 };
 
+// " New Books ": asked before books are made in a folder that has none: the folder's path
+// (code page 437), and OK (button 1: make them) or Cancel (button 2). The window is as wide
+// as the path plus 4, at least as Confirm Exit; a longer path is wrapped onto more rows.
+class newstorebox : public dialog {
+  public:
+    explicit newstorebox(const char* folder);
+    void display_info() override;
+
+  private:
+    static constexpr int kMaxLines = 8;
+    std::unique_ptr<char[]> path;
+    textline lines[kMaxLines] = {};
+    int nlines = 0;
+};
+
 // Shows `text` in an Error Message window until the user dismisses it.
 void showerror(const char* text);

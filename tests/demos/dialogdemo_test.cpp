@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "tests/demos/demo_support.h"
+#include "tests/support/temp_workdir.h"
 
 namespace {
+
+// Each test in a folder of its own, which holds what the program prints.
+class Dialogdemo : public test_support::temp_workdir {};
 
 // The " Dialogue " window (50 by 20) centred on an 80 by 25 screen lies at column 15, row 2;
 // its interior cell (x, y) is screen cell (x + 15, y + 2). Messages show on interior row 12.
 constexpr int ox = 15, oy = 2;
 
-TEST(Dialogdemo, EachFieldShowsItsMessageWhileItIsCurrent) {
-    std::string out = testing::TempDir() + "dialogdemo_esc.txt";
+TEST_F(Dialogdemo, EachFieldShowsItsMessageWhileItIsCurrent) {
+    std::string out = dir_.string() + "/dialogdemo_esc.txt";
     e2e::pty_session s(DIALOGDEMO_PATH, {}, demo_test::output_to(out));
     ASSERT_TRUE(s.wait_for_text("Dialogue"));
     const char* messages[] = {"Enter your full name!", "Enter your street address!",
@@ -31,10 +35,10 @@ TEST(Dialogdemo, EachFieldShowsItsMessageWhileItIsCurrent) {
     EXPECT_EQ(demo_test::read_file(out), "") << "Escape ends it with no output";
 }
 
-TEST(Dialogdemo, OkShowsThePushCancelAndEscapeEndWithNoOutput) {
+TEST_F(Dialogdemo, OkShowsThePushCancelAndEscapeEndWithNoOutput) {
     for (const char* how : {"Cancel", "Esc"}) {
         SCOPED_TRACE(how);
-        std::string out = testing::TempDir() + "dialogdemo_out.txt";
+        std::string out = dir_.string() + "/dialogdemo_out.txt";
         e2e::pty_session s(DIALOGDEMO_PATH, {}, demo_test::output_to(out));
         if (!demo_test::mouse_ready(s, "Cancel"))
             GTEST_SKIP() << "no mouse reports from the terminal host";

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "tests/demos/demo_support.h"
+#include "tests/support/temp_workdir.h"
 
 namespace {
+
+// Each test in a folder of its own, which holds what the program prints.
+class Formdemo : public test_support::temp_workdir {};
 
 // The " Test IO " window (50 by 13) centred on an 80 by 25 screen lies at column 15, row 6;
 // its interior cell (x, y) is screen cell (x + 15, y + 6).
 constexpr int ox = 15, oy = 6;
 
-TEST(Formdemo, ATypedNameAndQuitPrintTheFieldsAfterTheScreenIsRestored) {
-    std::string out = testing::TempDir() + "formdemo_out.txt";
+TEST_F(Formdemo, ATypedNameAndQuitPrintTheFieldsAfterTheScreenIsRestored) {
+    std::string out = dir_.string() + "/formdemo_out.txt";
     e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(out));
     if (!demo_test::mouse_ready(s, "Name   :"))
         GTEST_SKIP() << "no mouse reports from the terminal host";
@@ -24,8 +30,8 @@ TEST(Formdemo, ATypedNameAndQuitPrintTheFieldsAfterTheScreenIsRestored) {
     EXPECT_EQ(demo_test::read_file(out), "\nAnn\n\n\n\n\n");
 }
 
-TEST(Formdemo, EscapeEndsTheFormAndEveryFieldIsListed) {
-    std::string out = testing::TempDir() + "formdemo_esc.txt";
+TEST_F(Formdemo, EscapeEndsTheFormAndEveryFieldIsListed) {
+    std::string out = dir_.string() + "/formdemo_esc.txt";
     e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(out));
     ASSERT_TRUE(s.wait_for_text("Zip    :"));
     s.type("Main St");  // goes into Name
@@ -42,9 +48,23 @@ TEST(Formdemo, EscapeEndsTheFormAndEveryFieldIsListed) {
         << "Zip holds at most 5 characters";
 }
 
+// A listing that cannot be written (into a device that takes no byte, as /dev/full, made in
+// the test's folder where the test may make one) ends the program with status 1.
+TEST_F(Formdemo, AListingThatCannotBeWrittenIsAFailure) {
+    const std::string full = dir_.string() + "/full";
+    if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "no device can be made here (not root)";
+    e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(full));
+    ASSERT_TRUE(s.wait_for_text("Zip    :"));
+    s.key("Esc");
+    EXPECT_EQ(s.wait_exit().code, 1);
+    EXPECT_TRUE(s.wait_for_text("formdemo: standard output: No space left on device"))
+        << s.screen_text();
+}
+
 // The fields hold the PC's characters; a UTF-8 terminal is given them back as UTF-8.
-TEST(Formdemo, AnAccentedNameIsListedInTheTerminalsCharacters) {
-    std::string out = testing::TempDir() + "formdemo_utf8.txt";
+TEST_F(Formdemo, AnAccentedNameIsListedInTheTerminalsCharacters) {
+    std::string out = dir_.string() + "/formdemo_utf8.txt";
     e2e::pty_session s(FORMDEMO_PATH, {}, demo_test::output_to(out));
     ASSERT_TRUE(s.wait_for_text("Name   :"));
     s.type("M\xc3\xbcller");
@@ -54,7 +74,7 @@ TEST(Formdemo, AnAccentedNameIsListedInTheTerminalsCharacters) {
     EXPECT_EQ(demo_test::read_file(out), "\nM\xc3\xbcller\n\n\n\n\n");
 }
 
-TEST(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
+TEST_F(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
     e2e::pty_session s(FORMDEMO_PATH);
     ASSERT_TRUE(s.wait_for_text("Name   :"));
     s.type("Bo");
@@ -77,7 +97,7 @@ TEST(Formdemo, HelpAndF1ShowTheHelpWindowAndItsEndsReturnToTheForm) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
-TEST(Formdemo, TheHelpButtonAndTheHelpWindowsOkAndCloseBox) {
+TEST_F(Formdemo, TheHelpButtonAndTheHelpWindowsOkAndCloseBox) {
     e2e::pty_session s(FORMDEMO_PATH);
     if (!demo_test::mouse_ready(s, "Name   :"))
         GTEST_SKIP() << "no mouse reports from the terminal host";
@@ -96,7 +116,7 @@ TEST(Formdemo, TheHelpButtonAndTheHelpWindowsOkAndCloseBox) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
-TEST(Formdemo, AnArgumentAsksFor50RowsWhichOnlyA50RowTerminalShows) {
+TEST_F(Formdemo, AnArgumentAsksFor50RowsWhichOnlyA50RowTerminalShows) {
     struct {
         int rows;
         int titlerow;  // centred in the rows the program runs in

@@ -102,6 +102,10 @@ void measure_idle(int seconds) {
         char dir[] = "/tmp/korva-measure-XXXXXX";
         if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return;
         e2e::pty_session s(p.path);
+        // tomehold asks before it makes books in the empty folder: OK.
+        if (s.wait_until([&] { return s.contains("New Books") || s.contains(p.ready); }) &&
+            s.contains("New Books"))
+            s.key("Enter");
         if (!s.wait_for_text(p.ready) || !s.wait_settled(300)) {
             std::printf("  %-12s did not start\n", p.name);
             continue;

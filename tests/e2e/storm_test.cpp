@@ -122,10 +122,12 @@ struct program {
     const char* ready;  // text of its first screen
     // The keys that end it from wherever the storm left it, one round (sent with pauses).
     std::vector<std::string> ending;
+    // A question its first start in an empty folder asks, answered with Enter; or null.
+    const char* asks = nullptr;
 };
 
 const program kPrograms[] = {
-    {"tomehold", TOMEHOLD_PATH, "EXit to DOS", {"\x1b", "\x1b", "\x1b", "x", "\r"}},
+    {"tomehold", TOMEHOLD_PATH, "EXit to DOS", {"\x1b", "\x1b", "\x1b", "x", "\r"}, "New Books"},
     {"formdemo", FORMDEMO_PATH, "Zip    :", {"\x1b"}},
     {"dialogdemo", DIALOGDEMO_PATH, "Name", {"\x1b"}},
     {"buttondemo", BUTTONDEMO_PATH, "Test Buttons", {"\x1b"}},
@@ -182,6 +184,10 @@ TEST_P(Storm, EveryEventIsHandledAndTheProgramStillEndsWell) {
     storm gen(seed + unsigned(p.name[0]) * 131 + unsigned(p.name[4]));
     auto start = [&] {
         auto s = std::make_unique<e2e::pty_session>(p.path);
+        if (p.asks != nullptr &&
+            s->wait_until([&] { return s->contains(p.asks) || s->contains(p.ready); }, 30000) &&
+            s->contains(p.asks))
+            s->key("Enter");
         EXPECT_TRUE(s->wait_for_text(p.ready, 30000)) << p.name << " did not start";
         return s;
     };

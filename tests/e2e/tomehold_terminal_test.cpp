@@ -18,6 +18,10 @@ class TomeholdTerminal : public test_support::temp_workdir {
   protected:
     std::unique_ptr<e2e::pty_session> start(const e2e::options& o = {}) {
         auto s = std::make_unique<e2e::pty_session>(TOMEHOLD_PATH, std::vector<std::string>{}, o);
+        // In the empty folder it asks first: OK makes the books.
+        if (s->wait_until([&] { return s->contains("New Books") || s->contains("EXit to DOS"); }) &&
+            s->contains("New Books"))
+            s->key("Enter");
         EXPECT_TRUE(s->wait_for_text("EXit to DOS")) << s->screen_text();
         return s;
     }

@@ -231,6 +231,9 @@ TEST_F(RealXterm, ABookTypedAndAcceptedWithAltAClickAMenuAndTheTerminalAsBefore)
     xdotool("windowfocus --sync " + window_);
 
     screen_ = std::make_unique<log_screen>(dir + "/typescript");
+    // The folder has no books: OK in the New Books dialog makes them.
+    ASSERT_TRUE(wait_for_text("New Books")) << "tomehold did not start in the xterm";
+    xdotool("key Return");
     ASSERT_TRUE(wait_for_text("EXit to DOS")) << "tomehold did not start in the xterm";
 
     // The pointer follows the mouse with no button held (any-motion reports).

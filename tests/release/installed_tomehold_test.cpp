@@ -1,5 +1,6 @@
 // tomehold as a package installed it: started from KORVA_INSTALLED_TOMEHOLD in a pseudo-terminal,
-// in an empty folder, to its main menu and out again through Confirm Exit.
+// in an empty folder, through the New Books dialog to its main menu and out again through
+// Confirm Exit.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,8 @@ TEST_F(Installed, TomeholdShowsItsMainMenuAndExitsWithTheTerminalAsItWas) {
     const char* path = std::getenv("KORVA_INSTALLED_TOMEHOLD");
     if (path == nullptr) GTEST_SKIP() << "KORVA_INSTALLED_TOMEHOLD names no installed tomehold";
     e2e::pty_session s(path);
+    ASSERT_TRUE(s.wait_for_text("New Books")) << s.screen_text();
+    s.key("Enter");
     ASSERT_TRUE(s.wait_for_text("Main Menu")) << s.screen_text();
     ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
     EXPECT_TRUE(s.contains("Tomehold v1.0"));

@@ -22,6 +22,13 @@ namespace {
 // directory of the test process.
 using Tomehold = test_support::temp_workdir;
 
+// Started in the test's empty folder: the New Books dialog asks, naming the folder; OK
+// (Enter) makes the books.
+void makebooks(e2e::pty_session& s) {
+    ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << s.screen_text();
+    s.key("Enter");
+}
+
 // Opens Add Books from the main menu and waits for the count on the status row.
 void openaddbooks(e2e::pty_session& s, const std::string& count) {
     ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
@@ -59,6 +66,7 @@ e2e::exit_status quitandexit(e2e::pty_session& s) {
 TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     {
         e2e::pty_session s(TOMEHOLD_PATH);
+        makebooks(s);
         openaddbooks(s, "0");
         acceptbook(s, "0123456789012", "A Title", "1");
         EXPECT_FALSE(s.contains("A Title")) << "the form is emptied";
@@ -109,6 +117,7 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
     const std::string author = "Müller: Straße café";
     {
         e2e::pty_session s(TOMEHOLD_PATH);
+        makebooks(s);
         openaddbooks(s, "0");
         s.type("1");
         s.key("Enter");
@@ -156,6 +165,7 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
 // bold), the current field plain among fields in reverse.
 TEST_F(Tomehold, WithoutColoursHotLettersHighlightsAndTheCurrentFieldStayApart) {
     e2e::pty_session s(TOMEHOLD_PATH, {}, {.term = "vt100"});
+    makebooks(s);
     ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
     // The main menu's options from row 8; "Book Transactions" is highlighted first. Each
     // option's text starts at column 32, its hot letter after "Book ".
@@ -215,6 +225,7 @@ TEST_F(Tomehold, ARepairAtStartUpIsSaidAndTheProgramGoesOn) {
     };
     {
         e2e::pty_session s(TOMEHOLD_PATH);
+        makebooks(s);
         quit(s);
     }
     std::string index = store_fixture::readfile("Th.002");
@@ -269,6 +280,7 @@ TEST_F(Tomehold, AnUnusableIndexEndsItWithTheMessageAndTheTerminalUntouched) {
 // and nothing changed; the first goes on adding books.
 TEST_F(Tomehold, ASecondOneOnTheFolderEndsWithTheLineThatNamesTheHolder) {
     e2e::pty_session first(TOMEHOLD_PATH);
+    makebooks(first);
     openaddbooks(first, "0");
     const auto before = store_fixture::picture();
     const std::string out = (dir_ / "stdout.txt").string();
@@ -340,8 +352,6 @@ TEST_F(Tomehold, AStoreItCannotUseEndsItWithOneLineAndNothingChanged) {
              for (const char* f : {"Th.001", "Th.002", "."}) chmod(f, 0555);
          },
          "tomehold: Th.001: Permission denied\n"},
-        {"an empty read-only folder", [] { chmod(".", 0555); },
-         "tomehold: TH.DBF: Permission denied\n"},
     };
     const std::string out = (dir_ / "stdout.txt").string();
     for (auto& c : cases) {
@@ -369,6 +379,7 @@ TEST_F(Tomehold, AStoreItCannotUseEndsItWithOneLineAndNothingChanged) {
 // why in words, and the form's cursor is hidden while it is up.
 TEST_F(Tomehold, AFailedWriteIsSaidInWordsWithTheFormsCursorHiddenMeanwhile) {
     e2e::pty_session s("/usr/bin/prlimit", {"--fsize=2061", TOMEHOLD_PATH});
+    makebooks(s);
     openaddbooks(s, "0");
     s.type("0123456789012");
     s.key("Enter");
@@ -408,6 +419,7 @@ TEST_F(Tomehold, WithoutMappingsOfItsFilesItStoresBooksAndStartsClean) {
         for (int run = 0; run < 2; ++run) {
             const std::string out = "start" + std::to_string(n) + ".out";
             e2e::pty_session s("/bin/sh", {"-c", how + TOMEHOLD_PATH}, demo_test::output_to(out));
+            if (n == 0) makebooks(s);
             openaddbooks(s, std::to_string(n));
             const std::string isbn = "978000000000" + std::to_string(n);
             const std::string title = "Unmapped " + std::to_string(n);
@@ -419,8 +431,58 @@ TEST_F(Tomehold, WithoutMappingsOfItsFilesItStoresBooksAndStartsClean) {
     }
 }
 
+// In a folder without books the start asks first, over the desktop, naming the folder: OK
+// makes them (above), Cancel ends the program with one line, exit status 1, the terminal as
+// it was and the folder as it was. In a folder it may not write, OK says so in one line.
+TEST_F(Tomehold, InAFolderWithoutBooksItAsksBeforeItMakesThem) {
+    std::filesystem::create_directory("shop");
+    const std::string shop = (dir_ / "shop").string();
+    const std::string out = (dir_ / "stdout.txt").string();
+    e2e::options o = demo_test::output_to(out);
+    {
+        e2e::pty_session s(TOMEHOLD_PATH, {"-C", "shop"}, o);
+        // The dialog is drawn whole before the program waits for a key.
+        ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << s.screen_text();
+        EXPECT_TRUE(s.contains("New Books"));
+        EXPECT_TRUE(s.contains("This folder holds no books:"));
+        EXPECT_TRUE(s.contains(shop)) << s.screen_text();
+        EXPECT_TRUE(s.contains("Tomehold v1.0")) << "over the desktop";
+        s.key("Right");
+        s.key("Enter");
+        e2e::exit_status st = s.wait_exit();
+        EXPECT_TRUE(st.exited);
+        EXPECT_EQ(st.code, 1);
+        EXPECT_FALSE(s.alternate_screen());
+    }
+    EXPECT_EQ(demo_test::read_file(out), "tomehold: no books in " + shop + "; none made\n");
+    EXPECT_TRUE(std::filesystem::is_empty("shop")) << "nothing made";
+    for (const char* key : {"Esc", "Alt+F3", "Alt+C"}) {
+        e2e::pty_session s(TOMEHOLD_PATH, {"-Cshop"}, o);
+        ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << key;
+        s.key(key);
+        EXPECT_EQ(s.wait_exit().code, 1) << key;
+        EXPECT_TRUE(std::filesystem::is_empty("shop")) << key;
+    }
+    // Where nothing can be made, OK is said so in one line, after the screen is given back.
+    chmod("shop", 0555);
+    {
+        e2e::options q = o;
+        q.env.push_back("TOMEHOLD_DIR=" + shop);
+        auto [program, args] = asanyone();
+        e2e::pty_session s(program, args, q);
+        ASSERT_TRUE(s.wait_for_text("Make TH.DBF, Th.001 and Th.002 here?")) << s.screen_text();
+        s.key("Alt+O");
+        EXPECT_EQ(s.wait_exit().code, 1);
+        EXPECT_FALSE(s.alternate_screen());
+        EXPECT_EQ(demo_test::read_file(out), "tomehold: TH.DBF: Permission denied\n");
+        EXPECT_TRUE(std::filesystem::is_empty("shop"));
+    }
+    chmod("shop", 0755);
+}
+
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {
     e2e::pty_session s(TOMEHOLD_PATH);
+    makebooks(s);
     if (!demo_test::mouse_ready(s, "EXit to DOS"))
         GTEST_SKIP() << "no mouse reports from the terminal host";
     // The main menu (23 by 10) at column 28, row 7: option i on row 7 + i.

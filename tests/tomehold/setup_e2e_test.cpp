@@ -10,10 +10,18 @@
 
 #include "tests/demos/demo_support.h"
 #include "tests/support/temp_workdir.h"
+#include "tests/tomehold/store_fixtures.h"
 
 namespace {
 
-using SetupInATerminal = test_support::temp_workdir;
+// Each test in a folder of its own, which holds books (tomehold asks before it makes them).
+class SetupInATerminal : public test_support::temp_workdir {
+  protected:
+    void SetUp() override {
+        temp_workdir::SetUp();
+        store_fixture::emptystore();
+    }
+};
 
 // The colours the terminal (xterm-256color, whose palette is set to the VGA values) shows
 // for PC colours 0 black, 1 blue, 2 green, 3 cyan, 7 light grey, 15 white: the ANSI ones.

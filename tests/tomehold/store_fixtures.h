@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "storage/dbtable.h"
+#include "storage/keyindex.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/bookstore.h"
 
@@ -85,6 +86,14 @@ inline void maketable(const std::vector<field>& fields, const std::vector<std::s
     }
     dbtable t("th", 0, 8192);
     for (const std::string& r : recs) t.appendrec(r.c_str());
+}
+
+// An empty book store, TH.DBF and its two indexes, as a first start of tomehold makes one: for
+// tests of a started program that are not about its New Books question.
+inline void emptystore() {
+    maketable(booklayout());
+    keyindex("Th.001", 15).create();
+    keyindex("Th.002", 60).create();
 }
 
 // Another program's dBASE III table as TH.DBF: two fields, NAME C(20) and AGE N(3), one

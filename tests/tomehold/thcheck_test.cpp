@@ -52,6 +52,28 @@ TEST_F(Thcheck, SaysWhatIsWrongRepairsItAndExitsWithTheStoresState) {
     EXPECT_EQ(thcheck("").status, 0);
 }
 
+// A key a finding quotes from the files is said in the terminal's characters: UTF-8 where
+// the locale is, each control byte as its glyph; else ASCII with the bytes as \xNN.
+TEST_F(Thcheck, KeysInItsLinesAreTheTerminalsText) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord r = store_fixture::bookbytes({"1", "Bj\x94rk\x1B"});
+        ASSERT_EQ(s.add(r).stored, 1);
+    }
+    // Another program changed the title in the table, not in the index.
+    std::string t = store_fixture::readfile("TH.DBF");
+    t[353 + 1 + 15 + 2] = 'o';
+    store_fixture::writefile("TH.DBF", t);
+    const std::string line = std::string(THCHECK_PATH) + " 2>&1";
+    EXPECT_EQ(test_support::command_output("LC_ALL=C.UTF-8 " + line),
+              "Th.002: record 0: the index holds \"Bj\u00F6rk\u2190\" for the record's "
+              "\"Bjork\u2190\"\n");
+    EXPECT_EQ(test_support::command_output("LC_ALL=C " + line),
+              "Th.002: record 0: the index holds \"Bj\\x94rk\\x1B\" for the record's "
+              "\"Bjork\\x1B\"\n");
+}
+
 // An edit a crash stopped after the table took it, before the indexes did: the journal and
 // what it leaves are told, and the repair finishes the edit (the indexes moved to its keys).
 TEST_F(Thcheck, AnEditStoppedHalfWayIsToldAndFinishedByTheRepair) {

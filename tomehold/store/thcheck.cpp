@@ -1,8 +1,10 @@
 // thcheck: checks a book store (TH.DBF, Th.001, Th.002) against every rule of the files'
 // formats and against each other, and prints what is wrong, one finding a line.
 //
-//   thcheck [DIR]            check the store in DIR (the current directory by default)
-//   thcheck --repair [DIR]   repair it as tomehold's start-up does, then check it again
+//   thcheck [-C DIR] [DIR]            check the store in DIR (the current directory, or
+//                                     TOMEHOLD_DIR's, by default)
+//   thcheck [-C DIR] --repair [DIR]   repair it as tomehold's start-up does, then check it
+//                                     again
 //
 // With --repair, a store that cannot be repaired has each finding said after "not repaired: ".
 // Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
@@ -14,7 +16,6 @@
 // changes. It waits for an add under way in another program to end (storage/storelock.h),
 // so a book in the middle of being added is never taken for damage. The repair is a writer
 // like tomehold: it holds the store, and is refused while another program does.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/folder.h"
+#include "cli/standard.h"
+#include "platform/cp437.h"
 #include "storage/storecheck.h"
 #include "storage/storelock.h"
 #include "tomehold/store/bookstore.h"
@@ -33,8 +37,18 @@ namespace {
 
 constexpr int kSound = 0, kDamaged = 1, kUnusable = 2;
 
-int usage() {
-    std::fprintf(stderr, "usage: thcheck [--repair] [DIR]\n");
+constexpr const char* kSynopsis =
+    "usage: thcheck [-C DIR] [--repair] [DIR]\n"
+    "       thcheck --help | --version\n";
+constexpr const char* kDescription =
+    "Checks the books (TH.DBF, Th.001, Th.002) in DIR, or in the current folder, against\n"
+    "every rule of their files and prints what is wrong, one finding a line; with --repair,\n"
+    "repairs what tomehold's start repairs, then checks again. -C DIR works as if started in\n"
+    "DIR; without -C or DIR, TOMEHOLD_DIR names the folder. Exit status: 0 sound, 1 damaged,\n"
+    "2 the books cannot be used.\n";
+
+int usage(const std::string& why) {
+    std::fprintf(stderr, "thcheck: %s\n%s", why.c_str(), kSynopsis);
     return kUnusable;
 }
 
@@ -67,11 +81,20 @@ std::vector<storage::finding> checkstore(bool* unusable) {
     return found;
 }
 
+// Whether keys and titles are said as UTF-8 (the locale's), else in ASCII.
+bool g_utf8 = false;
+
+// A line of the check or the repair on standard output: the keys and titles it quotes from
+// the files (code page 437) as the terminal's characters.
+void say(const std::string& line) {
+    std::printf("%s\n", pc::cp437_message(line, g_utf8).c_str());
+}
+
 // The findings, one a line; for a repair asked for that cannot be made, each told as not
 // repaired.
 int report(const std::vector<storage::finding>& found, bool unusable, bool repairing = false) {
     const char* lead = repairing && unusable ? "not repaired: " : "";
-    for (const storage::finding& f : found) std::printf("%s%s\n", lead, f.line().c_str());
+    for (const storage::finding& f : found) say(lead + f.line());
     if (unusable) return kUnusable;
     return found.empty() ? kSound : kDamaged;
 }
@@ -135,9 +158,9 @@ int checkandrepair() {
     std::vector<storage::repaired> done;
     std::string why;
     bool repaired = storage::repair(store(), found, &done, &why);
-    for (const storage::repaired& d : done) std::printf("repaired: %s\n", d.line(false).c_str());
+    for (const storage::repaired& d : done) say("repaired: " + d.line(false));
     if (!repaired) {
-        std::printf("not repaired: %s\n", why.c_str());
+        say("not repaired: " + why);
         return kUnusable;
     }
     found = checkstore(&unusable);
@@ -147,20 +170,38 @@ int checkandrepair() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (cli::standardoption(argc, argv)) {
+        case cli::asked::help:
+            return cli::printandend("thcheck", std::string(kSynopsis) + "\n" + kDescription,
+                                    kUnusable);
+        case cli::asked::version:
+            return cli::printandend("thcheck", cli::versionline("thcheck", "tomehold"), kUnusable);
+        case cli::asked::run:
+            break;
+    }
     bool repair = false;
     const char* dir = nullptr;
+    cli::folder folder;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--repair") == 0) {
             repair = true;
-        } else if (argv[i][0] == '-' || dir != nullptr) {
-            return usage();
+        } else if (folder.take(argc, argv, i)) {
+            if (folder.missing()) return usage("-C needs a folder");
+        } else if (argv[i][0] == '-') {
+            return usage(std::string("unknown option ") + argv[i]);
+        } else if (dir != nullptr) {
+            return usage("one folder at most");
         } else {
             dir = argv[i];
         }
     }
-    if (dir != nullptr && chdir(dir) != 0) {
-        std::fprintf(stderr, "thcheck: %s: %s\n", dir, std::strerror(errno));
+    g_utf8 = pc::locale_is_utf8();
+    // DIR goes after the -C folders, as a file name given goes with git's -C.
+    if (dir != nullptr) folder.add(dir);
+    std::string why;
+    if (!folder.enter(&why)) {
+        std::fprintf(stderr, "thcheck: %s\n", why.c_str());
         return kUnusable;
     }
-    return repair ? checkandrepair() : checkonly();
+    return cli::endstdout("thcheck", repair ? checkandrepair() : checkonly(), kUnusable);
 }

@@ -82,10 +82,30 @@ void bookcsvheader(std::string& out) {
     csvrow(out, names);
 }
 
+// A count's field in CSV: its number, as JSON has it ("+4" and " 4" both 4), so that a
+// program reading the file takes the column as numbers; its text when it is not one.
+void csvcount(std::string& out, const bookrecord& rec, int f) {
+    int32_t tenths = 0;
+    switch (countof(rec, f, &tenths)) {
+        case countkind::blank:
+            break;
+        case countkind::number:
+            out += tenthstext(tenths);
+            break;
+        case countkind::notnumber:
+            csvfield(out, fieldtext(rec, f));
+            break;
+    }
+}
+
 void bookcsv(std::string& out, const bookrecord& rec) {
     for (int f = 0; f < kBookFields; ++f) {
         if (f > 0) out += ',';
-        csvfield(out, fieldtext(rec, f));
+        if (bookfields[f].type == 'N') {
+            csvcount(out, rec, f);
+        } else {
+            csvfield(out, fieldtext(rec, f));
+        }
     }
     out += "\r\n";
 }

@@ -1,9 +1,9 @@
 // booklisting: books one after another as thbooks lists them: in aligned columns (ISBN,
 // title, author, price and the copies on hand and on order), or all ten fields as CSV (a
 // header row of the field names, then a row a book) or as a JSON array of objects named by
-// the same field names. Texts are UTF-8 without their padding; in JSON a count is a number,
-// null when it is blank, or its text when it is not a number (as another program may have
-// written it).
+// the same field names. Texts are UTF-8 without their padding; a count is its number (in CSV
+// and JSON alike: "+4" and " 4" are 4), blank (JSON's null) when it is blank, or its text
+// when it is not a number (as another program may have written it).
 #pragma once
 
 #include <memory>

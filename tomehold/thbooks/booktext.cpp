@@ -1,5 +1,7 @@
 #include "tomehold/thbooks/booktext.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -64,8 +66,7 @@ void trimpadding(std::string& s) {
 }
 
 std::string faultwords(const textin& t) {
-    char code[32];
-    std::snprintf(code, sizeof code, "U+%04X", unsigned(t.ch));
+    const std::string code = fmt::format("U+{:04X}", unsigned(t.ch));
     switch (t.fault) {
         case textfault::notutf8:
             return "is not UTF-8 text";
@@ -89,6 +90,18 @@ bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why) {
         return false;
     }
     trimpadding(t.bytes);
+    if (t.bytes.size() > size_t(d.width) && d.type == 'N' &&
+        readcount(t.bytes.c_str(), int(t.bytes.size()), nullptr) == countkind::notnumber) {
+        // A count that is no number is said as one, whatever its length ("sieben"): in the
+        // words bookfault has for it, from a book whose count holds a text.
+        bookrecord scratch;
+        for (int k : {kIsbnField, kTitleField}) scratch.bytes[bookfields[k].offset] = 'x';
+        scratch.bytes[d.offset] = 'x';
+        char words[160];
+        bookfault(scratch, words, sizeof words);
+        *why = words;
+        return false;
+    }
     if (t.bytes.size() > size_t(d.width)) {
         *why = std::string(d.label) + " is too long: " + std::to_string(t.bytes.size()) +
                " characters, at most " + std::to_string(d.width) + " fit";

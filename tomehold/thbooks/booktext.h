@@ -53,5 +53,7 @@ std::string faultwords(const textin& t);
 // spaces (the field's padding; leading spaces kept, as typed), zero bytes after it; false,
 // with the reason, when code page 437 cannot hold it ("Comment holds a control character
 // (U+0009)") or it is longer than the field, never cut ("Price is too long: 8 characters, at
-// most 7 fit"). The field's name in the reason is its label.
+// most 7 fit"); a count that is no number, of any length, is said as bookfault says it
+// ("Books on Hand must be a number from -99.9 to 999.9, one decimal at most"). The field's
+// name in the reason is its label.
 bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why);

@@ -4,26 +4,25 @@
 
 namespace {
 
-// Capital and small letters of code page 437 beyond ASCII.
-constexpr unsigned char kPairs[][2] = {
-    {0x80, 0x87},  // Ç ç
-    {0x9A, 0x81},  // Ü ü
-    {0x90, 0x82},  // É é
-    {0x8E, 0x84},  // Ä ä
-    {0x8F, 0x86},  // Å å
-    {0x92, 0x91},  // Æ æ
-    {0x99, 0x94},  // Ö ö
-    {0xA5, 0xA4},  // Ñ ñ
-    {0xE4, 0xE5},  // Σ σ
-    {0xE8, 0xED},  // Φ φ
+// The letters of code page 437 beyond ASCII and what each folds to.
+constexpr struct {
+    unsigned char byte;
+    const char* folded;
+} kFolds[] = {
+    {0x80, "c"},  {0x81, "u"}, {0x82, "e"}, {0x83, "a"},  {0x84, "a"},    {0x85, "a"},
+    {0x86, "a"},  {0x87, "c"}, {0x88, "e"}, {0x89, "e"},  {0x8A, "e"},    {0x8B, "i"},
+    {0x8C, "i"},  {0x8D, "i"}, {0x8E, "a"}, {0x8F, "a"},  {0x90, "e"},    {0x91, "ae"},
+    {0x92, "ae"}, {0x93, "o"}, {0x94, "o"}, {0x95, "o"},  {0x96, "u"},    {0x97, "u"},
+    {0x98, "y"},  {0x99, "o"}, {0x9A, "u"}, {0xA0, "a"},  {0xA1, "i"},    {0xA2, "o"},
+    {0xA3, "u"},  {0xA4, "n"}, {0xA5, "n"}, {0xE1, "ss"}, {0xE4, "\xE5"}, {0xE8, "\xED"},
 };
 
 struct foldtable {
-    std::array<unsigned char, 256> small{};
+    std::array<std::string, 256> to;
     foldtable() {
-        for (int b = 0; b < 256; ++b) small[b] = static_cast<unsigned char>(b);
-        for (int b = 'A'; b <= 'Z'; ++b) small[b] = static_cast<unsigned char>(b - 'A' + 'a');
-        for (const auto& p : kPairs) small[p[0]] = p[1];
+        for (int b = 0; b < 256; ++b) to[b] = std::string(1, static_cast<char>(b));
+        for (int b = 'A'; b <= 'Z'; ++b) to[b] = std::string(1, static_cast<char>(b - 'A' + 'a'));
+        for (const auto& f : kFolds) to[f.byte] = f.folded;
     }
 };
 
@@ -31,27 +30,19 @@ const foldtable kFold;
 
 }  // namespace
 
-unsigned char foldbyte(unsigned char b) {
-    return kFold.small[b];
-}
-
 std::string foldcase(std::string_view cp437) {
-    std::string out(cp437);
-    for (char& c : out) c = static_cast<char>(foldbyte(static_cast<unsigned char>(c)));
+    std::string out;
+    out.reserve(cp437.size());
+    for (char c : cp437) out += kFold.to[static_cast<unsigned char>(c)];
     return out;
 }
 
 bool holdsfolded(std::string_view text, std::string_view needle) {
     if (needle.empty()) return true;
-    if (needle.size() > text.size()) return false;
-    const auto first = static_cast<unsigned char>(needle[0]);
-    for (size_t i = 0; i + needle.size() <= text.size(); ++i) {
-        if (foldbyte(static_cast<unsigned char>(text[i])) != first) continue;
-        size_t k = 1;
-        while (k < needle.size() && foldbyte(static_cast<unsigned char>(text[i + k])) ==
-                                        static_cast<unsigned char>(needle[k]))
-            ++k;
-        if (k == needle.size()) return true;
-    }
-    return false;
+    // Folded into one buffer, kept from call to call: a search of every field of every book
+    // makes no allocation of its own.
+    thread_local std::string folded;
+    folded.clear();
+    for (char c : text) folded += kFold.to[static_cast<unsigned char>(c)];
+    return folded.find(needle) != std::string::npos;
 }

@@ -1,15 +1,14 @@
-// casefold: letters of code page 437 compared without regard to case, for finding a text in
-// any field. Case pairs are the letters the code page has in both cases: A-Z and a-z, and
-// Ç ç, Ü ü, É é, Ä ä, Å å, Æ æ, Ö ö, Ñ ñ, Σ σ, Φ φ. Accents count: "e" does not find "é".
-// A letter the code page has in one case only (à, ß, ÿ, ...) matches itself alone.
+// casefold: texts of code page 437 compared as a reader would look for a word in any field:
+// without regard to case or accents. Each letter folds to its small base letter: A-Z to
+// a-z, the accented letters of the code page to the letter under the accent (É é ê ë è to
+// e, Ç ç to c, Ñ ñ to n, ...), ß to ss and Æ æ to ae; the Greek capitals it has in both
+// cases (Σ, Φ) to their small forms. "emile" finds "Émile", "marquez" finds "Márquez".
 #pragma once
 
 #include <string>
 #include <string_view>
 
-// The byte with every letter in its small form.
-unsigned char foldbyte(unsigned char b);
-// The text with every letter in its small form.
+// The text with every letter folded.
 std::string foldcase(std::string_view cp437);
-// Whether text holds needle (already folded), letters compared in their small forms.
+// Whether text holds needle (already folded), the text's letters folded.
 bool holdsfolded(std::string_view text, std::string_view foldedneedle);

@@ -1,8 +1,9 @@
 // thbooks export [FILE]: every book in record order as CSV (booklisting.h), or JSON with
-// --json, on standard output or into FILE ("-" is standard output). A file is written whole
-// before it takes the name (outfile.h). Imported into an empty folder, an export gives the
-// same records, byte for byte: trailing spaces are the fields' padding and are not written,
-// leading spaces are, and import pads each field again.
+// --json, on standard output or into FILE ("-" is standard output), written as what the name
+// leads to is written (outfile.h: a regular file whole before it takes the name). Imported
+// into an empty folder, an export gives the same books: trailing spaces are the fields'
+// padding and are not written, leading spaces of a text are, and import pads each field
+// again; a count is written as its number ("+4" as 4), which it is read back as.
 #include "tomehold/thbooks/booklisting.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"

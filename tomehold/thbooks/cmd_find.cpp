@@ -1,6 +1,7 @@
 // thbooks find [--any] TEXT: the book whose ISBN is TEXT and the books whose title begins
 // with TEXT, found through the indexes; then, with --any, the other books that hold TEXT in
-// any field, letters in either case (casefold.h), found by reading every record.
+// any field, letters in any case and without their accents (casefold.h), found by reading
+// every record.
 #include <cstring>
 #include <map>
 #include <unordered_set>

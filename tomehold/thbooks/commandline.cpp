@@ -1,8 +1,9 @@
 #include "tomehold/thbooks/commandline.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "tomehold/thbooks/commands.h"
@@ -43,6 +44,13 @@ const command* lookup(std::vector<std::string>& words) {
     return nullptr;
 }
 
+// The option of bits a refusal names: "--csv or --json".
+const char* optionname(unsigned bits) {
+    for (size_t o = 0; o < kCommandOptions; ++o)
+        if (bits & kOptionTable[o].bit) return kOptionTable[o].name;
+    return "";
+}
+
 }  // namespace
 
 bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) {
@@ -57,13 +65,13 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
             options = false;
         } else if (a == "-h" || a == "--help") {
             inv->help = true;
-            return true;
-        } else if (a == "-C") {
-            if (i + 1 >= argc) {
+        } else if (a == "--version") {
+            inv->version = true;
+        } else if (inv->dir.take(argc, argv, i)) {
+            if (inv->dir.missing()) {
                 *why = "-C needs a folder";
                 return false;
             }
-            inv->dir = argv[++i];
         } else if (a == "--csv") {
             csv = true;
             given |= takesformat;
@@ -73,6 +81,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         } else if (a == "--any") {
             inv->any = true;
             given |= takesany;
+        } else if (a == "--update") {
+            inv->update = true;
+            given |= takesupdate;
         } else if (named(a, "--by")) {
             if (!value(argc, argv, i, "--by", &inv->by) ||
                 (inv->by != "isbn" && inv->by != "title")) {
@@ -87,6 +98,12 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
             }
             inv->hasfrom = true;
             given |= takesfrom;
+        } else if (named(a, "--encoding")) {
+            if (!value(argc, argv, i, "--encoding", &inv->encoding)) {
+                *why = "--encoding needs a name";
+                return false;
+            }
+            given |= takesencoding;
         } else if (named(a, "--record")) {
             std::string n;
             char* end = nullptr;
@@ -99,33 +116,30 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
             inv->record = int32_t(v);
             given |= takesrecord;
         } else {
-            *why = "unknown option " + std::string(a);
+            *why = fmt::format("unknown option {}", a);
             return false;
         }
     }
+    if (inv->version) return true;
+    const std::string first = words.empty() ? "" : words.front();
+    inv->cmd = lookup(words);
+    if (inv->help && (first.empty() || inv->cmd != nullptr)) return true;
     if (csv && json) {
         *why = "--csv and --json exclude each other";
         return false;
     }
     inv->format = csv ? outformat::csv : json ? outformat::json : outformat::table;
-    if (words.empty()) {
+    if (first.empty()) {
         *why = "no command given";
         return false;
     }
-    const std::string first = words.front();
-    inv->cmd = lookup(words);
     if (inv->cmd == nullptr) {
         *why = first == "report" ? "report takes reorder or inventory" : "unknown command " + first;
         return false;
     }
     const command& c = *inv->cmd;
-    if ((given & ~c.options) != 0) {
-        *why = std::string(c.words) + " takes no " +
-               ((given & ~c.options & takesformat) ? "--csv or --json"
-                : (given & ~c.options & takesany)  ? "--any"
-                : (given & ~c.options & takesby)   ? "--by"
-                : (given & ~c.options & takesfrom) ? "--from"
-                                                   : "--record");
+    if (const unsigned extra = given & ~c.options; extra != 0) {
+        *why = fmt::format("{} takes no {}", c.words, optionname(extra));
         return false;
     }
     if (inv->hasfrom && inv->by.empty()) {
@@ -135,19 +149,10 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
     // --record takes the place of the first argument, the ISBN.
     const int n = int(words.size()) + (inv->record >= 0 ? 1 : 0);
     if (n < c.minargs || (c.maxargs >= 0 && n > c.maxargs)) {
-        *why = std::string("usage: thbooks ") + c.words + (c.synopsis[0] ? " " : "") + c.synopsis;
+        *why = c.args[0] != '\0' ? fmt::format("{} takes {}", c.words, c.args)
+                                 : fmt::format("{} takes no arguments", c.words);
         return false;
     }
     inv->args = std::move(words);
     return true;
-}
-
-std::string usagetext() {
-    std::string s = "usage: thbooks [-C DIR] [--csv | --json] COMMAND\n";
-    for (size_t c = 0; c < kCommands; ++c) {
-        s += std::string("       thbooks ") + kCommandTable[c].words;
-        if (kCommandTable[c].synopsis[0] != '\0') s += std::string(" ") + kCommandTable[c].synopsis;
-        s += '\n';
-    }
-    return s;
 }

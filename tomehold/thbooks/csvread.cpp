@@ -1,43 +1,12 @@
 #include "tomehold/thbooks/csvread.h"
 
-#include <cerrno>
-
-// Offsets and lines count each character once, when it is first read from the file.
+// Lines count each character once, when it is first read: CR LF is one line end.
 int csvreader::get() {
     if (backs_ > 0) return back_[--backs_];
-    int c = std::getc(f_);
-    if (c == EOF) {
-        if (std::ferror(f_)) err_ = errno != 0 ? errno : EIO;
-        return EOF;
-    }
-    ++offset_;
-    if (c == '\n') ++line_;
+    const int c = src_.get();
+    if (c == '\r' || (c == '\n' && !cr_)) ++line_;
+    cr_ = c == '\r';
     return c;
-}
-
-void csvreader::unget(int c) {
-    back_[backs_++] = c;
-}
-
-// The UTF-8 byte order mark, which spreadsheets write first; anything else is put back.
-void csvreader::skipmark() {
-    int a = get();
-    if (a != 0xEF) {
-        unget(a);
-        return;
-    }
-    int b = get();
-    if (b != 0xBB) {
-        unget(b);
-        unget(a);
-        return;
-    }
-    int c = get();
-    if (c != 0xBF) {
-        unget(c);
-        unget(b);
-        unget(a);
-    }
 }
 
 void csvreader::keep(csvfield& f, int c) {
@@ -51,13 +20,11 @@ void csvreader::endfield(csvrecord& r, csvfield& f) {
 
 bool csvreader::next(csvrecord& r) {
     r = csvrecord{};
-    if (!started_) {
-        started_ = true;
-        skipmark();
-    }
     int c = get();
     if (c == EOF) return false;
-    r.line = line_ - (c == '\n' ? 1 : 0);
+    // A record begins on the line of its first character; a line end as its first
+    // character has counted the line it ends already.
+    r.line = line_ - (c == '\n' || c == '\r' ? 1 : 0);
     csvfield f;
     // In a quoted field; just after the quote that closed one.
     bool quoted = false, closed = false;
@@ -83,11 +50,11 @@ bool csvreader::next(csvrecord& r) {
         }
         if (c == EOF || c == '\n') break;
         if (c == '\r') {
-            int d = get();
-            if (d == '\n' || d == EOF) break;
-            unget(d);
+            const int d = get();
+            if (d != '\n' && d != EOF) unget(d);
+            break;
         }
-        if (c == ',') {
+        if (c == sep_) {
             endfield(r, f);
             closed = false;
             continue;
@@ -100,5 +67,5 @@ bool csvreader::next(csvrecord& r) {
         keep(f, c);
     }
     endfield(r, f);
-    return err_ == 0;
+    return error() == 0;
 }

@@ -1,19 +1,23 @@
-// csvread: records of a CSV file (RFC 4180), each with the line it begins on.
+// csvread: records of a CSV file (RFC 4180, and what spreadsheets write beside it), each with
+// the line it begins on, from a textsource (textsource.h: the file's text as UTF-8, its
+// encoding and byte order mark taken care of).
 //
-// Fields are separated by commas; a record ends at a line break (LF or CR LF) outside quotes.
-// A field in double quotes may hold commas, line breaks and doubled quotes; a quote inside
-// an unquoted field is taken as it is. A UTF-8 byte order mark at the start is skipped. A
-// record that breaks the rules (text after a closing quote, a quote not closed before the
-// end of the file) is read to its end and handed out with its fault, so the next record is
-// read as it should be. A field longer than kFieldKept bytes keeps its first kFieldKept
-// bytes and says how long it was; a record with more than kFieldsKept fields keeps that
-// many and counts the rest: a hostile file cannot make the reader hold more than it must.
+// Fields are separated by the separator given: a comma, or the semicolon or tab that
+// spreadsheets write where a comma is the decimal sign. A record ends at a line break outside
+// quotes: LF, CR LF, or CR alone (as older Mac programs wrote). A field in double quotes may
+// hold separators, line breaks and doubled quotes; a quote inside an unquoted field is taken
+// as it is. A record that breaks the rules (text after a closing quote, a quote not closed
+// before the end of the file) is read to its end and handed out with its fault, so the next
+// record is read as it should be. A field longer than kFieldKept bytes keeps its first
+// kFieldKept bytes and says how long it was; a record with more than kFieldsKept fields keeps
+// that many and counts the rest: a hostile file cannot make the reader hold more than it must.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tomehold/thbooks/textsource.h"
 
 struct csvfield {
     std::string text;
@@ -32,29 +36,27 @@ class csvreader {
     static constexpr size_t kFieldKept = 4096;
     static constexpr size_t kFieldsKept = 256;
 
-    // Reads from f, which stays the caller's.
-    explicit csvreader(std::FILE* f) : f_(f) {}
+    // Reads from src, which stays the caller's, fields separated by sep.
+    explicit csvreader(textsource& src, char sep = ',') : src_(src), sep_(sep) {}
 
-    // The next record; false at the end of the file, or when reading failed (error()).
+    // The next record; false at the end of the text, or when reading failed (error()).
     bool next(csvrecord& r);
-    // The bytes read so far.
-    int64_t offset() const { return offset_; }
+    // The bytes of the file read so far.
+    int64_t offset() const { return src_.offset(); }
     // errno of a failed read; 0 when none failed.
-    int error() const { return err_; }
+    int error() const { return src_.error(); }
 
   private:
     int get();
-    void unget(int c);
-    void skipmark();
+    void unget(int c) { back_[backs_++] = c; }
     static void keep(csvfield& f, int c);
     static void endfield(csvrecord& r, csvfield& f);
 
-    std::FILE* f_;
-    int64_t offset_ = 0;
+    textsource& src_;
+    char sep_;
     long line_ = 1;
-    int err_ = 0;
-    bool started_ = false;
+    bool cr_ = false;  // the last character read was a CR
     // Characters read ahead and put back, the last first (EOF among them).
-    int back_[3] = {};
+    int back_[2] = {};
     int backs_ = 0;
 };

@@ -6,8 +6,29 @@
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/fieldnames.h"
 
-bool importcolumns::header(const csvrecord& r, std::string* why) {
+char findseparator(const std::string& headline) {
+    char best = ',';
+    int most = -1;
+    size_t widest = 0;
+    for (char sep : {',', ';', '\t'}) {
+        textsource text(headline);
+        csvreader reader(text, sep);
+        csvrecord r;
+        if (!reader.next(r)) return best;
+        int named = 0;
+        for (const csvfield& c : r.fields) named += fieldbyname(c.text, true) >= 0;
+        if (named > most || (named == most && r.count > widest)) {
+            best = sep;
+            most = named;
+            widest = r.count;
+        }
+    }
+    return best;
+}
+
+bool importcolumns::header(const csvrecord& r, std::string* why, bool isbnonly) {
     fields_.clear();
+    leftout_.clear();
     if (r.fault != nullptr) {
         *why = std::string("the header row: ") + r.fault;
         return false;
@@ -18,26 +39,30 @@ bool importcolumns::header(const csvrecord& r, std::string* why) {
     }
     bool seen[kBookFields] = {};
     for (const csvfield& c : r.fields) {
-        const int f = fieldbyname(c.text, false);
+        const int f = fieldbyname(c.text, true);
         if (f < 0) {
-            *why = "unknown column \"" + std::string(spacesaround(c.text)) +
-                   "\" (the columns are " + tablefieldnames() + ")";
-            return false;
-        }
-        if (seen[f]) {
+            leftout_.emplace_back(spacesaround(c.text));
+        } else if (seen[f]) {
             *why = std::string("the column ") + bookfields[f].name + " is there twice";
             return false;
+        } else {
+            seen[f] = true;
         }
-        seen[f] = true;
         fields_.push_back(f);
     }
     for (int f : {kIsbnField, kTitleField}) {
-        if (seen[f]) continue;
+        if (seen[f] || (isbnonly && f == kTitleField)) continue;
         *why = std::string("no ") + bookfields[f].name + " column (the columns are " +
                tablefieldnames() + ")";
         return false;
     }
     return true;
+}
+
+bool importcolumns::has(int f) const {
+    for (int c : fields_)
+        if (c == f) return true;
+    return false;
 }
 
 bool importcolumns::blank(const csvrecord& r) {
@@ -46,8 +71,10 @@ bool importcolumns::blank(const csvrecord& r) {
     return r.fault == nullptr;
 }
 
-bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why) const {
+bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why,
+                           bool (*given)[kBookFields], bool whole) const {
     rec = bookrecord{};
+    if (given != nullptr) std::memset(*given, 0, sizeof *given);
     if (r.fault != nullptr) {
         *why = r.fault;
         return false;
@@ -58,6 +85,7 @@ bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why
         return false;
     }
     for (size_t c = 0; c < fields_.size(); ++c) {
+        if (fields_[c] < 0) continue;
         const bookfield& d = bookfields[fields_[c]];
         const std::string width = std::to_string(d.width);
         if (r.fields[c].length > csvreader::kFieldKept) {
@@ -66,9 +94,10 @@ bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why
             return false;
         }
         if (!settext(rec, fields_[c], r.fields[c].text, why)) return false;
+        if (given != nullptr) (*given)[fields_[c]] = fieldtextlen(rec, fields_[c]) > 0;
     }
     char text[160];
-    if (bookfault(rec, text, sizeof text) != bookfaultkind::none) {
+    if (whole && bookfault(rec, text, sizeof text) != bookfaultkind::none) {
         *why = text;
         return false;
     }

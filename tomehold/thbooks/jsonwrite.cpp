@@ -1,6 +1,8 @@
 #include "tomehold/thbooks/jsonwrite.h"
 
-#include <cstdio>
+#include <fmt/format.h>
+
+#include <iterator>
 
 void jsonstring(std::string& out, std::string_view s) {
     out += '"';
@@ -10,9 +12,7 @@ void jsonstring(std::string& out, std::string_view s) {
             out += '\\';
             out += c;
         } else if (b < 0x20 || b == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", unsigned(b));
-            out += esc;
+            fmt::format_to(std::back_inserter(out), "\\u{:04x}", unsigned(b));
         } else {
             out += c;
         }

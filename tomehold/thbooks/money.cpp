@@ -1,7 +1,6 @@
 #include "tomehold/thbooks/money.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <fmt/format.h>
 
 namespace {
 
@@ -17,11 +16,14 @@ void trim(std::string_view& s) {
 
 }  // namespace
 
-bool readmoney(std::string_view s, int64_t* cents) {
+bool readmoney(std::string_view s, int64_t* cents, unsigned char* sign) {
     trim(s);
+    unsigned char found = 0;
     if (!s.empty() && currencysign(static_cast<unsigned char>(s.front()))) {
+        found = static_cast<unsigned char>(s.front());
         s.remove_prefix(1);
     } else if (!s.empty() && currencysign(static_cast<unsigned char>(s.back()))) {
+        found = static_cast<unsigned char>(s.back());
         s.remove_suffix(1);
     }
     trim(s);
@@ -44,6 +46,7 @@ bool readmoney(std::string_view s, int64_t* cents) {
     }
     if (digits + decimals == 0) return false;
     *cents = whole * 100 + hundredths;
+    if (sign != nullptr) *sign = found;
     return true;
 }
 
@@ -55,14 +58,8 @@ std::string decimal(int64_t value, int decimals, bool dropzero) {
     const unsigned long long a = minus ? 0ull - static_cast<unsigned long long>(value)
                                        : static_cast<unsigned long long>(value);
     const unsigned long long scale = decimals == 1 ? 10 : 100;
-    char buf[32];
-    if (dropzero && a % scale == 0) {
-        std::snprintf(buf, sizeof buf, "%s%llu", minus ? "-" : "", a / scale);
-    } else {
-        std::snprintf(buf, sizeof buf, "%s%llu.%0*llu", minus ? "-" : "", a / scale, decimals,
-                      a % scale);
-    }
-    return buf;
+    if (dropzero && a % scale == 0) return fmt::format("{}{}", minus ? "-" : "", a / scale);
+    return fmt::format("{}{}.{:0{}}", minus ? "-" : "", a / scale, a % scale, decimals);
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-// The amount in cents when the price (code page 437 bytes) can be read as money.
-bool readmoney(std::string_view cp437, int64_t* cents);
+// The amount in cents when the price (code page 437 bytes) can be read as money; its
+// currency sign (a code page 437 byte) into *sign when asked, 0 for none.
+bool readmoney(std::string_view cp437, int64_t* cents, unsigned char* sign = nullptr);
 
 // An amount in hundredths as text with two decimals ("12.50", "-0.05"), also a JSON number.
 std::string moneytext(int64_t cents);

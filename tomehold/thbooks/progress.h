@@ -1,7 +1,8 @@
 // progress: how far an import has come, on a terminal: a bar of the file read, the books
 // stored, the rate and the time left, redrawn in place on one line at most ten times a
-// second. Off a terminal it shows nothing. A line written meanwhile (a refused row) clears
-// the bar first; the next update draws it again below.
+// second, with the return and the clear to the end of the line of the terminal's
+// description. Off a terminal, or on one without them (TERM=dumb), it shows nothing. A line written
+// meanwhile (a refused row) clears the bar first; the next update draws it again below.
 //
 //   [##########..........]  50%  5000 books  1210 books/s  0:04 left
 #pragma once
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class progressbar {
   public:
@@ -31,6 +33,7 @@ class progressbar {
     std::FILE* f_;
     int64_t total_;
     bool on_;
+    std::string cr_, el_;  // the terminal's return and clear to the end of the line
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_, last_;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "tomehold/store/storeprograms.h"
 
 bool writersession::open() {
@@ -23,8 +24,10 @@ bool writersession::add(bookrecord& rec, std::string* why) {
 
 bool writersession::openandsay() {
     const bool opened = open();
-    for (const std::string& line : repaired_) std::fprintf(stderr, "%s\n", line.c_str());
-    if (!opened) std::fprintf(stderr, "%s\n", error_.c_str());
+    // Keys and titles a repair quotes from the files, as UTF-8.
+    for (const std::string& line : repaired_)
+        std::fprintf(stderr, "%s\n", pc::cp437_message(line, true).c_str());
+    if (!opened) std::fprintf(stderr, "%s\n", pc::cp437_message(error_, true).c_str());
     return opened;
 }
 
@@ -37,7 +40,8 @@ int32_t writersession::findbook(const std::string& isbn, bookrecord& rec) {
 }
 
 bookstore::changed writersession::said(bookstore::changed c) {
-    for (const std::string& line : c.repaired) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : c.repaired)
+        std::fprintf(stderr, "%s\n", pc::cp437_message(line, true).c_str());
     return c;
 }
 

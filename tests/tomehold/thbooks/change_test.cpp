@@ -80,6 +80,13 @@ TEST_F(Change, EachEditIsMadeOrRefusedWithItsLineAndTheKeysMove) {
          {1, "",
           "thbooks: 0-201-63361-X: Books on Hand must be a number from -99.9 to 999.9, one "
           "decimal at most\n"}},
+        {"edit 0-201-63361-X onhand=sieben",
+         {1, "",
+          "thbooks: 0-201-63361-X: Books on Hand must be a number from -99.9 to 999.9, one "
+          "decimal at most\n"}},
+        {"edit 0-201-63361-X onhand=000012",
+         {1, "",
+          "thbooks: 0-201-63361-X: Books on Hand is too long: 6 characters, at most 5 fit\n"}},
         {"edit 0-201-63361-X title=", {1, "", "thbooks: 0-201-63361-X: Title is empty\n"}},
         {"edit 0-201-63361-X price", {2, "", "thbooks: edit: \"price\" is not FIELD=VALUE\n"}},
         {"edit 0-201-63361-X price=45.00", {0, "0-201-63361-X: nothing to change\n", ""}},
@@ -94,9 +101,9 @@ TEST_F(Change, EachEditIsMadeOrRefusedWithItsLineAndTheKeysMove) {
     EXPECT_EQ(thbooks("list --by isbn --csv").out,
               std::string(kCsvHeader) +
                   "0-13-110362-8,The C Programming Language,Kernighan,Prentice Hall,39.50,"
-                  "\" 1\",,4,,classic\r\n"
-                  "0-201-63361-X,Patterns of Design,\"Gamma, Helm\",Addison-Wesley,45.00,7,,"
-                  "\" 4\",Main,\r\n"
+                  "1,,4,,classic\r\n"
+                  "0-201-63361-X,Patterns of Design,\"Gamma, Helm\",Addison-Wesley,45.00,7,,4,"
+                  "Main,\r\n"
                   "3-86680-192-0,Größe und Grenzen,Müller-Lüdenscheidt,Verlag,\"12,00\",2,0,2,,"
                   "½ price\r\n");
     // Found by the new keys, not by the old.

@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -118,7 +120,16 @@ TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
           "ISBN           Title         Author      Price  On hand  On order\n"
           "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
           ""}},
-        {"find --any emile", {1, "", "thbooks: no book found for \"emile\"\n"}},
+        {"find --any emile",
+         {0,
+          "ISBN           Title         Author      Price  On hand  On order\n"
+          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          ""}},
+        {"find --any gross",
+         {0,
+          "ISBN           Title              Author  Price  On hand  On order\n"
+          "3-86680-192-0  Größe und Grenzen  Müller  12,00        2         0\n",
+          ""}},
         {"find --any σ",
          {0,
           "ISBN           Title       Author   Price  On hand  On order\n"
@@ -218,9 +229,10 @@ TEST_F(Commands, TheReorderReportListsTheBooksAtOrBelowTheirPointByTitle) {
               "]\n");
 }
 
-// By hand: 5 x 49.95 = 249.75, 1 x 39.50, 2 x 12,00 = 24.00, 2.5 x 1.99 = 4.975 (4.98);
-// Head First Java's "free" apart; Tea at Three has no copies. Totals: 4 books, 10.5 copies,
-// 318.225, said 318.23.
+// By hand: 5 x $49.95 = 249.75, 1 x 39.50, 2 x 12,00 = 24.00, 2.5 x 1.99 = 4.975 (4.98);
+// Head First Java's "free" apart; Tea at Three has no copies. Totals: 4 books, 10.5 copies;
+// in $ 249.75, of 1 book; without a sign 68.475, said 68.48, of 3 books: two currencies are
+// never added into one figure.
 TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
     EXPECT_EQ(thbooks("report inventory"),
               (ran{0,
@@ -230,7 +242,9 @@ TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
                    "1-55-000000-9  Notes on Σ                      2.5    1.99    4.98\n"
                    "0-13-110362-8  The C Programming Language        1   39.50   39.50\n"
                    "\n"
-                   "Total: 4 books, 10.5 copies, value 318.23\n"
+                   "Total: 4 books, 10.5 copies\n"
+                   "Value without a currency sign: 68.48, of 3 books, 5.5 copies\n"
+                   "Value in $: 249.75, of 1 book, 5 copies\n"
                    "\n"
                    "Prices that cannot be read as money, not counted in the totals:\n"
                    "ISBN           Title            On hand  Price\n"
@@ -246,17 +260,30 @@ TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
     EXPECT_EQ(thbooks("--json report inventory").out,
               "{\"books\":[\n"
               "{\"ISBN\":\"0-201-63361-2\",\"TITLE\":\"Design "
-              "Patterns\",\"ONHAND\":5,\"PRICE\":49.95,\"VALUE\":249.75},\n"
+              "Patterns\",\"ONHAND\":5,\"PRICE\":49.95,\"CURRENCY\":\"$\",\"VALUE\":249.75},\n"
               "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und "
-              "Grenzen\",\"ONHAND\":2,\"PRICE\":12.00,\"VALUE\":24.00},\n"
+              "Grenzen\",\"ONHAND\":2,\"PRICE\":12.00,\"CURRENCY\":\"\",\"VALUE\":24.00},\n"
               "{\"ISBN\":\"1-55-000000-9\",\"TITLE\":\"Notes on "
-              "Σ\",\"ONHAND\":2.5,\"PRICE\":1.99,\"VALUE\":4.98},\n"
+              "Σ\",\"ONHAND\":2.5,\"PRICE\":1.99,\"CURRENCY\":\"\",\"VALUE\":4.98},\n"
               "{\"ISBN\":\"0-13-110362-8\",\"TITLE\":\"The C Programming "
-              "Language\",\"ONHAND\":1,\"PRICE\":39.50,\"VALUE\":39.50}],\n"
+              "Language\",\"ONHAND\":1,\"PRICE\":39.50,\"CURRENCY\":\"\",\"VALUE\":39.50}],\n"
               "\"unpriced\":[\n"
               "{\"ISBN\":\"0-596-00712-4\",\"TITLE\":\"Head First "
               "Java\",\"ONHAND\":3,\"PRICE\":\"free\"}],\n"
-              "\"total\":{\"books\":4,\"copies\":10.5,\"value\":318.23}}\n");
+              "\"total\":{\"books\":4,\"copies\":10.5,\"currencies\":[{\"sign\":\"\",\"books\":3,"
+              "\"copies\":5.5,\"value\":68.48},{\"sign\":\"$\",\"books\":1,\"copies\":5,"
+              "\"value\":249.75}]}}\n");
+    // Prices of one kind have one value.
+    ASSERT_EQ(thbooks("delete 0-201-63361-2").status, 0);
+    const std::string table = thbooks("report inventory").out;
+    EXPECT_NE(table.find("\nTotal: 3 books, 5.5 copies, value 68.48\n\n"), std::string::npos)
+        << table;
+    const std::string json = thbooks("--json report inventory").out;
+    EXPECT_NE(
+        json.find("\"total\":{\"books\":3,\"copies\":5.5,\"value\":68.48,"
+                  "\"currencies\":[{\"sign\":\"\",\"books\":3,\"copies\":5.5,\"value\":68.48}]}}"),
+        std::string::npos)
+        << json;
 }
 
 // A count another program wrote that is not a number keeps its book out of a report, said.
@@ -301,17 +328,17 @@ TEST_F(Commands, CsvAndJsonAreReadBackByPython) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got,
               "7 ISBN COMMENT\n"
-              "0-13-110362-8|The C Programming Language|Kernighan|Prentice Hall|39.50| 1||4||"
+              "0-13-110362-8|The C Programming Language|Kernighan|Prentice Hall|39.50|1||4||"
               "classic \"K&R\"\n"
               "3-86680-192-0|Größe und Grenzen|Müller|Verlag|12,00|2|0|2||\n"
               "6 Notes on Σ 2.5 None 1\n");
     EXPECT_EQ(test_support::command_output(
-                  "/usr/bin/python3 -m json.tool books.json >/dev/null; echo $?"),
+                  "/usr/bin/python3 -m json.tool books.json > checked.json; echo $?"),
               "0\n");
     for (const char* report : {"report reorder", "report inventory", "show 0-201-63361-2"}) {
         ASSERT_EQ(thbooks(std::string("--json ") + report + " > out.json").status, 0) << report;
         EXPECT_EQ(test_support::command_output(
-                      "/usr/bin/python3 -m json.tool out.json >/dev/null; echo $?"),
+                      "/usr/bin/python3 -m json.tool out.json > checked.json; echo $?"),
                   "0\n")
             << report;
     }
@@ -450,17 +477,38 @@ TEST_F(Commands, ARecordMarkedDeletedIsSkipped) {
     }
 }
 
-// An export into a file is put in place whole: one that cannot be written leaves the name
-// as it was.
+// A character device made in the test's folder, as /dev/null (1, 3) or /dev/full (1, 7)
+// are: only where the test may make one (as root); false otherwise.
+bool makedevice(const char* name, unsigned minor) {
+    return mknod(name, S_IFCHR | 0666, makedev(1, minor)) == 0;
+}
+
+// An export into a regular file is put in place whole, keeping the file's mode and owner:
+// one that cannot be written leaves the name as it was; nothing is left beside it.
 TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
     store_fixture::writefile("old.csv", "the last export\n");
+    chmod("old.csv", 0640);
+    const bool root = chown("old.csv", 1234, 5678) == 0;
+    struct stat before {};
+    ASSERT_EQ(stat("old.csv", &before), 0);
     EXPECT_EQ(thbooks("export old.csv"), (ran{0, "", ""}));
     EXPECT_EQ(store_fixture::readfile("old.csv"), thbooks("export").out);
-    EXPECT_EQ(thbooks("export no/such/folder.csv").status, 2);
-    if (std::filesystem::exists("/dev/full")) {
-        ran r = thbooks("export > /dev/full");
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "thbooks: standard output: No space left on device\n");
+    struct stat after {};
+    ASSERT_EQ(stat("old.csv", &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 1234u);
+        EXPECT_EQ(after.st_gid, 5678u);
+    }
+    EXPECT_EQ(thbooks("export no/such/folder.csv"),
+              (ran{2, "", "thbooks: no/such/folder.csv: No such file or directory\n"}));
+    if (makedevice("full", 7)) {
+        EXPECT_EQ(thbooks("export full"), (ran{2, "", "thbooks: full: No space left on device\n"}));
+        EXPECT_EQ(thbooks("export > full"),
+                  (ran{2, "", "thbooks: standard output: No space left on device\n"}));
+        EXPECT_EQ(thbooks("list > full").status, 2);
+        std::filesystem::remove("full");
     }
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator("."))
@@ -468,6 +516,54 @@ TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "TH.SEL", "Th.001", "Th.002", "old.csv"}))
         << "no temporary file left";
+}
+
+// Whatever else a name leads to is written as it is: a link's file (the link stays), a
+// file of two names (both see it), a FIFO's reader, a device, the process's own standard
+// output by its names under /proc (appended to as the shell opened it), a process
+// substitution. Only regular files are made or replaced.
+TEST_F(Commands, AnExportWritesWhatTheNameLeadsToAsItIs) {
+    const std::string csv = thbooks("export").out;
+    ASSERT_FALSE(csv.empty());
+    store_fixture::writefile("target.csv", "old\n");
+    ASSERT_EQ(symlink("target.csv", "link.csv"), 0);
+    EXPECT_EQ(thbooks("export link.csv"), (ran{0, "", ""}));
+    EXPECT_TRUE(std::filesystem::is_symlink("link.csv"));
+    EXPECT_EQ(store_fixture::readfile("target.csv"), csv);
+    ASSERT_EQ(symlink("made.csv", "dangling.csv"), 0);
+    EXPECT_EQ(thbooks("export dangling.csv").status, 0);
+    EXPECT_EQ(store_fixture::readfile("made.csv"), csv) << "the file a link leads to is made";
+
+    store_fixture::writefile("one.csv", "old\n");
+    ASSERT_EQ(link("one.csv", "two.csv"), 0);
+    EXPECT_EQ(thbooks("export two.csv").status, 0);
+    EXPECT_EQ(store_fixture::readfile("one.csv"), csv) << "a hard link is not parted";
+
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    EXPECT_EQ(thbooks("export fifo & cat fifo > fromfifo.csv; wait").status, 0);
+    EXPECT_EQ(store_fixture::readfile("fromfifo.csv"), csv);
+    EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+
+    EXPECT_EQ(thbooks("export /proc/self/fd/1 > out.csv"), (ran{0, "", ""}));
+    EXPECT_EQ(store_fixture::readfile("out.csv"), csv);
+    store_fixture::writefile("log.csv", "before\n");
+    EXPECT_EQ(thbooks("export /proc/self/fd/1 >> log.csv").status, 0);
+    EXPECT_EQ(store_fixture::readfile("log.csv"), "before\n" + csv) << "appended, not replaced";
+    EXPECT_EQ(thbooks("export /proc/self/fd/1 | wc -c").out, std::to_string(csv.size()) + "\n")
+        << "into the pipe";
+
+    if (test_support::on_path("bash")) {
+        EXPECT_EQ(test_support::command_output("bash -c '" + std::string(THBOOKS_PATH) +
+                                               " export >(cat > sub.csv); wait $!'; echo $?"),
+                  "0\n");
+        EXPECT_EQ(store_fixture::readfile("sub.csv"), csv);
+    }
+    if (makedevice("null", 3)) {
+        EXPECT_EQ(thbooks("export null"), (ran{0, "", ""}));
+        struct stat st {};
+        ASSERT_EQ(stat("null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << "still the device";
+    }
 }
 
 }  // namespace

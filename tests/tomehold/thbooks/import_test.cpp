@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tests/tomehold/store_programs.h"
@@ -32,18 +33,18 @@ using thbooks_test::thbooks;
 class Import : public test_support::temp_workdir {};
 
 // Books whose bytes a CSV could lose: a title and texts filling their fields, leading spaces,
-// counts as typed, commas, quotes, every control byte's glyph, the non-breaking space FFh
-// at the end of a text, empty fields, the PC's letters and frames.
+// counts of every form, commas, quotes, every control byte's glyph, the non-breaking space
+// FFh at the end of a text, empty fields, the PC's letters and frames.
 TEST_F(Import, AnExportImportedIntoAnEmptyFolderGivesTheSameFilesByteForByte) {
     std::string controls;
     for (int b = 1; b < 32; ++b) controls += char(b);
     controls += "\x7F\xFF";
     const std::vector<std::vector<std::string>> books = {
         {"978-3-16-148410", std::string(60, 'T'), "  Ann Leading", "Smith, \"Sons\" & Co", "$1,5",
-         " 5", "2.5", "-3", controls, "ends in a hard space\xFF"},
+         "5", "2.5", "-3", controls, "ends in a hard space\xFF"},
         {"1", "T"},
         {"  2", "\x82t\x82 \xE1 \xC9\xCD\xBB", std::string(60, 'a'), std::string(60, 'p'),
-         "1234567", "999.9", "-99.9", "  0", std::string(60, 's'), std::string(60, 'c')},
+         "1234567", "999.9", "-99.9", "0", std::string(60, 's'), std::string(60, 'c')},
         {"3", "\"quoted\"", "", "", "", "", "", "", "", "a,b\r\nc"},
     };
     {
@@ -64,6 +65,21 @@ TEST_F(Import, AnExportImportedIntoAnEmptyFolderGivesTheSameFilesByteForByte) {
     EXPECT_EQ(thbooks("export"), thbooks("-C .. export")) << "and exported the same again";
 }
 
+// A count is exported as its number, as a program reading the CSV takes a column of numbers
+// (not as typed: " 5", "+4", "2.0"); blank stays blank, and one another program stored that
+// is not a number keeps its text.
+TEST_F(Import, CountsAreExportedAsNumbers) {
+    makestore(
+        {{"1", "A", "", "", "", " 5", "+4", "2.0"}, {"2", "B", "", "", "", "", "-0.5", "010"}});
+    std::string t = readfile("TH.DBF");
+    t.replace(353 + 338 + 1 + 202, 5, "lots ");  // B's Books on Hand
+    writefile("TH.DBF", t);
+    EXPECT_EQ(thbooks("export").out,
+              "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+              "1,A,,,,5,4,2,,\r\n"
+              "2,B,,,,lots,-0.5,10,,\r\n");
+}
+
 TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
     makestore({{"222", "Stored already"}});
     const std::string title61(61, 'x'), title60(60, 'y');
@@ -77,7 +93,7 @@ TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
                   "Count,114,ten,\n"        // 6
                   "Euro,115,,10 €\n"        // 7
                   "Tab,116,,a\tb\n"         // 8
-                  "Bad bytes,117,,\xFF\n"   // 9
+                  "Delete,117,,\x7F\n"      // 9
                   "Short,118\n"             // 10
                   "Good one,119,,\n"        // 11
                   "Other,111,,\n"           // 12
@@ -101,15 +117,15 @@ TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
               "most\n"
               "books.csv:7: Comment holds “€” (U+20AC), which code page 437 does not have\n"
               "books.csv:8: Comment holds a control character (U+0009)\n"
-              "books.csv:9: Comment is not UTF-8 text\n"
+              "books.csv:9: Comment holds a control character (U+007F)\n"
               "books.csv:10: has 2 fields, the header 4\n"
               "books.csv:11: Duplicate TITLE Good one (line 2)\n"
               "books.csv:12: Duplicate ISBN 111 (line 2)\n"
               "books.csv:13: Title holds a control character (U+000A)\n"
               "books.csv:15: text after a closing quote\n"
               "books.csv:19: ISBN is too long: 16 characters, at most 15 fit\n"
-              "books.csv:20: Duplicate TITLE Stored already\n"
-              "books.csv:21: Duplicate ISBN 222\n");
+              "books.csv:20: Duplicate TITLE Stored already (line 17)\n"
+              "books.csv:21: Duplicate ISBN 222 (line 17)\n");
     EXPECT_EQ(thbooks("list --by isbn --csv").out,
               "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
               "111,Good one,,,,3,,,,fine\r\n"
@@ -119,8 +135,8 @@ TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
                   "222,Stored already,,,,,,,,\r\n");
 }
 
-// The header names no book fields as export writes them: nothing is stored, and in a folder
-// without books nothing is made.
+// The header names no ISBN or title, a field twice, or breaks the CSV rules: nothing is
+// stored, and in a folder without books nothing is made.
 TEST_F(Import, AFileWhoseHeaderIsNotABookHeaderStoresNothing) {
     const std::string columns =
         " (the columns are ISBN, TITLE, AUTHOR, PUBLISHER, PRICE, ONHAND, ONORDER, REORDER, "
@@ -129,8 +145,6 @@ TEST_F(Import, AFileWhoseHeaderIsNotABookHeaderStoresNothing) {
         const char* file;
         std::string err;
     } cases[] = {
-        {"ISBN,TITLE,Price (EUR)\n1,T,5\n",
-         "books.csv:1: unknown column \"Price (EUR)\"" + columns},
         {"TITLE,AUTHOR\nT,A\n", "books.csv:1: no ISBN column" + columns},
         {"ISBN,AUTHOR\n1,A\n", "books.csv:1: no TITLE column" + columns},
         {"ISBN,TITLE,isbn\n1,T,2\n",
@@ -167,6 +181,155 @@ TEST_F(Import, ASpreadsheetsFileImportsAndASecondRunStoresNothingTwice) {
               "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
               "0-2,\"Second, with a comma\",,,2.00,,,,,\r\n");
     EXPECT_EQ(test_support::command_output(std::string(THCHECK_PATH) + " 2>&1"), "");
+}
+
+// A UTF-8 text as UTF-16 with its byte order mark, little or big endian.
+std::string utf16(const std::string& utf8, bool little) {
+    std::string out = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (size_t at = 0; at < utf8.size();) {
+        const auto unit = static_cast<uint16_t>(pc::next_utf8(utf8, at));
+        const char lo = char(unit & 0xFF), hi = char(unit >> 8);
+        out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
+// The files shops and spreadsheets write, each imported into a store of one book: every
+// separator, every encoding and byte order mark, each line end and a DOS end of file,
+// columns by the form's labels and columns that are no book field, --update, and rows
+// that repeat an earlier one; with the exact lines, counts and books that follow.
+TEST_F(Import, TheFilesShopsAndSpreadsheetsWriteAreReadWithEachLineSaid) {
+    const std::string fields =
+        " (the fields are ISBN, TITLE, AUTHOR, PUBLISHER, PRICE, ONHAND, ONORDER, REORDER, "
+        "SOURCE, COMMENT)\n";
+    const std::string stored = "0-201,Design Patterns,Gamma,,$49.95,5,,,,";
+    const std::string grosse = "1-1,Größe,,,,,,,,";
+    struct {
+        const char* what;
+        std::string file;
+        const char* options;
+        ran want;
+        std::vector<std::string> books;  // after the import, by ISBN, as CSV rows
+    } cases[] = {
+        {"commas, LF",
+         "ISBN,TITLE\n1-1,Größe\n",
+         "",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, grosse}},
+        {"semicolons, CR LF, a byte order mark, the form's labels in small letters",
+         "\xEF\xBB\xBFisbn;title;price\r\n1-1;Größe;\"9,50\"\r\n",
+         "",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, "1-1,Größe,,,\"9,50\",,,,,"}},
+        {"tabs, CR alone",
+         "ISBN\tTitle\tBooks on Hand\r1-1\tGröße\t3\r1-2\tTwo\t\r",
+         "",
+         {0, "books.csv: 2 books stored\n", ""},
+         {stored, "1-1,Größe,,,,3,,,,", "1-2,Two,,,,,,,,"}},
+        {"UTF-16, little endian",
+         utf16("ISBN,TITLE\r\n1-1,Größe\r\n", true),
+         "",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, grosse}},
+        {"UTF-16, big endian",
+         utf16("ISBN,TITLE\n1-1,Größe\n", false),
+         "",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, grosse}},
+        {"Windows-1252, as LibreOffice saves it",
+         "ISBN,TITLE\r\n1-1,Gr\xF6\xDF"
+         "e\r\n",
+         "--encoding windows-1252",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, grosse}},
+        {"Latin-1",
+         "ISBN,TITLE\n1-1,Gr\xF6\xDF"
+         "e\n",
+         "--encoding=latin-1",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, grosse}},
+        {"Windows-1252 not named",
+         "ISBN,TITLE\r\n1-0,Good\r\n1-1,Gr\xF6\xDF"
+         "e\r\n",
+         "",
+         {2, "",
+          "books.csv:3: not UTF-8 text (byte F6h); nothing imported: name the file's "
+          "encoding, as --encoding windows-1252 (or latin-1)\n"},
+         {stored}},
+        {"a Ctrl-Z at the end",
+         "ISBN,TITLE\r\n1-1,Größe\r\n\x1A",
+         "",
+         {0, "books.csv: 1 book stored\n", ""},
+         {stored, grosse}},
+        {"columns that are no book field",
+         "Books on Hand,ISBN,Title,Year,Pages\n3,1-1,Größe,1999,2\n",
+         "",
+         {0, "books.csv: 1 book stored\n",
+          "books.csv:1: \"Year\", \"Pages\" are not book fields: left out" + fields},
+         {stored, "1-1,Größe,,,,3,,,,"}},
+        {"--update: a stored book changed, an empty cell left, a new one without a title",
+         "ISBN,ONHAND,PRICE\n0-201,7,\n1-1,2,3.00\n0-201,7,\n",
+         "--update",
+         {1,
+          "books.csv:2: 0-201: Books on Hand: 5 -> 7\n"
+          "books.csv: 0 books stored, 1 changed, 2 refused\n",
+          "books.csv:3: Title is empty\nbooks.csv:4: the same book as line 2\n"},
+         {"0-201,Design Patterns,Gamma,,$49.95,7,,,,"}},
+        {"--update: a new book stored, a stored one as it is",
+         "ISBN,TITLE,PRICE\n1-1,Größe,\n0-201,Design Patterns,$49.95\n",
+         "--update",
+         {0, "books.csv: 1 book stored, 0 changed, 1 in the store already\n", ""},
+         {stored, grosse}},
+        {"without --update a stored book is refused",
+         "ISBN,TITLE,ONHAND\n0-201,Design Patterns,7\n",
+         "",
+         {1, "books.csv: 0 books stored, 1 refused\n",
+          "books.csv:2: Duplicate ISBN 0-201\n"
+          "thbooks: books.csv: --update changes the stored books of such rows\n"},
+         {stored}},
+        {"rows that repeat a row before them",
+         "ISBN,TITLE\n1-1,One\n1-1,One\n1-2,One\n1-1,Other\n0-201,Design Patterns\n"
+         "0-201,Design Patterns\n",
+         "",
+         {1, "books.csv: 1 book stored, 1 in the store already, 4 refused\n",
+          "books.csv:3: the same book as line 2\n"
+          "books.csv:4: Duplicate TITLE One (line 2)\n"
+          "books.csv:5: Duplicate ISBN 1-1 (line 2)\n"
+          "books.csv:7: the same book as line 6\n"},
+         {stored, "1-1,One,,,,,,,,"}},
+    };
+    for (auto& c : cases) {
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove(e.path());
+        makestore({{"0-201", "Design Patterns", "Gamma", "", "$49.95", "5"}});
+        writefile("books.csv", c.file);
+        EXPECT_EQ(thbooks(std::string("import ") + c.options + " books.csv"), c.want) << c.what;
+        std::vector<std::string> books;
+        std::string list = thbooks("list --by isbn --csv").out;
+        for (size_t at = list.find("\r\n"); at != std::string::npos && at + 2 < list.size();) {
+            const size_t end = list.find("\r\n", at + 2);
+            books.push_back(list.substr(at + 2, end - at - 2));
+            at = end;
+        }
+        EXPECT_EQ(books, c.books) << c.what;
+    }
+}
+
+// Read from a pipe, which cannot be read twice, a file is checked as it comes: the books
+// before a line that is not UTF-8 text are stored, and the import stops there.
+TEST_F(Import, FromAPipeTheImportStopsAtTheFirstLineThatIsNotText) {
+    writefile("books.csv",
+              "ISBN,TITLE\n1-0,Good\n1-1,Gr\xF6\xDF"
+              "e\n1-2,After\n");
+    EXPECT_EQ(thbooks("import - < books.csv").status, 2) << "a file: checked whole first";
+    EXPECT_EQ(thbooks("list --csv").out.find("Good"), std::string::npos);
+    ran r;
+    r.out = test_support::command_output(
+        "cat books.csv | " + std::string(THBOOKS_PATH) + " import - 2> err.txt", &r.status);
+    r.err = readfile("err.txt");
+    EXPECT_EQ(r, (ran{2, "standard input: 1 book stored\n",
+                      "standard input:3: not UTF-8 text (byte F6h); stopped there: name the "
+                      "file's encoding, as --encoding windows-1252 (or latin-1)\n"}));
 }
 
 // thbooks with these arguments, its output in a file; its process id.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,18 +16,24 @@
 #include "tomehold/thbooks/commandline.h"
 #include "tomehold/thbooks/commands.h"
 #include "tomehold/thbooks/csvread.h"
+#include "tomehold/thbooks/importrow.h"
 #include "tomehold/thbooks/money.h"
 #include "tomehold/thbooks/outfile.h"
+#include "tomehold/thbooks/textsource.h"
 #include "tomehold/thbooks/texttable.h"
 
 namespace {
 
+using namespace std::string_literals;
+
 // The records of a CSV text: each as its line, its fields joined by '|', and its fault.
-std::vector<std::string> readcsv(const std::string& text) {
+std::vector<std::string> readcsv(const std::string& text, char sep = ',',
+                                 encoding enc = encoding::utf8) {
     std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
     std::vector<std::string> out;
     if (text.empty()) f = std::tmpfile();
-    csvreader reader(f);
+    textsource source(f, enc);
+    csvreader reader(source, sep);
     csvrecord r;
     while (reader.next(r)) {
         std::string s = std::to_string(r.line) + ":";
@@ -59,15 +67,99 @@ TEST(CsvRead, RecordsWithTheLinesTheyBeginOn) {
         {"\"ab\"c,d\nok\n", {"1:abc|d !text after a closing quote", "2:ok"}},
         {"x\n\"open,\nno end",
          {"1:x", "2:open,\nno end !a quoted field is not closed before the end of the file"}},
-        {"a\rb\n", {"1:a\rb"}},
+        {"a\rb\n", {"1:a", "2:b"}},
+        {"a,b\r1,2\r\r3\r", {"1:a|b", "2:1|2", "3:", "4:3"}},
+        {"\"x\ry\"\rz\n", {"1:x\ry", "3:z"}},
+        {"a\n\x1a", {"1:a"}},
+        {"a\x1a\nb\x1a", {"1:a\x1a", "2:b"}},
+        {"a\x1a\x1a", {"1:a\x1a"}},
     };
     for (auto& c : cases) EXPECT_EQ(readcsv(c.text), c.records) << c.text;
+}
+
+// The separators spreadsheets write, each found from the header line: the one under which
+// it names the most book fields.
+TEST(CsvRead, TheSeparatorIsFoundFromTheHeaderLine) {
+    struct {
+        const char* head;
+        char sep;
+    } cases[] = {
+        {"ISBN,TITLE,PRICE\n", ','},
+        {"ISBN;TITLE;PRICE\r\n", ';'},
+        {"ISBN\tTitle\tBooks on Hand\n", '\t'},
+        {"isbn;title;\"Price, in EUR\"\n", ';'},
+        {"\"ISBN;TITLE\",x\n", ','},
+        {"ISBN\n", ','},
+        {"Year;Pages\n", ';'},
+        {"", ','},
+    };
+    for (auto& c : cases) EXPECT_EQ(findseparator(c.head), c.sep) << c.head;
+    EXPECT_EQ(readcsv("a;\"b;c\";d\n", ';'), (std::vector<std::string>{"1:a|b;c|d"}));
+    EXPECT_EQ(readcsv("a\tb,c\n", '\t'), (std::vector<std::string>{"1:a|b,c"}));
+}
+
+// The encodings a shop's file comes in, read as UTF-8 text: by the byte order mark, or as
+// named; each file's bytes counted, and the first place that is not text of its encoding
+// kept with its line.
+TEST(TextSource, EachEncodingIsReadAsUtf8AndItsFaultsHaveTheirLine) {
+    struct {
+        std::string bytes;
+        encoding named;
+        std::string text;  // UTF-8
+        long faultline;
+        const char* fault;
+    } cases[] = {
+        {"caf\xC3\xA9\n", encoding::utf8, "café\n", 0, ""},
+        {"\xEF\xBB\xBF"
+         "caf\xC3\xA9",
+         encoding::windows1252, "café", 0, ""},
+        {"\xFF\xFE"
+         "c\0\xE9\0\r\0\n\0\x3D\xD8\x00\xDE"s,
+         encoding::utf8, "cé\r\n\U0001F600", 0, ""},
+        {"\xFE\xFF"
+         "\0c\0\xE9"s,
+         encoding::latin1, "cé", 0, ""},
+        {"\x80 \xE9 \x81", encoding::windows1252, "€ é \u0081", 0, ""},
+        {"\x80 \xE9", encoding::latin1, "\u0080 é", 0, ""},
+        {"a\nb\r\nc\rM\xFCller\n", encoding::utf8, "a\nb\r\nc\rM\xFCller\n", 4, "byte FCh"},
+        {"x\n\xC0\x80", encoding::utf8, "x\n\xC0\x80", 2, "byte C0h"},
+        {"\xED\xA0\x80", encoding::utf8, "\xED\xA0\x80", 1, "byte EDh"},
+        {"ok\xE2\x82", encoding::utf8, "ok\xE2\x82", 1, "the file ends inside a character"},
+        {"\xFF\xFE"
+         "a\0\n\0\x00\xD8"
+         "b\0"s,
+         encoding::utf8, "a\n\uFFFDb", 2, "half a character (D800h)"},
+        {"\xFF\xFE"
+         "a\0b"s,
+         encoding::utf8, "a", 1, "the file ends inside a character"},
+        {"\xFF\xFE"
+         "a\0\x1a\0"s,
+         encoding::utf8, "a", 0, ""},
+    };
+    for (auto& c : cases) {
+        std::FILE* f = fmemopen(c.bytes.data(), c.bytes.size(), "rb");
+        textsource t(f, c.named);
+        std::string got;
+        for (int b = t.get(); b != EOF; b = t.get()) got += char(b);
+        EXPECT_EQ(got, c.text) << c.bytes;
+        EXPECT_EQ(t.faultline(), c.faultline) << c.bytes;
+        EXPECT_EQ(t.faultwords(), c.fault) << c.bytes;
+        EXPECT_EQ(t.offset(), int64_t(c.bytes.size())) << c.bytes;
+        std::fclose(f);
+    }
+    encoding e;
+    EXPECT_TRUE(encodingnamed("Windows-1252", &e));
+    EXPECT_EQ(e, encoding::windows1252);
+    EXPECT_TRUE(encodingnamed("LATIN1", &e));
+    EXPECT_EQ(e, encoding::latin1);
+    EXPECT_FALSE(encodingnamed("ebcdic", &e));
 }
 
 TEST(CsvRead, AHostileRecordIsHeldToBoundsButCountedWhole) {
     std::string text = std::string(100000, 'x') + "," + std::string(1000, ',') + "\nnext\n";
     std::FILE* f = fmemopen(text.data(), text.size(), "rb");
-    csvreader reader(f);
+    textsource source(f, encoding::utf8);
+    csvreader reader(source);
     csvrecord r;
     ASSERT_TRUE(reader.next(r));
     EXPECT_EQ(r.count, 1002u);
@@ -110,7 +202,7 @@ TEST(Money, APriceIsReadAsAnAmountOnlyWhenItIsOne) {
     EXPECT_EQ(tenthstext(5), "0.5");
 }
 
-TEST(CaseFold, LettersOfTheCodePageMatchInEitherCase) {
+TEST(CaseFold, LettersOfTheCodePageMatchInEitherCaseAndWithoutTheirAccents) {
     struct {
         const char *text, *needle;  // UTF-8
         bool holds;
@@ -123,8 +215,13 @@ TEST(CaseFold, LettersOfTheCodePageMatchInEitherCase) {
         {"Ñandú", "ñ", true},
         {"Notes on Σ", "σ", true},
         {"Φ and φ", "ΦΦ", false},
-        {"ÉMILE", "emile", false},
-        {"straße", "STRASSE", false},
+        {"ÉMILE", "emile", true},
+        {"Gabriel García Márquez", "marquez", true},
+        {"straße", "STRASSE", true},
+        {"Æsop", "aesop", true},
+        {"crème brûlée", "CREME BRULEE", true},
+        {"Ñandú", "nandu", true},
+        {"nandu", "ñandú", true},
         {"à la", "À", false},
         {"abc", "", true},
         {"ab", "abc", false},
@@ -258,19 +355,27 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         {{"--csv", "--json", "list"}, "--csv and --json exclude each other", {}},
         {{"list", "--frob"}, "unknown option --frob", {}},
         {{"-C"}, "-C needs a folder", {}},
-        {{"show"}, "usage: thbooks show ISBN | --record N", {}},
-        {{"show", "1", "2"}, "usage: thbooks show ISBN | --record N", {}},
+        {{"show"}, "show takes ISBN | --record N", {}},
+        {{"show", "1", "2"}, "show takes ISBN | --record N", {}},
         {{"show", "--record", "4"}, "show", {}},
         {{"delete", "--record=0"}, "delete", {}},
         {{"edit", "--record", "7", "PRICE=1"}, "edit", {"PRICE=1"}},
-        {{"show", "--record", "4", "978"}, "usage: thbooks show ISBN | --record N", {}},
-        {{"edit", "--record", "7"}, "usage: thbooks edit ISBN | --record N  FIELD=VALUE...", {}},
+        {{"show", "--record", "4", "978"}, "show takes ISBN | --record N", {}},
+        {{"edit", "--record", "7"}, "edit takes (ISBN | --record N) FIELD=VALUE...", {}},
         {{"show", "--record", "-1"}, "--record takes a record number (0 or more)", {}},
         {{"show", "--record", "4x"}, "--record takes a record number (0 or more)", {}},
         {{"list", "--record", "4"}, "list takes no --record", {}},
-        {{"find"}, "usage: thbooks find [--any] TEXT", {}},
-        {{"import"}, "usage: thbooks import FILE", {}},
-        {{"list", "extra"}, "usage: thbooks list [--by isbn|title] [--from TEXT]", {}},
+        {{"find"}, "find takes TEXT", {}},
+        {{"import"}, "import takes FILE", {}},
+        {{"list", "extra"}, "list takes no arguments", {}},
+        {{"import", "--update", "--encoding", "latin-1", "b.csv"}, "import", {"b.csv"}},
+        {{"import", "--encoding"}, "--encoding needs a name", {}},
+        {{"export", "--update"}, "export takes no --update", {}},
+        {{"-Cshop", "list"}, "list", {}},
+        {{"edit", "--help"}, "edit", {}},
+        {{"--help"}, "--help", {}},
+        {{"--version", "frob"}, "--version", {}},
+        {{"--help", "frob"}, "unknown command frob", {}},
     };
     for (auto& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("thbooks")};
@@ -279,7 +384,11 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         invocation inv;
         std::string why;
         const bool ok = parsecommandline(int(argv.size() - 1), argv.data(), &inv, &why);
-        EXPECT_EQ(ok ? std::string(inv.cmd->words) : why, c.words);
+        const std::string found = inv.version ? "--version"
+                                  : !ok       ? why
+                                  : inv.cmd   ? inv.cmd->words
+                                              : "--help";
+        EXPECT_EQ(found, c.words);
         if (ok) {
             EXPECT_EQ(inv.args, c.args) << c.words;
         }
@@ -291,7 +400,6 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
     invocation inv;
     std::string why;
     ASSERT_TRUE(parsecommandline(7, argv.data(), &inv, &why));
-    EXPECT_EQ(inv.dir, "shop");
     EXPECT_EQ(inv.format, outformat::json);
     EXPECT_EQ(inv.by, "title");
 }

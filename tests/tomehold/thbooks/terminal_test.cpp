@@ -71,6 +71,19 @@ TEST_F(OnATerminal, AnImportShowsItsProgressThenTheRefusalsAndTheSummary) {
     EXPECT_EQ(s.screen_text().find('%'), std::string::npos) << "the bar is gone";
 }
 
+// A terminal whose description has no way to redraw a line (dumb) gets no bar: no escape
+// reaches it, only the lines.
+TEST_F(OnATerminal, ATerminalWithoutTheCapabilitiesGetsNoEscapes) {
+    std::string csv = "ISBN,TITLE\n1,One\n2,\n";
+    for (int i = 3; i < 300; ++i) csv += std::to_string(i) + ",Book " + std::to_string(i) + "\n";
+    store_fixture::writefile("books.csv", csv);
+    e2e::pty_session s(THBOOKS_PATH, {"import", "books.csv"}, {.term = "dumb"});
+    e2e::exit_status st = s.wait_exit(60000);
+    EXPECT_TRUE(st.exited && st.code == 1) << s.screen_text();
+    EXPECT_EQ(s.output(),
+              "books.csv:3: Title is empty\r\nbooks.csv: 298 books stored, 1 refused\r\n");
+}
+
 // Killed in the middle, an import loses no book its progress bar had counted as stored (the
 // bar counts a book once the sync of its group has returned), and the same import again
 // stores exactly the rest.
