@@ -25,7 +25,7 @@ class mybuttons : public oButton {
     }
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        return r != command::none ? r : oButton::handle_key_event();
+        return r != korva::command::none ? r : oButton::handle_key_event();
     }
     int handle_mouse_event() override {
         return pass_press_inside([this] { return oButton::handle_mouse_event(); });

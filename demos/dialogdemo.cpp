@@ -37,20 +37,21 @@ class mydialog : public oIO, public oButton {
     // Any key the buttons act on ends the dialogue.
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        if (r == command::none) r = oIO::handle_key_event();
-        if (r == command::none && oButton::handle_key_event() != command::none)
-            r = command::finished;
+        if (r == korva::command::none) r = oIO::handle_key_event();
+        if (r == korva::command::none && oButton::handle_key_event() != korva::command::none)
+            r = korva::command::finished;
         return r;
     }
     int handle_mouse_event() override {
         return pass_press_inside([this] {
             int r = oIO::handle_mouse_event();
-            return r != command::none ? r : oButton::handle_mouse_event();
+            return r != korva::command::none ? r : oButton::handle_mouse_event();
         });
     }
     // Until Cancel, or the form or its window is ended; OK only shows the push.
     void gomydialog() {
-        while (getlastcmd() != command::finished && getpushed() != cancelbutton) handle_events();
+        while (getlastcmd() != korva::command::finished && getpushed() != cancelbutton)
+            handle_events();
     }
 };
 

@@ -49,14 +49,14 @@ class myhelp : public oButton {
     }
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        return r != command::none ? r : oButton::handle_key_event();
+        return r != korva::command::none ? r : oButton::handle_key_event();
     }
     int handle_mouse_event() override {
         return pass_press_inside([this] { return oButton::handle_mouse_event(); });
     }
     // Until OK, Escape or the window's close; the form under it is restored however it ended.
     void gohelp() {
-        while (getlastcmd() != command::finished && getpushed() != okbutton) handle_events();
+        while (getlastcmd() != korva::command::finished && getpushed() != okbutton) handle_events();
         closewin();
     }
 };
@@ -91,14 +91,14 @@ class myio : public oIO, public oButton {
     }
     int handle_key_event() override {
         int r = oWindow::handle_key_event();
-        if (r == command::none) r = oIO::handle_key_event();
-        if (r == command::none) r = oButton::handle_key_event();
+        if (r == korva::command::none) r = oIO::handle_key_event();
+        if (r == korva::command::none) r = oButton::handle_key_event();
         return r;
     }
     int handle_mouse_event() override {
         return pass_press_inside([this] {
             int r = oIO::handle_mouse_event();
-            return r != command::none ? r : oButton::handle_mouse_event();
+            return r != korva::command::none ? r : oButton::handle_mouse_event();
         });
     }
     void display_help() override {
@@ -110,7 +110,7 @@ class myio : public oIO, public oButton {
     }
     // Until Quit, or the form or its window is ended; Help shows the help window.
     void gomyio() {
-        while (getlastcmd() != command::finished && getpushed() != quitbutton) {
+        while (getlastcmd() != korva::command::finished && getpushed() != quitbutton) {
             handle_events();
             if (getpushed() == helpbutton) {
                 display_help();

@@ -49,7 +49,7 @@ int compare(const char* t, const char* typed) {
 }
 
 // The million rows, made on demand; the search is a binary search over them.
-struct titles : listsource {
+struct titles : korva::listsource {
     char text[48];
     int32_t rowcount() override { return kRows; }
     const char* rowtext(int32_t n) override {
@@ -76,13 +76,13 @@ struct titles : listsource {
 
 // A long report about one row: a heading every 40 lines in its own colours, the line
 // numbers in a run of their own, and every seventh line wider than the screen.
-struct report : viewsource {
+struct report : korva::viewsource {
     int32_t row = 1;
     std::string text;
-    viewrun number{1, 7, 11, 1};
+    korva::viewrun number{1, 7, 11, 1};
     int32_t linecount() override { return kLines; }
-    viewline line(int32_t n) override {
-        viewline l;
+    korva::viewline line(int32_t n) override {
+        korva::viewline l;
         char head[64];
         if (n % 40 == 1) {
             char t[12];
@@ -114,7 +114,7 @@ struct report : viewsource {
 void view(int32_t row) {
     report text;
     text.row = row;
-    oView v;
+    korva::oView v;
     v.setview(v.getscreenwid() / 2 - 29, 5, 60, 16, 15, 1, 7, 1);
     char t[12], caption[40];
     title(row, t);
@@ -155,13 +155,13 @@ int main(int argc, char** argv) {
     screen.showmouse();
 
     titles source;
-    oList list;
+    korva::oList list;
     list.setlist(wid / 2 - 22, 3, 44, rows - 6, 15, 1, 15, 0, 3, 0);
     list.settitle(" One Million Titles ", 2, 15, 3);
     list.setboundaries(1, 1, wid, rows - 1);
     list.setshadow(1, 4);
     list.setsource(&source);
-    while (list.run() == oList::chosen) view(list.getpick());
+    while (list.run() == korva::oList::chosen) view(list.getpick());
     list.closelist();
 
     screen.hidemouse();

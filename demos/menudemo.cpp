@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     menu.closing(1);
     menu.setshadow(1, 4);
     do menu.run();
-    while (menu.getpick() != exitoption && menu.getlastcmd() != command::finished);
+    while (menu.getpick() != exitoption && menu.getlastcmd() != korva::command::finished);
 
     screen.hidemouse();
     screen.restoreoldvmode();

@@ -1,6 +1,7 @@
 // Arbitrary input into the key decoder, as the terminal host feeds it: bytes, the key codes
 // of a terminal description, reads that end anywhere, sequences that expire. Every event
-// must be one the PC can have, and the mouse's buttons must go down and up in turn.
+// must be one the PC can have (or a character refused, named), and the mouse's buttons must go
+// down and up in turn.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,8 +38,10 @@ void check(const std::vector<pc::input_event>& events, unsigned& held) {
     for (const pc::input_event& e : events) {
         switch (e.kind) {
             case pc::input_event::key:
-                if (e.nbytes == 1 ? e.bytes[0] == 0
-                                  : e.nbytes != 2 || e.bytes[0] != 0 || e.bytes[1] == 0)
+                // A key without bytes is a character refused, which it names.
+                if (e.nbytes == 0   ? e.typed == 0
+                    : e.nbytes == 1 ? e.bytes[0] == 0
+                                    : e.nbytes != 2 || e.bytes[0] != 0 || e.bytes[1] == 0)
                     std::abort();
                 break;
             case pc::input_event::down:

@@ -9,7 +9,7 @@ namespace {
 
 // The target cells from (x, y): at most `cells` of them, cut at the end of the block.
 inline pc::span target(int x, int y, int seg, int ofs, std::size_t cells) {
-    pc::span s = pc::segment_span(uint16_t(seg), cell_offset(x, y, ofs), 2 * cells);
+    pc::span s = pc::segment_span(uint16_t(seg), korva::cell_offset(x, y, ofs), 2 * cells);
     s.size /= 2;  // whole cells only
     return s;
 }

@@ -1,6 +1,6 @@
 // The cell writers: the only code that stores into screen memory cell by cell. Each writes
 // into an explicit target seg:ofs (callers pass vvseg and vvofs), so the same writers serve
-// the display and the virtual screen. Cell (x, y) is at cell_offset(x, y, ofs) (video.h); a
+// the display and the virtual screen. Cell (x, y) is at korva::cell_offset(x, y, ofs) (video.h); a
 // run continues into the next row and is cut only at the end of the target's memory block.
 #pragma once
 

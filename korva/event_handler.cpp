@@ -10,24 +10,24 @@ int16_t event_handler::mousew = 0;
 int16_t event_handler::lastevent = 0;
 int16_t event_handler::disabled = 0;
 
-void reset_event_state() {
+void korva::reset_event_state() {
     event_handler::lastcmd = event_handler::mousex = event_handler::mousey = 0;
     event_handler::mouseb = event_handler::lastevent = event_handler::disabled = 0;
     event_handler::mousew = 0;
 }
 
 int event_handler::handle_mouse_event() {
-    return command::none;
+    return korva::command::none;
 }
 int event_handler::handle_key_event() {
-    return command::none;
+    return korva::command::none;
 }
 int event_handler::handle_wheel_event() {
-    return command::none;
+    return korva::command::none;
 }
 
 int event_handler::run() {
-    while (getlastcmd() != command::finished) handle_events();
+    while (getlastcmd() != korva::command::finished) handle_events();
     return lastcmd;
 }
 
@@ -72,46 +72,46 @@ int event_handler::isdisabled() {
 }
 
 int event_handler::event() {
-    lastevent = eventkind::none;
+    lastevent = korva::eventkind::none;
     showmouse();  // output hides it again: the pointer shows while the program waits
-    if (disabled == 1) return eventkind::none;
+    if (disabled == 1) return korva::eventkind::none;
     int status, count, x, y;
     getbuttonpress(0, status, count, x, y);
     if (status & 3) {
-        lastevent = eventkind::mouse;
+        lastevent = korva::eventkind::mouse;
         int b;
         mouse::getmouse(x, y, b);  // the driver's cells, never a window's override
         mousex = int16_t(x);
         mousey = int16_t(y);
         mouseb = int16_t(b);
-        return eventkind::mouse;
+        return korva::eventkind::mouse;
     }
     int steps;
     getwheel(status, steps, x, y);
     if (steps != 0) {
-        lastevent = eventkind::wheel;
+        lastevent = korva::eventkind::wheel;
         int b;
         mouse::getmouse(x, y, b);
         mousex = int16_t(x);
         mousey = int16_t(y);
         mouseb = int16_t(b);
         mousew = int16_t(steps);
-        return eventkind::wheel;
+        return korva::eventkind::wheel;
     }
     if (keypressed()) {
-        lastevent = eventkind::key;
+        lastevent = korva::eventkind::key;
         readkey();
-        return eventkind::key;
+        return korva::eventkind::key;
     }
-    return eventkind::none;
+    return korva::eventkind::none;
 }
 
 void event_handler::handle_events() {
-    if (event() == eventkind::none) return;
-    if (lastevent == eventkind::mouse)
+    if (event() == korva::eventkind::none) return;
+    if (lastevent == korva::eventkind::mouse)
         lastcmd = int16_t(handle_mouse_event());
-    else if (lastevent == eventkind::wheel)
+    else if (lastevent == korva::eventkind::wheel)
         lastcmd = int16_t(handle_wheel_event());
-    else if (lastevent == eventkind::key)
+    else if (lastevent == korva::eventkind::key)
         lastcmd = int16_t(handle_key_event());
 }

@@ -13,6 +13,12 @@
 #include "korva/key.h"
 #include "korva/mouse.h"
 
+// The library's own names, those its design leaves unnamed: command codes and key codes by
+// name, the scrolling list and the text viewer, the controls' texts, the timer's ticks, the
+// library's state. The names of the design (the classes, their calls, the screen's globals)
+// stay at global scope.
+namespace korva {
+
 // Kinds of poll (lastevent).
 namespace eventkind {
 inline constexpr int none = 0;   // nothing: no key waiting, no button down
@@ -45,18 +51,22 @@ inline constexpr int chosen = 18;         // menu, list: an option or a row was 
 inline constexpr int scrolled = 19;       // list, viewer: another row current, or the view moved
 }  // namespace command
 
+void reset_event_state();
+
+}  // namespace korva
+
 // The poll of the keyboard and the mouse and its handlers (see above); every screen object is one.
 class event_handler : public key, public mouse {
   public:
     // The object's answer to the mouse event just polled, a command code (command); this
-    // base answers command::none, and each class overrides it with its own handling.
+    // base answers korva::command::none, and each class overrides it with its own handling.
     virtual int handle_mouse_event();
     // The object's answer to the key just read (getkeycode), a command code; this base
-    // answers command::none, and each class overrides it.
+    // answers korva::command::none, and each class overrides it.
     virtual int handle_key_event();
     virtual int run();  // handle_events until lastcmd is 1; returns lastcmd
     // The object's answer to the wheel turned (buttonw steps, the pointer at buttonx,
-    // buttony), a command code; this base answers command::none, and only the controls that
+    // buttony), a command code; this base answers korva::command::none, and only the controls that
     // scroll override it.
     virtual int handle_wheel_event();
 
@@ -68,7 +78,8 @@ class event_handler : public key, public mouse {
     int getlastcmd();
     // Sets the shared command code.
     void setlastcmd(int v);
-    // The column of the last mouse event (1-based; interior-relative after command::press_inside).
+    // The column of the last mouse event (1-based; interior-relative after
+    // korva::command::press_inside).
     int buttonx();
     // The row of the last mouse event.
     int buttony();
@@ -93,7 +104,7 @@ class event_handler : public key, public mouse {
     void handle_events();
 
   protected:
-    friend void reset_event_state();  // library_state.h
+    friend void korva::reset_event_state();  // library_state.h
 
     static int16_t lastcmd;    // command code of the last handled event
     static int16_t mousex;     // column of the last mouse event (1-based)

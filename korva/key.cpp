@@ -7,25 +7,25 @@ namespace {
 
 // The Alt+letter code: 300 + the scan code of the letter's key, from the console's table.
 constexpr int16_t alt(char letter) {
-    return int16_t(keys::extended + pc::scan::letters[letter - 'A']);
+    return int16_t(korva::keys::extended + pc::scan::letters[letter - 'A']);
 }
 
 // The extended keys named in key.h are the console's scan codes, plus 300.
-static_assert(keys::shift_tab == keys::extended + pc::scan::shift_tab);
-static_assert(keys::f1 == keys::extended + pc::scan::f1);
-static_assert(keys::home == keys::extended + pc::scan::home);
-static_assert(keys::up == keys::extended + pc::scan::up);
-static_assert(keys::pgup == keys::extended + pc::scan::pgup);
-static_assert(keys::left == keys::extended + pc::scan::left);
-static_assert(keys::right == keys::extended + pc::scan::right);
-static_assert(keys::end == keys::extended + pc::scan::end);
-static_assert(keys::down == keys::extended + pc::scan::down);
-static_assert(keys::pgdn == keys::extended + pc::scan::pgdn);
-static_assert(keys::ins == keys::extended + pc::scan::ins);
-static_assert(keys::del == keys::extended + pc::scan::del);
-static_assert(keys::f5 == keys::f1 + 4 && keys::f10 == keys::f1 + 9);
-static_assert(keys::ctrl_f5 == keys::extended + pc::scan::ctrl_f1 + 4);
-static_assert(keys::alt_f3 == keys::extended + pc::scan::alt_f1 + 2);
+static_assert(korva::keys::shift_tab == korva::keys::extended + pc::scan::shift_tab);
+static_assert(korva::keys::f1 == korva::keys::extended + pc::scan::f1);
+static_assert(korva::keys::home == korva::keys::extended + pc::scan::home);
+static_assert(korva::keys::up == korva::keys::extended + pc::scan::up);
+static_assert(korva::keys::pgup == korva::keys::extended + pc::scan::pgup);
+static_assert(korva::keys::left == korva::keys::extended + pc::scan::left);
+static_assert(korva::keys::right == korva::keys::extended + pc::scan::right);
+static_assert(korva::keys::end == korva::keys::extended + pc::scan::end);
+static_assert(korva::keys::down == korva::keys::extended + pc::scan::down);
+static_assert(korva::keys::pgdn == korva::keys::extended + pc::scan::pgdn);
+static_assert(korva::keys::ins == korva::keys::extended + pc::scan::ins);
+static_assert(korva::keys::del == korva::keys::extended + pc::scan::del);
+static_assert(korva::keys::f5 == korva::keys::f1 + 4 && korva::keys::f10 == korva::keys::f1 + 9);
+static_assert(korva::keys::ctrl_f5 == korva::keys::extended + pc::scan::ctrl_f1 + 4);
+static_assert(korva::keys::alt_f3 == korva::keys::extended + pc::scan::alt_f1 + 2);
 
 }  // namespace
 
@@ -49,7 +49,7 @@ int key::readkey() {
         extended = 0;
         keycode = b;
     } else {
-        keycode = int16_t(pc::read_key_byte() + keys::extended);
+        keycode = int16_t(pc::read_key_byte() + korva::keys::extended);
         extended = 1;
     }
     return keycode;

@@ -1,13 +1,14 @@
 // Key codes from the console. An ordinary key is its byte, 1 to 255; an extended key (the
 // console gives a zero byte, then the scan code) is 300 + its scan code. The codes the
-// library and the programs use have their names in `keys`.
+// library and the programs use have their names in `korva::keys`.
 #pragma once
 
 #include <cstdint>
 
 #include "korva/uchar.h"
 
-namespace keys {
+// The key codes by name.
+namespace korva::keys {
 //@{
 // The code of the key of that name.
 inline constexpr int backspace = 8;
@@ -38,7 +39,7 @@ inline constexpr int ctrl_left = 415;
 inline constexpr int ctrl_right = 416;
 inline constexpr int alt_f3 = 406;
 //@}
-}  // namespace keys
+}  // namespace korva::keys
 
 // Alt+letter key codes, A to Z: 300 + the scan code of the letter's key.
 extern const int16_t altkeys[26];

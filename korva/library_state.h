@@ -8,11 +8,15 @@
 // its reset here.
 #pragma once
 
+namespace korva {
+
 // All of the library's state as at load. A virtual screen left active is released (its
 // buffer and its segment number) without being shown; the display is not touched.
 void KORVA_RESET();
 
-void reset_video_state();     // video.cpp
-void reset_mouse_state();     // mouse.cpp
-void reset_event_state();     // event_handler.cpp
-void reset_virtual_screen();  // oscreen_image.cpp
+void reset_video_state();     // the screen globals and video registers (video.cpp)
+void reset_mouse_state();     // the mouse driver's presence and registers (mouse.cpp)
+void reset_event_state();     // the event statics (event_handler.cpp)
+void reset_virtual_screen();  // the virtual screen (oscreen_image.cpp)
+
+}  // namespace korva

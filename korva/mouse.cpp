@@ -5,7 +5,7 @@
 int16_t amouse = 0;
 pc::regblock mregs{};
 
-void reset_mouse_state() {
+void korva::reset_mouse_state() {
     amouse = 0;
     mregs = {};
 }

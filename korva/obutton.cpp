@@ -31,7 +31,7 @@ void oButton::addbutton(const char* label, int x, int y, int fg, int bk, int hif
     if (numbuttons >= maxbuttons) return;
     std::unique_ptr<buttonrec> b(new (std::nothrow) buttonrec{});
     if (!b) return;  // no heap: the button is dropped, as a 256th one is
-    b->label = copystr(label);
+    b->label = korva::copystr(label);
     if (!b->label) return;
     b->x = int16_t(x);
     b->y = int16_t(y);
@@ -264,7 +264,7 @@ int oButton::pushbutton() {
 }
 
 int oButton::handle_mouse_event() {
-    return pushbutton() != 0 ? command::pushed : command::none;
+    return pushbutton() != 0 ? korva::command::pushed : korva::command::none;
 }
 
 void oButton::pushbykey(int i) {
@@ -276,23 +276,23 @@ void oButton::pushbykey(int i) {
 int oButton::handle_key_event() {
     int k = getkeycode();
     switch (k) {
-        case keys::up:
-        case keys::left:
+        case korva::keys::up:
+        case korva::keys::left:
             goprevbutton();
-            return command::prev_button;
-        case keys::down:
-        case keys::right:
+            return korva::command::prev_button;
+        case korva::keys::down:
+        case korva::keys::right:
             gonextbutton();
-            return command::next_button;
-        case keys::esc:
+            return korva::command::next_button;
+        case korva::keys::esc:
             pushed = 0;
-            return command::finished;
-        case keys::enter:
-        case keys::space:
-            if (numbuttons < 1) return command::none;
+            return korva::command::finished;
+        case korva::keys::enter:
+        case korva::keys::space:
+            if (numbuttons < 1) return korva::command::none;
             pushed = current;
             pushbykey(current);
-            return command::pushed;
+            return korva::command::pushed;
         default:
             break;
     }
@@ -303,14 +303,14 @@ int oButton::handle_key_event() {
             pushbykey(i);
             highlight();
             pushed = int16_t(i);
-            return command::pushed;
+            return korva::command::pushed;
         }
     }
-    return command::none;
+    return korva::command::none;
 }
 
 int oButton::run() {
-    while (getlastcmd() != command::finished) handle_events();
+    while (getlastcmd() != korva::command::finished) handle_events();
     return getlastcmd();
 }
 

@@ -58,10 +58,10 @@ class oButton : virtual public oWindow {
     // Appends a button; draws nothing. A 256th button is dropped. The label may also be an
     // unsigned char string.
     void addbutton(const char* label, int x, int y, int fg, int bk, int hifg, int hibk, int hotfg);
-    // addbutton taking an unsigned char string or a textptr.
-    template <textarg::any T>
+    // addbutton taking an unsigned char string or a korva::textptr.
+    template <korva::textarg::any T>
     void addbutton(T label, int x, int y, int fg, int bk, int hifg, int hibk, int hotfg) {
-        addbutton(textarg::chars(label), x, y, fg, bk, hifg, hibk, hotfg);
+        addbutton(korva::textarg::chars(label), x, y, fg, bk, hifg, hibk, hotfg);
     }
     // Takes button i's hot key (Alt with the letter after its `~`) from its label.
     void sethotkey(int i);

@@ -54,8 +54,8 @@ void oIO::addfield(int x, int y, int maxlen, int next, int prev, const char* lab
     if (nfields >= maxfields) return;
     std::unique_ptr<fieldrec> f(new (std::nothrow) fieldrec{});
     if (!f) return;  // no heap: the field is dropped, as a 256th one is
-    f->message = copystr(message);
-    f->label = copystr(label);
+    f->message = korva::copystr(message);
+    f->label = korva::copystr(label);
     const int n = maxlen > 0 ? maxlen : 0;
     f->text.reset(new (std::nothrow) char[std::size_t(n) + 1]());  // zeroed: empty
     if (!f->message || !f->label || !f->text) return;
@@ -277,32 +277,32 @@ int oIO::handle_key_event() {
     int k = getkeycode();
     fieldrec* f = field(current);
     switch (k) {
-        case keys::enter:
-        case keys::down:
+        case korva::keys::enter:
+        case korva::keys::down:
             gonextfield();
-            return command::next_field;
-        case keys::up:
-        case keys::ctrl_o:
+            return korva::command::next_field;
+        case korva::keys::up:
+        case korva::keys::ctrl_o:
             goprevfield();
-            return command::prev_field;
-        case keys::ctrl_y:
+            return korva::command::prev_field;
+        case korva::keys::ctrl_y:
             if (f) {
                 f->text[0] = '\0';
                 display_field(current);
                 markcurrent();
                 goendstr();
             }
-            return command::field_emptied;
-        case keys::esc:
-        case keys::f10:
-            return command::finished;
-        case keys::home:
+            return korva::command::field_emptied;
+        case korva::keys::esc:
+        case korva::keys::f10:
+            return korva::command::finished;
+        case korva::keys::home:
             gohomestr();
-            return command::edited;
-        case keys::end:
+            return korva::command::edited;
+        case korva::keys::end:
             goendstr();
-            return command::edited;
-        case keys::left:
+            return korva::command::edited;
+        case korva::keys::left:
             if (f) {
                 --curx;
                 --textpos;
@@ -312,8 +312,8 @@ int oIO::handle_key_event() {
                 }
                 movexy(curx, f->y);
             }
-            return command::cursor_left;
-        case keys::right:
+            return korva::command::cursor_left;
+        case korva::keys::right:
             if (f && textpos < length(f->text.get())) {
                 ++curx;
                 ++textpos;
@@ -323,15 +323,15 @@ int oIO::handle_key_event() {
                 }
                 movexy(curx, f->y);
             }
-            return command::cursor_right;
-        case keys::ins:
+            return korva::command::cursor_right;
+        case korva::keys::ins:
             insmode = int16_t(insmode ? 0 : 1);
             setcursorshape();
-            return command::edited;
-        case keys::del:
+            return korva::command::edited;
+        case korva::keys::del:
             if (f && deletestr(f->text.get(), textpos)) showfield(current);
-            return command::edited;
-        case keys::backspace:  // at position 0 it removes the first character
+            return korva::command::edited;
+        case korva::keys::backspace:  // at position 0 it removes the first character
             if (f) {
                 if (textpos > 0) --textpos;
                 int removed = deletestr(f->text.get(), textpos);
@@ -339,16 +339,16 @@ int oIO::handle_key_event() {
                 movexy(curx, f->y);
                 if (removed) showfield(current);
             }
-            return command::edited;
+            return korva::command::edited;
         default:
             break;
     }
     if (istextkey(k)) {
-        setlastevent(eventkind::none);
+        setlastevent(korva::eventkind::none);
         type(uchar(k));
-        return command::edited;
+        return korva::command::edited;
     }
-    return command::none;
+    return korva::command::none;
 }
 
 int oIO::handle_mouse_event() {
@@ -362,9 +362,9 @@ int oIO::handle_mouse_event() {
             cursoron();
             drain();
         }
-        return command::none;
+        return korva::command::none;
     }
-    if (n == 0) return command::none;
+    if (n == 0) return korva::command::none;
     releasecurrent();
     clear_message();
     current = int16_t(n);
@@ -373,19 +373,19 @@ int oIO::handle_mouse_event() {
     display_message();
     cursoron();
     drain();
-    return command::field_picked;
+    return korva::command::field_picked;
 }
 
 void oIO::goIO() {
-    while (getlastcmd() != command::finished) handle_events();
+    while (getlastcmd() != korva::command::finished) handle_events();
 }
 
-textptr oIO::getfield(int i) {
+korva::textptr oIO::getfield(int i) {
     fieldrec* f = field(i);
     return f ? f->text.get() : nullptr;
 }
 
-textptr oIO::getmessage(int i) {
+korva::textptr oIO::getmessage(int i) {
     fieldrec* f = field(i);
     return f ? f->message.get() : nullptr;
 }

@@ -83,24 +83,25 @@ class oIO : virtual public oWindow {
     // Takes the character at pos out of s; 1, or 0 when pos is not inside s.
     int deletestr(char* s, int pos);
     // The same taking unsigned char strings, or any mix.
-    template <textarg::any L, textarg::any M>
+    template <korva::textarg::any L, korva::textarg::any M>
     void addfield(int x, int y, int maxlen, int next, int prev, L label, M message) {
-        addfield(x, y, maxlen, next, prev, textarg::chars(label), textarg::chars(message));
+        addfield(x, y, maxlen, next, prev, korva::textarg::chars(label),
+                 korva::textarg::chars(message));
     }
-    // insertstr on an unsigned char string or a textptr.
-    template <textarg::writable T>
+    // insertstr on an unsigned char string or a korva::textptr.
+    template <korva::textarg::writable T>
     int insertstr(T s, uchar c, int pos) {
-        return insertstr(textarg::writable_chars(s), c, pos);
+        return insertstr(korva::textarg::writable_chars(s), c, pos);
     }
-    // overtpstr on an unsigned char string or a textptr.
-    template <textarg::writable T>
+    // overtpstr on an unsigned char string or a korva::textptr.
+    template <korva::textarg::writable T>
     int overtpstr(T s, uchar c, int pos) {
-        return overtpstr(textarg::writable_chars(s), c, pos);
+        return overtpstr(korva::textarg::writable_chars(s), c, pos);
     }
-    // deletestr on an unsigned char string or a textptr.
-    template <textarg::writable T>
+    // deletestr on an unsigned char string or a korva::textptr.
+    template <korva::textarg::writable T>
     int deletestr(T s, int pos) {
-        return deletestr(textarg::writable_chars(s), pos);
+        return deletestr(korva::textarg::writable_chars(s), pos);
     }
     // Fills field i's text area with the fill character in its colours.
     void clearfield(int i);
@@ -134,9 +135,9 @@ class oIO : virtual public oWindow {
     void clearallfields();
     void goIO();  // handle_events until lastcmd is 1
     // Owned by the form; null outside 1 to numfields. Read as char* or unsigned char*.
-    textptr getfield(int i);
+    korva::textptr getfield(int i);
     // Field i's message; owned by the form, null outside 1 to numfields.
-    textptr getmessage(int i);
+    korva::textptr getmessage(int i);
     // The number of fields.
     int numfields();
     // The number of the current field.

@@ -6,6 +6,8 @@
 
 #include "korva/ticks.h"
 
+namespace korva {
+
 int32_t listsource::findrow(const char*, int32_t) {
     return -1;
 }
@@ -343,3 +345,5 @@ int oList::run() {
     }
     return getlastcmd();
 }
+
+}  // namespace korva

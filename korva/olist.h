@@ -37,6 +37,8 @@
 #include "korva/owindow.h"
 #include "korva/scrollbar.h"
 
+namespace korva {
+
 // The rows of a list, given on demand by the caller (see above).
 class listsource {
   public:
@@ -172,3 +174,5 @@ class oList : public oWindow {
     int32_t clicktick;         // the timer tick of that click
     scrollbar bar;             // the scroll bar's geometry, as last drawn
 };
+
+}  // namespace korva

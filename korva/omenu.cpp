@@ -43,7 +43,7 @@ void oMenu::addoption(const char* text) {
     const char* s = text ? text : "";
     if (numoptions == 0 && s[0] == '-') return;  // a separator is never the first option
     if (numoptions >= maxoptions) return;
-    std::unique_ptr<char[]> copy = copystr(s);
+    std::unique_ptr<char[]> copy = korva::copystr(s);
     if (!copy) return;  // no heap: the option is dropped, as a 51st one is
     options[++numoptions] = std::move(copy);
     addtohotlist(numoptions);
@@ -140,32 +140,32 @@ int oMenu::withinbounds(int i, int x, int y) {
 
 int oMenu::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r != command::none) return r;
+    if (r != korva::command::none) return r;
     int k = getkeycode();
     switch (k) {
-        case keys::enter:
+        case korva::keys::enter:
             pick = current;
             return chosen;
-        case keys::up:  // one separator is skipped, then the bar wraps
+        case korva::keys::up:  // one separator is skipped, then the bar wraps
             unhighlight(current);
             --current;
             if (seperator(current)) --current;
             if (current < 1) current = numoptions;
             highlight(current);
-            return command::none;
-        case keys::down:
+            return korva::command::none;
+        case korva::keys::down:
             unhighlight(current);
             ++current;
             if (seperator(current)) ++current;
             if (current > numoptions) current = 1;
             highlight(current);
-            return command::none;
-        case keys::esc:  // a menu is not left this way
-            return command::none;
+            return korva::command::none;
+        case korva::keys::esc:  // a menu is not left this way
+            return korva::command::none;
         default:
             break;
     }
-    if (k < 1 || k > 255) return command::none;  // extended keys carry no hot letter
+    if (k < 1 || k > 255) return korva::command::none;  // extended keys carry no hot letter
     uchar c = upcase(uchar(k));
     for (int i = 1; i <= numoptions; ++i) {
         if (hotlist[i] != 0 && upcase(hotlist[i]) == c) {
@@ -176,7 +176,7 @@ int oMenu::handle_key_event() {
             return chosen;
         }
     }
-    return command::none;
+    return korva::command::none;
 }
 
 int oMenu::handle_mouse_event() {
@@ -186,9 +186,9 @@ int oMenu::handle_mouse_event() {
 // A press inside the window: the option pressed, chosen when the button goes up on its row.
 int oMenu::pick_by_mouse() {
     int x = buttonx(), y = buttony(), b = buttonb();
-    if (b != 1) return command::none;
+    if (b != 1) return korva::command::none;
     int i = withinbounds(x, y);
-    if (i == 0) return command::none;
+    if (i == 0) return korva::command::none;
     unhighlight(current);
     current = int16_t(i);
     highlight(i);
@@ -197,22 +197,22 @@ int oMenu::pick_by_mouse() {
         getmouse(x, y, b);
         showmouse();
     }
-    if (withinbounds(current, x, y) == 0 || seperator(current)) return command::none;
+    if (withinbounds(current, x, y) == 0 || seperator(current)) return korva::command::none;
     pick = current;
     return chosen;
 }
 
 int oMenu::run() {
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     snaptocenter();
-    while (getlastcmd() != command::finished && getlastcmd() != chosen) handle_events();
+    while (getlastcmd() != korva::command::finished && getlastcmd() != chosen) handle_events();
     return getlastcmd();
 }
 
 int oMenu::gomenu() {
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     openmenu();
-    while (getlastcmd() != command::finished && getlastcmd() != chosen) handle_events();
+    while (getlastcmd() != korva::command::finished && getlastcmd() != chosen) handle_events();
     return getlastcmd() == chosen ? pick : 0;
 }
 

@@ -23,8 +23,8 @@
 // A pick menu (see above).
 class oMenu : public oWindow {
   public:
-    static constexpr int maxoptions = 50;           // the most options a menu holds
-    static constexpr int chosen = command::chosen;  // run's code when an option was chosen
+    static constexpr int maxoptions = 50;                  // the most options a menu holds
+    static constexpr int chosen = korva::command::chosen;  // run's code when an option was chosen
 
     // Cannot be dragged, closed, expanded or resized and has a plain header until the
     // program says otherwise.
@@ -35,8 +35,8 @@ class oMenu : public oWindow {
     int handle_mouse_event() override;
     int handle_key_event() override;
     // Shows the menu centred (once), then handles events until an option is chosen
-    // (`chosen`) or the window is closed (`command::finished`). Returns that code; the choice is in
-    // getpick.
+    // (`chosen`) or the window is closed (`korva::command::finished`). Returns that code; the
+    // choice is in getpick.
     int run() override;
     void snaptocenter() override;  // shows the menu centred when it is not shown
     void display_info() override;  // all options, then the bar on the current one
@@ -50,10 +50,10 @@ class oMenu : public oWindow {
     // Appends an option (copied): `~` before its hot letter, "-" for a separator line; the 51st,
     // and a separator as the first, are dropped.
     void addoption(const char* text);
-    // addoption taking an unsigned char string or a textptr.
-    template <textarg::any T>
+    // addoption taking an unsigned char string or a korva::textptr.
+    template <korva::textarg::any T>
     void addoption(T text) {  // an unsigned char string, too
-        addoption(textarg::chars(text));
+        addoption(korva::textarg::chars(text));
     }
     // Takes option i's hot letter (the character after its `~`) from its text.
     void addtohotlist(int i);

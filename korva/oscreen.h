@@ -13,6 +13,8 @@
 #include "korva/event_handler.h"
 #include "korva/image.h"
 
+namespace korva {
+
 // The hardware cursor as the video service holds it: its cell on the screen (1-based, as
 // oScreen::movexy takes it) and its shape, the start and end scan lines (bit 5 of the start
 // hides it).
@@ -22,6 +24,8 @@ struct cursorstate {
     uint8_t start = 6;  // the first scan line; 20h and above: hidden
     uint8_t end = 7;    // the last scan line
 };
+
+}  // namespace korva
 
 // The screen as a drawing surface and an event source (see above).
 class oScreen : public event_handler {
@@ -73,10 +77,10 @@ class oScreen : public event_handler {
     // Makes the cursor an underline.
     void linecursor();
     // The hardware cursor's screen cell and shape, whatever object asks, for restorecursor.
-    cursorstate savecursor();
+    korva::cursorstate savecursor();
     // Puts the hardware cursor back at the cell and in the shape savecursor found (a dialog
     // over a form's field gives the field its cursor back).
-    void restorecursor(const cursorstate& c);
+    void restorecursor(const korva::cursorstate& c);
     // The screen's width in columns (sWid).
     int getscreenwid();
     // The screen's length in rows (sLen).

@@ -45,7 +45,7 @@ uint8_t* virtual_cells = nullptr;
 
 int16_t virtualon = 0;
 
-void reset_virtual_screen() {
+void korva::reset_virtual_screen() {
     if (virtual_seg != 0) pc::release_segment(virtual_seg);
     virtual_seg = 0;
     delete[] virtual_cells;
@@ -88,7 +88,8 @@ uint8_t* oScreen::save_image(int x1, int y1, int x2, int y2, image& im) {
     im.cells = new (std::nothrow) uint8_t[row * std::size_t(im.len)]();
     if (im.cells == nullptr) return nullptr;
     for (int i = 0; i < im.len; ++i)
-        copy_from(vvseg, cell_offset(x1, y1 + i, vvofs), im.cells + row * std::size_t(i), row);
+        copy_from(vvseg, korva::cell_offset(x1, y1 + i, vvofs), im.cells + row * std::size_t(i),
+                  row);
     return im.cells;
 }
 
@@ -97,7 +98,7 @@ void oScreen::show_image(int x, int y, image im) {
     hidemouse();
     const std::size_t row = std::size_t(im.wid) * 2;
     for (int i = 0; i < im.len; ++i)
-        copy_to(vvseg, cell_offset(x, y + i, vvofs), im.cells + row * std::size_t(i), row);
+        copy_to(vvseg, korva::cell_offset(x, y + i, vvofs), im.cells + row * std::size_t(i), row);
 }
 
 void oScreen::restore_image(int x, int y, image& im) {

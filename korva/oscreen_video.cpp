@@ -88,7 +88,7 @@ void oScreen::linecursor() {
     cursor_shape(6, 7);
 }
 
-cursorstate oScreen::savecursor() {
+korva::cursorstate oScreen::savecursor() {
     regs.h.ah = 0x03;
     regs.h.bh = 0;
     pc::interrupt(0x10, regs);
@@ -97,7 +97,7 @@ cursorstate oScreen::savecursor() {
 
 // The cell first, then the shape: a cursor shown again appears where it belongs.
 // The screen's own movexy: a window's takes cells within itself.
-void oScreen::restorecursor(const cursorstate& c) {
+void oScreen::restorecursor(const korva::cursorstate& c) {
     oScreen::movexy(c.x, c.y);
     cursor_shape(c.start, c.end);
 }
@@ -112,7 +112,7 @@ void oScreen::movexy(int x, int y) {
 
 // Reports 1-based cells, so that wherexy answers what movexy was given.
 void oScreen::wherexy(int& x, int& y) {
-    const cursorstate c = savecursor();
+    const korva::cursorstate c = savecursor();
     x = c.x;
     y = c.y;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace korva {
+
 oView::oView()
     : source(nullptr),
       first(1),
@@ -218,3 +220,5 @@ int oView::run() {
     while (getlastcmd() != command::finished) handle_events();
     return getlastcmd();
 }
+
+}  // namespace korva

@@ -27,6 +27,8 @@
 #include "korva/owindow.h"
 #include "korva/scrollbar.h"
 
+namespace korva {
+
 // A run of columns of a line in colours of their own.
 struct viewrun {
     int32_t from = 1;    // the first column, 1 for the line's first byte
@@ -73,8 +75,8 @@ class oView : public oWindow {
     int handle_key_event() override;
     int handle_wheel_event() override;
     // Shows the viewer unless it is shown, then handles events until it is left (Esc, the
-    // close box or Alt+F3); returns command::finished. The viewer stays on the screen, at the
-    // same place in the text, until closeview.
+    // close box or Alt+F3); returns command::finished. The viewer stays on the screen, at
+    // the same place in the text, until closeview.
     int run() override;
     // Draws the lines in view, the scroll bar and the place on the bottom frame.
     void display_info() override;
@@ -134,3 +136,5 @@ class oView : public oWindow {
     int16_t barbk;       // the scroll bar's background; -1: the frame's
     scrollbar bar;       // the scroll bar's geometry, as last drawn
 };
+
+}  // namespace korva

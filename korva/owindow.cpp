@@ -62,8 +62,8 @@ oWindow::oWindow(int x, int y, int w, int l, int f, int b, int s)
 oWindow::oWindow() : oWindow(1, 1, 1, 1, 15, 0, 0) {}
 
 oWindow::~oWindow() {
-    lastcmd = command::none;
-    lastevent = eventkind::none;
+    lastcmd = korva::command::none;
+    lastevent = korva::eventkind::none;
     disposewin();
 }
 

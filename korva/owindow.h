@@ -173,7 +173,7 @@ class oWindow : public oScreen {
     template <class Inside>
     int pass_press_inside(Inside inside) {
         const int r = oWindow::handle_mouse_event();
-        return r == command::press_inside ? inside() : r;
+        return r == korva::command::press_inside ? inside() : r;
     }
 
     // Polls until nothing is reported: the held button has been released and no key waits

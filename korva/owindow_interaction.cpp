@@ -8,66 +8,66 @@
 
 int oWindow::handle_key_event() {
     switch (getkeycode()) {
-        case keys::f1:
+        case korva::keys::f1:
             display_help();
-            return command::help_shown;
-        case keys::f5:
-            if (!canexpand) return command::none;
+            return korva::command::help_shown;
+        case korva::keys::f5:
+            if (!canexpand) return korva::command::none;
             if (expanded) {
                 contractwin();
-                return command::contracted;
+                return korva::command::contracted;
             }
             expandwin();
-            return command::expanded;
-        case keys::ctrl_f5:
-            return command::moved;
-        case keys::alt_f3:
-            if (canclose != 1) return command::none;
+            return korva::command::expanded;
+        case korva::keys::ctrl_f5:
+            return korva::command::moved;
+        case korva::keys::alt_f3:
+            if (canclose != 1) return korva::command::none;
             closewin();
-            return command::finished;
+            return korva::command::finished;
         default:
-            return command::none;
+            return korva::command::none;
     }
 }
 
 int oWindow::handle_mouse_event() {
-    if (buttonb() != 1) return command::none;  // the left button alone
-    if (withinwindow()) return command::press_inside;
+    if (buttonb() != 1) return korva::command::none;  // the left button alone
+    if (withinwindow()) return korva::command::press_inside;
     if (onclose() && canclose) {
         closewin();
         drain();
-        return command::finished;
+        return korva::command::finished;
     }
     if (onexpand() && canexpand) {
         if (expanded) {
             contractwin();
             drain();
-            return command::contracted;
+            return korva::command::contracted;
         }
         expandwin();
         drain();
-        return command::expanded;
+        return korva::command::expanded;
     }
     if (onresize()) {
         mSizewin();
-        return command::resized;
+        return korva::command::resized;
     }
     if (ondrag()) {
         mDragwin();
-        return command::moved;
+        return korva::command::moved;
     }
-    return command::none;
+    return korva::command::none;
 }
 
 int oWindow::run() {
-    while (getlastcmd() != command::finished) handle_events();
+    while (getlastcmd() != korva::command::finished) handle_events();
     return lastcmd;
 }
 
 // A held button is reported at every poll: polling until nothing is reported waits for
 // its release, so one click acts once. Keys typed meanwhile are read and dropped.
 void oWindow::drain() {
-    while (event() != eventkind::none) {
+    while (event() != korva::eventkind::none) {
     }
 }
 

@@ -87,7 +87,7 @@ void oWindow::writehotstr(int x, int y, int f, int b, int hotfg, const char* s) 
         writeat(x, y, f, b, s);
         return;
     }
-    std::unique_ptr<char[]> face = copywithout(s, t);
+    std::unique_ptr<char[]> face = korva::copywithout(s, t);
     if (!face) return;
     writeat(x, y, f, b, face.get());
     if (t[1] != '\0') chwriteat(x + int(t - s), y, hotfg, b, uchar(t[1]));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace korva {
+
 void scrollbar::place(int y1, int y2) {
     y1_ = y1;
     y2_ = y2;
@@ -83,3 +85,5 @@ int32_t scrollbar::firstat(int y) const {
     const int at = std::clamp(y - (y1_ + 1), 0, p);
     return 1 + int32_t((2 * int64_t(at) * (last - 1) + p) / (2 * int64_t(p)));
 }
+
+}  // namespace korva

@@ -18,6 +18,8 @@
 #include "korva/event_handler.h"
 #include "korva/uchar.h"
 
+namespace korva {
+
 // A scroll bar's geometry (see above).
 class scrollbar {
   public:
@@ -107,3 +109,5 @@ int followbarpress(event_handler& h, const scrollbar& bar, int y, int64_t page, 
     }
     return moved;
 }
+
+}  // namespace korva

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+namespace korva {
+
 std::unique_ptr<char[]> copystr(const char* s) {
     if (s == nullptr) s = "";
     const std::size_t n = std::strlen(s);
@@ -19,3 +21,5 @@ std::unique_ptr<char[]> copywithout(const char* s, const char* at) {
     std::memcpy(p.get() + before, at + 1, n - before);  // the rest and its NUL
     return p;
 }
+
+}  // namespace korva

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace korva {
+
 // A text a control hands out (a field's text or message); the bytes stay the control's.
 class textptr {
   public:
@@ -75,3 +77,5 @@ std::unique_ptr<char[]> copystr(const char* s);
 // A heap copy of s without its character at `at` (which points into s): a label or an
 // option as drawn, without the `~` that marks its hot letter. Null when the heap is out.
 std::unique_ptr<char[]> copywithout(const char* s, const char* at);
+
+}  // namespace korva

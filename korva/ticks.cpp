@@ -2,6 +2,8 @@
 
 #include "platform/regs.h"
 
+namespace korva {
+
 int32_t getticks() {
     pc::regblock r{};
     r.h.ah = 0x00;
@@ -13,3 +15,5 @@ int32_t ticksbetween(int32_t from, int32_t to) {
     int32_t d = to - from;
     return d < 0 ? d + ticksperday : d;
 }
+
+}  // namespace korva

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace korva {
+
 // Ticks in a second, near enough for timing what a user does (the timer gives 18.2).
 inline constexpr int32_t tickspersecond = 18;
 // Ticks in a day: the count goes back to 0 at midnight.
@@ -13,3 +15,5 @@ inline constexpr int32_t ticksperday = 0x1800B0;
 int32_t getticks();
 // The ticks from `from` to `to` (two getticks readings, the later second), across midnight too.
 int32_t ticksbetween(int32_t from, int32_t to);
+
+}  // namespace korva

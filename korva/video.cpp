@@ -19,7 +19,7 @@ uint16_t vseg = 0, vofs = 0, vvseg = 0, vvofs = 0;
 pc::regblock regs{};
 pc::segregs sregs{};
 
-void reset_video_state() {
+void korva::reset_video_state() {
     sLen = kLoadRows;
     sWid = kLoadCols;
     FWIDTH = 0;

@@ -21,12 +21,16 @@ extern int16_t Oldvmode;  // video mode found at start-up
 extern uint16_t vseg, vofs, vvseg, vvofs;
 //@}
 
+namespace korva {
+
 // Offset of cell (x, y) of a target whose origin is at offset ofs, in the 16-bit arithmetic
 // of the PC. Unsigned arithmetic, so that no coordinate a caller passes can overflow.
 inline uint16_t cell_offset(int x, int y, int ofs) {
     return uint16_t(unsigned(ofs) + (unsigned(y) - 1u) * unsigned(FWIDTH) +
                     2u * (unsigned(x) - 1u));
 }
+
+}  // namespace korva
 
 extern pc::regblock regs;  // registers of video-service calls
 extern pc::segregs sregs;  // segment registers of video-service calls

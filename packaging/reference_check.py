@@ -12,7 +12,12 @@ on what it lets through:
   - a main page without text.
 Private members and the members of private nested classes are not part of the reference.
 
-  reference_check.py XML_DIR      exit 0 good, 1 with each fault on its own line
+Given the main page too, it checks its list of the names at global scope (the names in its
+"Names at global scope" table) against the headers: a global name that is not on the list
+(a helper of the library's own, which belongs in a namespace) fails, and so does a name on
+the list that the headers do not declare at global scope.
+
+  reference_check.py XML_DIR [MAIN_PAGE]    exit 0 good, 1 with each fault on its own line
 """
 import os
 import re
@@ -35,6 +40,42 @@ def fault(desc):
     if desc.startswith('<') or re.match(r'namespace\b', desc):
         return f'a description meant for something else: "{desc[:50]}"'
     return None
+
+
+def listed_globals(mainpage):
+    """The names in the main page's table of the names at global scope."""
+    with open(mainpage, encoding='utf-8') as f:
+        text = f.read()
+    section = re.search(r'^## Names at global scope\n(.*?)(?=^## |\Z)', text, re.S | re.M)
+    if not section:
+        return None
+    rows = [l for l in section.group(1).split('\n') if l.startswith('|')][2:]  # no heading
+    return {n for row in rows for n in re.findall(r'`([A-Za-z_]\w*)`', row.split('|')[2])}
+
+
+def declared_globals(xmldir):
+    """The names the headers declare at global scope: classes and namespaces outside any
+    namespace, and the functions, variables, types, enumerators and macros of the files."""
+    names = set()
+    for c in ET.parse(os.path.join(xmldir, 'index.xml')).getroot().iter('compound'):
+        kind, name = c.get('kind'), c.find('name').text
+        if kind in ('class', 'struct', 'union', 'namespace', 'concept') and '::' not in name:
+            if name != 'std':  # the standard library's, which Doxygen lists when it is named
+                names.add(name)
+        elif kind == 'file':
+            names.update(m.find('name').text for m in c.findall('member'))
+    return names
+
+
+def global_faults(xmldir, mainpage):
+    listed = listed_globals(mainpage)
+    if listed is None:
+        return [f'{mainpage}: no table of the names at global scope']
+    declared = declared_globals(xmldir)
+    return ([f'{n}: at global scope, not on the main page\'s list' for n in
+             sorted(declared - listed)] +
+            [f'{n}: on the main page\'s list, not at global scope' for n in
+             sorted(listed - declared)])
 
 
 def main():
@@ -81,8 +122,10 @@ def main():
     if faults:
         print(f'the reference: {len(faults)} of {checked} members without a description of '
               'their own')
-        return 1
-    return 0
+    names = global_faults(xmldir, sys.argv[2]) if len(sys.argv) > 2 else []
+    for f in names:
+        print(f)
+    return 1 if faults or names else 0
 
 
 if __name__ == '__main__':

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/cp437.h"
 #include "platform/host.h"
 
 namespace pc {
@@ -12,6 +13,20 @@ namespace pc {
 int key_waiting();
 // Reads one byte without echo, waiting for one when none is there.
 uint8_t read_key_byte();
+
+// A character typed that the keyboard could not type as itself (typed_keys.h), as the key that
+// stood for it was read.
+struct typed_note {
+    char32_t typed = 0;      // the character typed
+    nearest_letter instead;  // what it was typed as; empty for a character refused
+};
+// The note of the last key read, when it stood for such a character, or of a character refused
+// since: a program that says what was typed instead (a form's status row) asks after each key.
+// Each note is given once; false when there is none.
+bool take_typed_note(typed_note* out);
+
+// Sounds the PC's bell, as the BIOS does for a BEL written to the screen.
+void bell();
 
 // Stand-in internals: the keyboard buffer.
 void console_reset();

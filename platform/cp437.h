@@ -38,6 +38,19 @@ constexpr int utf8_follows(unsigned char b) {
 // byte, a sequence cut short, an overlong form, a surrogate, or a value past U+10FFFF.
 int32_t next_utf8(std::string_view utf8, size_t& at);
 
+// A letter code page 437 lacks, as the nearest letters it has: a Latin letter with an accent
+// or another mark as the letter without it (À as A, ł as l, Ø as O), a ligature or a letter of
+// its own as the letters it is written with (œ as oe, þ as th, ẞ as SS; ǣ as æ), and what the
+// letter is in words ("A with grave"). One table for the whole project: what the terminal's
+// keys type for such a letter, and what thbooks import --nearest stores.
+struct nearest_letter {
+    std::string_view instead;  // code page 437 bytes; empty: no such letter
+    std::string_view what;     // the letter in words
+};
+// The nearest letters for c; empty ones for a character that is no such letter (€, a dash, a
+// letter the code page has).
+nearest_letter cp437_nearest(char32_t c);
+
 // The byte that stands for a character code page 437 lacks ('?').
 constexpr char cp437_replacement = '?';
 

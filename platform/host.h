@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+// The PC stand-in and its hosts: memory by segment, the video and mouse services, the
+// console keyboard, the BIOS clock, a delay, texts in code page 437, and the host interface.
 namespace pc {
 
 // One physical input event. Cells are 0-based (column, row) of the display.
@@ -38,6 +40,10 @@ struct input_event {
     int x = 0, y = 0;
     //@}
     int16_t steps = 0;  // wheel: the steps turned, toward the user (down) positive, away negative
+    // key: the character typed when the key stands for it, a letter code page 437 lacks typed
+    // as its nearest letters; with no bytes, a character the keyboard refused (typed_keys.h).
+    // 0 for any other key.
+    char32_t typed = 0;
 
     // The key of byte b.
     static input_event byte(uint8_t b) { return {key, {b, 0}, 1}; }
@@ -130,6 +136,8 @@ class host {
     virtual void wait(input_sink& input, wait_kind kind) = 0;
     // Pauses for ms milliseconds.
     virtual void sleep(int ms) = 0;
+    // Sounds the bell; a host that has none does nothing.
+    virtual void beep() {}
     // The host's clock, in milliseconds from any start; it never goes back. Here the real
     // monotonic clock; a host with a clock of its own (the scripted host's virtual one)
     // gives that. The PC's timer ticks (BIOS clock, int 1Ah) count from it.

@@ -19,6 +19,7 @@
 
 #include "storage/dbtable.h"
 
+// Typed values of a record, the memo files, and the kinds of table file.
 namespace storage::dbf {
 
 class memofile;

@@ -2,6 +2,8 @@
 // case, any folder, any extension), instead of forming a PC file name from it.
 #pragma once
 
+// The table library's own names (its table and index classes keep the names of their design,
+// at global scope).
 namespace storage {
 
 // The type of exactpath: dbtable(storage::exactpath, "../data/nc.dbf").

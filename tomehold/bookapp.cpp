@@ -93,13 +93,17 @@ bookapp::~bookapp() {
 }
 
 // Nothing has been drawn yet: the text goes to standard output and the terminal stays as it
-// was. The store has closed what it opened.
+// was. The store has closed what it opened. Besides its repairs, what the shop may want to act
+// on is said once: ISBNs not in digit form.
 void bookapp::openstore() {
     bookstore::opening r = store.open();
     // Keys and titles the lines quote from the files, as the terminal's characters.
     const bool utf8 = pc::locale_is_utf8();
     for (const std::string& line : r.repaired)
         std::printf("%s\n", pc::cp437_message(line, utf8).c_str());
+    if (r.ok) {
+        for (const std::string& line : store.notes()) std::printf("tomehold: %s\n", line.c_str());
+    }
     std::fflush(stdout);
     if (!r.ok) endstart(pc::cp437_message(r.text, utf8));
 }

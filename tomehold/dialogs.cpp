@@ -59,12 +59,12 @@ void dialog::centred(int y, int fg, int bk, const char* s) {
 }
 
 int dialog::run() {
-    const cursorstate under = savecursor();
+    const korva::cursorstate under = savecursor();
     cursoroff();
     snaptocenter();
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     setpushed(0);
-    while (getlastcmd() != command::finished && getpushed() == 0) handle_events();
+    while (getlastcmd() != korva::command::finished && getpushed() == 0) handle_events();
     closewin();
     restorecursor(under);
     return getpushed();
@@ -72,7 +72,7 @@ int dialog::run() {
 
 int dialog::handle_key_event() {
     int r = oWindow::handle_key_event();
-    return r != command::none ? r : oButton::handle_key_event();
+    return r != korva::command::none ? r : oButton::handle_key_event();
 }
 
 int dialog::handle_mouse_event() {
@@ -80,7 +80,7 @@ int dialog::handle_mouse_event() {
 }
 
 errormessage::errormessage()
-    : dialog(50, 14, colours().error, " Error Message "), msgtext(copystr("")) {
+    : dialog(50, 14, colours().error, " Error Message "), msgtext(korva::copystr("")) {
     okbutton(2, 4);
 }
 
@@ -93,7 +93,7 @@ errormessage::errormessage(const char* text) : errormessage() {
 // screen rows - 1, the shadow below included). At most 2 columns narrower than the screen:
 // centred, it then starts in column 1 and its shadow fits beside it.
 void errormessage::setmessage(const char* text) {
-    msgtext = copystr(text);
+    msgtext = korva::copystr(text);
     const int maxlines = std::min(kMaxLines, tallestcentred(getscreenlen()) - kMessageRows);
     // With no heap for the copy the window shows OK alone, as output that needs a buffer is
     // skipped.
@@ -146,7 +146,7 @@ constexpr const char* kMakeThem = "Make TH.DBF, Th.001 and Th.002 here?";
 // The lines: the first on row 2, the path from row 3, the question below it after a blank
 // row, and the buttons two rows below that, as in Confirm Exit.
 newstorebox::newstorebox(const char* folder)
-    : dialog(kNewStoreMinWid, 7, colours().confirm, " New Books "), path(copystr(folder)) {
+    : dialog(kNewStoreMinWid, 7, colours().confirm, " New Books "), path(korva::copystr(folder)) {
     const int room = getscreenwid() - 2 - 4;
     nlines = path ? wraptext(path.get(), room, lines, kMaxLines) : 0;
     int wid = kNewStoreMinWid;

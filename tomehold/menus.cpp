@@ -69,19 +69,20 @@ colourmenu::colourmenu(int first) {
 
 int colourmenu::handle_key_event() {
     int r = oMenu::handle_key_event();
-    if (r == command::none && getkeycode() == keys::esc) return command::finished;
+    if (r == korva::command::none && getkeycode() == korva::keys::esc)
+        return korva::command::finished;
     return r;
 }
 
 int colourmenu::choose(const std::function<void(int)>& moved) {
-    setlastcmd(command::none);
+    setlastcmd(korva::command::none);
     openmenu();
     int shown = current;
     for (;;) {
         handle_events();
         const int r = getlastcmd();
         if (r == chosen) return pick - 1;
-        if (r == command::finished) return -1;
+        if (r == korva::command::finished) return -1;
         if (current != shown) {
             shown = current;
             moved(current - 1);

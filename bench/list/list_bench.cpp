@@ -71,7 +71,7 @@ pc::scripted_host& machine() {
 }
 
 // Rows "Title 0000001" on, searched by number (as a caller's index would find them).
-struct numbered : listsource {
+struct numbered : korva::listsource {
     int32_t count;
     char text[32];
     explicit numbered(int32_t n) : count(n) {}
@@ -87,18 +87,18 @@ struct numbered : listsource {
 };
 
 // Lines of a report, one in seven wider than the screen, a run on each line's number.
-struct lines : viewsource {
+struct lines : korva::viewsource {
     int32_t count;
     char text[160];
-    viewrun number{1, 7, 11, 1};
+    korva::viewrun number{1, 7, 11, 1};
     explicit lines(int32_t n) : count(n) {}
     int32_t linecount() override { return count; }
-    viewline line(int32_t n) override {
+    korva::viewline line(int32_t n) override {
         int w = std::snprintf(text, sizeof text, "%7ld  %s", long(n),
                               n % 7 ? "stock order shelf copies"
                                     : "stock order shelf copies price reorder source comment "
                                       "stock order shelf copies price reorder source comment");
-        viewline l;
+        korva::viewline l;
         l.text = text;
         l.length = w;
         l.runs = &number;
@@ -108,7 +108,7 @@ struct lines : viewsource {
 };
 
 // A list whose handlers the benchmark calls with a key or a wheel step of its choosing.
-struct benchlist : oList {
+struct benchlist : korva::oList {
     benchlist() { setlist(18, 3, 44, 19, 15, 1, 15, 0, 3, 0); }
     int press(int k) {
         keycode = int16_t(k);
@@ -120,7 +120,7 @@ struct benchlist : oList {
     }
 };
 
-struct benchview : oView {
+struct benchview : korva::oView {
     benchview() { setview(11, 5, 60, 16, 15, 1, 7, 1); }
     int press(int k) {
         keycode = int16_t(k);
@@ -156,10 +156,10 @@ void BM_list_down_scrolling(benchmark::State& state) {
     benchlist l;
     l.setsource(&rows);
     l.openlist();
-    l.press(keys::pgdn);
+    l.press(korva::keys::pgdn);
     for (auto _ : state) {
-        if (l.getcurrent() == rows.count) l.press(keys::home);
-        l.press(keys::down);
+        if (l.getcurrent() == rows.count) l.press(korva::keys::home);
+        l.press(korva::keys::down);
     }
     l.closelist();
 }
@@ -172,8 +172,8 @@ void BM_list_pgdn(benchmark::State& state) {
     l.setsource(&rows);
     l.openlist();
     for (auto _ : state) {
-        if (l.getcurrent() == rows.count) l.press(keys::home);
-        l.press(keys::pgdn);
+        if (l.getcurrent() == rows.count) l.press(korva::keys::home);
+        l.press(korva::keys::pgdn);
     }
     l.closelist();
 }
@@ -188,7 +188,7 @@ void BM_list_wheel_step(benchmark::State& state) {
     int dir = 1;
     long heap_before = live_bytes, heap_growth = 0;
     for (auto _ : state) {
-        if (l.turn(dir) == command::none) dir = -dir;
+        if (l.turn(dir) == korva::command::none) dir = -dir;
         heap_growth = std::max(heap_growth, live_bytes - heap_before);
     }
     state.counters["heap_growth"] = double(heap_growth);
@@ -238,7 +238,7 @@ void BM_view_wheel_step(benchmark::State& state) {
     v.openview();
     int dir = 1;
     for (auto _ : state)
-        if (v.turn(dir) == command::none) dir = -dir;
+        if (v.turn(dir) == korva::command::none) dir = -dir;
     v.closeview();
 }
 BENCHMARK(BM_view_wheel_step)->Arg(1000)->Arg(1000000);
@@ -250,7 +250,7 @@ void BM_view_pgdn(benchmark::State& state) {
     v.setsource(&text);
     v.openview();
     for (auto _ : state)
-        if (v.press(keys::pgdn) == command::none) v.press(keys::home);
+        if (v.press(korva::keys::pgdn) == korva::command::none) v.press(korva::keys::home);
     v.closeview();
 }
 BENCHMARK(BM_view_pgdn)->Arg(1000)->Arg(1000000);

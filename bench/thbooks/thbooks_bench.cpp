@@ -3,6 +3,8 @@
 // open itself: the reader's first read (the lock, the table looked at, both indexes opened
 // for reading), with the files sealed as tomehold's clean close leaves them, and unsealed,
 // as while a tomehold adds books (the indexes' key order is then checked as they load).
+// The ISBN rule's look-up of every written form, for a book stored and one not, and the walks
+// of the indexes that tomehold's start and thcheck make for their notes.
 // A listing of every book while a writer adds books: the reader's time, and the longest a
 // writer waited behind it. bench/thbooks/measure.sh times the whole commands on such a store.
 #include <benchmark/benchmark.h>
@@ -23,6 +25,8 @@
 
 #include "bench/storage/bookgen.h"
 #include "tomehold/store/bookstore.h"
+#include "tomehold/store/isbn.h"
+#include "tomehold/store/storenotes.h"
 #include "tomehold/thbooks/storereader.h"
 
 namespace {
@@ -73,6 +77,69 @@ void BM_FindIsbnOnceOpen(benchmark::State& state) {
     if (found != i) state.SkipWithError("a book was not found");
 }
 BENCHMARK(BM_FindIsbnOnceOpen)->Unit(benchmark::kMicrosecond);
+
+// The same books through the ISBN rule's look-up, as find, show, edit, delete and every add's
+// duplicate test make it: the key as typed, then every written form of its digits (and of the
+// other form of a valid ISBN), found through the index alone. Typed with hyphens, the key as
+// typed is no key, and the forms find the book.
+void BM_FindIsbnEveryForm(benchmark::State& state) {
+    shop();
+    storereader reader;
+    if (!reader.open(storereader::both)) std::abort();
+    const bool hyphens = state.range(0) != 0;
+    uint64_t i = 0, found = 0;
+    for (auto _ : state) {
+        std::string typed = trimmed(benchbooks::isbn(nth(i++)));
+        if (hyphens)
+            typed = typed.substr(0, 3) + "-" + typed.substr(3, 2) + "-" + typed.substr(5, 4) + "-" +
+                    typed.substr(9, 3) + "-" + typed.substr(12);
+        auto r = reader.isbnmatches(typed);
+        found += r.size();
+        benchmark::DoNotOptimize(r);
+    }
+    if (found != i) state.SkipWithError("a book was not found");
+    state.SetLabel(hyphens ? "typed with hyphens" : "as stored");
+}
+BENCHMARK(BM_FindIsbnEveryForm)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// An ISBN the store does not hold, as an add's duplicate test meets every new book: a valid
+// ISBN-10 (979 books have none), so both forms are looked for.
+void BM_FindIsbnNotStored(benchmark::State& state) {
+    shop();
+    storereader reader;
+    if (!reader.open(storereader::both)) std::abort();
+    uint64_t i = 0, found = 0;
+    for (auto _ : state) {
+        char nine[16];
+        std::snprintf(nine, sizeof nine, "%09llu",
+                      static_cast<unsigned long long>((nth(i++) * 104729ull) % 1000000000ull));
+        const std::string typed = std::string(nine) + isbn10check(nine);
+        auto r = reader.isbnmatches(typed);
+        found += r.size();
+        benchmark::DoNotOptimize(r);
+    }
+    state.counters["found"] = benchmark::Counter(double(found));
+}
+BENCHMARK(BM_FindIsbnNotStored)->Unit(benchmark::kMicrosecond);
+
+// What tomehold's start and thcheck say besides repairs: the ISBNs not in digit form (the ISBN
+// index read straight through, at every start), and the titles several books share (a walk of
+// the title index's list, made only when a settings file says editions was on and is off).
+void BM_StoreNotes(benchmark::State& state) {
+    shop();
+    const int which = int(state.range(0));
+    for (auto _ : state) {
+        int32_t n = 0;
+        if (which == 0) n = int32_t(scanisbns(kIsbnIndexName, kIsbnKeyLen).notindigits.size());
+        if (which == 1) {
+            keyindex titles(storage::exactpath, kTitleIndexName, kTitleKeyLen, true);
+            n = sharedkeycount(titles);
+        }
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetLabel(which == 0 ? "ISBNs not in digit form" : "titles shared");
+}
+BENCHMARK(BM_StoreNotes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The title without its last digit: the book and those whose number continues it.
 void BM_FindTitlePrefixOnceOpen(benchmark::State& state) {

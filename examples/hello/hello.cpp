@@ -39,8 +39,8 @@ void hellowindow::display_info() {
 // (Alt with a hot letter): the first that takes the key gives the answer.
 int hellowindow::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r == command::none) r = oIO::handle_key_event();
-    if (r == command::none) r = oButton::handle_key_event();
+    if (r == korva::command::none) r = oIO::handle_key_event();
+    if (r == korva::command::none) r = oButton::handle_key_event();
     return r;
 }
 
@@ -49,13 +49,13 @@ int hellowindow::handle_key_event() {
 int hellowindow::handle_mouse_event() {
     return pass_press_inside([this] {
         int r = oIO::handle_mouse_event();
-        return r != command::none ? r : oButton::handle_mouse_event();
+        return r != korva::command::none ? r : oButton::handle_mouse_event();
     });
 }
 
 void hellowindow::gohello() {
-    setlastcmd(command::none);
-    while (getlastcmd() != command::finished && getpushed() != quitbutton) {
+    setlastcmd(korva::command::none);
+    while (getlastcmd() != korva::command::finished && getpushed() != quitbutton) {
         handle_events();
         if (getpushed() == greetbutton) {
             greet();

@@ -14,7 +14,7 @@ namespace {
 // Runs hello with the library as a new program finds it; "" when it ended normally.
 std::string run_hello(pc::scripted_host& h) {
     return h.run([] {
-        KORVA_RESET();
+        korva::KORVA_RESET();
         EXPECT_EQ(hello(), 0);
     });
 }

@@ -127,6 +127,8 @@ class scripted_host final : public host {
     int frame_waits() const { return frame_waits_; }
     // The steps not delivered yet.
     std::size_t steps_left() const { return steps_.size() - next_; }
+    // The times the bell sounded.
+    int bells() const { return bells_; }
 
     //@{
     // The host interface (pc::host).
@@ -137,6 +139,7 @@ class scripted_host final : public host {
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override { clock_ms_ += ms; }
+    void beep() override { ++bells_; }
     long now_ms() override { return clock_ms_; }
     //@}
 
@@ -157,7 +160,7 @@ class scripted_host final : public host {
     bool recording_ = false;
     std::vector<shown_frame> frames_;
     std::vector<uint8_t> last_shown_;
-    int waits_ = 0, frame_waits_ = 0;
+    int waits_ = 0, frame_waits_ = 0, bells_ = 0;
     long clock_ms_ = 0;
     long pause_end_ms_ = -1;  // while a pause step runs: when it ends
 };

@@ -5,6 +5,7 @@
 #include "platform/cp437.h"
 #include "platform/key_names.h"
 #include "platform/terminal/ncurses.h"
+#include "platform/typed_keys.h"
 
 namespace pc::term {
 namespace {
@@ -371,7 +372,17 @@ void key_decoder::paste_text(int c, std::vector<input_event>& out) {
     if (paste_more_ > 0) {
         if (c >= 0x80 && c <= 0xBF) {
             paste_u_ = (paste_u_ << 6) | char32_t(c & 0x3F);
-            if (--paste_more_ == 0) pasted(cp437_from_unicode(paste_u_), out);
+            if (--paste_more_ == 0 && (paste_u_ < 0x80 || paste_u_ > 0x9F)) {
+                // As typed: a letter the code page lacks as its nearest letters; a C1
+                // control is no text.
+                std::vector<input_event> keys;
+                typed_events(paste_u_, keys);
+                for (const input_event& e : keys) {
+                    if (pasted_ >= kMostPasted) break;
+                    ++pasted_;
+                    out.push_back(e);
+                }
+            }
             return;
         }
         paste_more_ = 0;  // a broken character is dropped
@@ -706,9 +717,9 @@ void key_decoder::in_utf8(int c, std::vector<input_event>& out) {
     }
     if (alt_) return;  // Alt and a character the PC has no Alt key for
     // A character is typed text, never a control: the PC's glyphs for the codes below 32
-    // and 127 (a pasted ♪ is code 13) would arrive as Enter, Backspace or Del.
-    int b = cp437_from_unicode(u_);
-    if (b >= 32 && b != 127) out.push_back(input_event::byte(uint8_t(b)));
+    // and 127 (a pasted ♪ is code 13) would arrive as Enter, Backspace or Del. A letter the
+    // code page lacks comes as its nearest letters, another character as refused.
+    typed_events(u_, out);
 }
 
 void key_decoder::special(int c, bool alt, std::vector<input_event>& out) {

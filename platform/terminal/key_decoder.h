@@ -4,7 +4,8 @@
 // the sequences the terminal description names (ncurses' numbers, found by the host's
 // key_table). It gives the PC's events: ordinary characters as their code page 437 byte
 // (UTF-8 decoded where the locale is UTF-8, else the letter the locale's encoding gives a
-// byte from A0h; characters CP437 lacks are dropped), Backspace 8 whether the terminal sends
+// byte from A0h; a letter CP437 lacks as its nearest letters, another character it lacks as
+// refused: typed_keys.h), Backspace 8 whether the terminal sends
 // BS or DEL, Enter 13, Tab 9, Ctrl+letters 1-26, a lone Esc 27, and the extended keys as 0
 // and the PC scan code.
 //

@@ -568,6 +568,10 @@ void terminal_host::wait(input_sink& input, wait_kind kind) {
     }
 }
 
+void terminal_host::beep() {
+    ::beep();
+}
+
 void terminal_host::sleep(int ms) {
     if (ms <= 0) return;
     timespec t{ms / 1000, long(ms % 1000) * 1000000L};

@@ -76,6 +76,7 @@ class terminal_host final : public host {
     void show(const frame& f) override;
     void wait(input_sink& input, wait_kind kind) override;
     void sleep(int ms) override;
+    void beep() override;
 
     // Restores the terminal (mouse and Alt modes, cursor shape and visibility, screen, tty
     // modes; pending input dropped). Called by the lease, at most once.

@@ -155,9 +155,9 @@ TEST(Forms, TheFieldTakesThePrintableCharactersOfCodePage437) {
         {176, true, "a shade block"},
         {254, true, "the last printable one"},
         {255, false, "255, a blank that is not a space"},
-        {keys::extended + 60, false, "F2"},
-        {keys::pgdn, false, "PgDn"},
-        {keys::extended + 0x81, false, "an extended key whose scan code is 81h"},
+        {korva::keys::extended + 60, false, "F2"},
+        {korva::keys::pgdn, false, "PgDn"},
+        {korva::keys::extended + 0x81, false, "an extended key whose scan code is 81h"},
     };
     for (auto& c : cases) {
         pc::scripted_host h;

@@ -22,7 +22,7 @@ using controls_test::next_command;
 
 // Rows "0000001" to the count, in order, so a typed text finds the first row at or after it
 // (a binary search over the rows' texts, as a caller searches a sorted index).
-struct numbered : listsource {
+struct numbered : korva::listsource {
     int32_t count;
     int asked = 0;  // rowtext calls
     char text[16];
@@ -59,7 +59,7 @@ std::string row(int32_t n) {
 constexpr int barx = 30, uprow = 2, downrow = 11;
 constexpr uint8_t lit = 0x30, plain = 0x1F;
 
-struct list : oList {
+struct list : korva::oList {
     list() {
         setlist(1, 1, 30, 12, 15, 1, 15, 0, 3, 0);
         settitle(" Rows ", 2, 15, 1);
@@ -68,8 +68,8 @@ struct list : oList {
 
 // The rows on the screen are first, first + 1, ... (blank past the count), the bar on
 // `current`, the scroll bar drawn; "" when so, else what differs.
-std::string shown(const pc::scripted_host& h, const oList& l, int32_t count) {
-    oList& m = const_cast<oList&>(l);
+std::string shown(const pc::scripted_host& h, const korva::oList& l, int32_t count) {
+    korva::oList& m = const_cast<korva::oList&>(l);
     const int32_t first = m.getfirst(), current = m.getcurrent();
     std::string bad;
     for (int i = 0; i < m.getrowsshown(); ++i) {
@@ -82,8 +82,9 @@ std::string shown(const pc::scripted_host& h, const oList& l, int32_t count) {
         if (a != (n == current && count > 0 ? lit : plain))
             bad += " row " + std::to_string(y) + " colour " + std::to_string(a);
     }
-    if (h.ch(m.getright(), m.gettop() + 1) != scrollbar::uparrow) bad += " no up arrow";
-    if (h.ch(m.getright(), m.getbottom() - 1) != scrollbar::downarrow) bad += " no down arrow";
+    if (h.ch(m.getright(), m.gettop() + 1) != korva::scrollbar::uparrow) bad += " no up arrow";
+    if (h.ch(m.getright(), m.getbottom() - 1) != korva::scrollbar::downarrow)
+        bad += " no down arrow";
     return bad;
 }
 
@@ -173,8 +174,8 @@ TEST(Lists, KeysClicksTheBarTheWheelSearchAndResizeLeaveTheirRow) {
             l.setsource(&rows);
             int code;
             int32_t pick = 0;
-            while ((code = l.run()) == oList::chosen) pick = l.getpick();
-            EXPECT_EQ(code, command::finished) << c.what;
+            while ((code = l.run()) == korva::oList::chosen) pick = l.getpick();
+            EXPECT_EQ(code, korva::command::finished) << c.what;
             EXPECT_EQ(l.getpick(), 0) << c.what << ": Esc chooses nothing";
             EXPECT_EQ(pick, c.pick) << c.what;
             EXPECT_EQ(l.getcurrent(), c.current) << c.what;
@@ -191,7 +192,7 @@ TEST(Lists, TheThumbShowsWhereTheViewIs) {
     pc::scripted_host h;
     auto thumbrow = [&] {
         for (int y = 3; y <= 10; ++y)
-            if (h.ch(barx, y) == scrollbar::thumbcell) return y;
+            if (h.ch(barx, y) == korva::scrollbar::thumbcell) return y;
         return 0;
     };
     std::vector<int> rows;
@@ -205,7 +206,7 @@ TEST(Lists, TheThumbShowsWhereTheViewIs) {
         l.setsource(&source);
         l.openlist();
         EXPECT_EQ(thumbrow(), 3);
-        EXPECT_EQ(h.ch(barx, 4), scrollbar::track);
+        EXPECT_EQ(h.ch(barx, 4), korva::scrollbar::track);
         l.run();
     }),
               "");
@@ -234,30 +235,31 @@ TEST(Lists, ASourceThatGrowsOrShrinksWhileShownIsFollowed) {
         l.setsource(&rows);
         l.openlist();
         EXPECT_EQ(shown(h, l, 5), "");
-        EXPECT_EQ(h.ch(barx, 10), scrollbar::thumbcell)
+        EXPECT_EQ(h.ch(barx, 10), korva::scrollbar::thumbcell)
             << "five rows fit: the thumb fills the track";
-        EXPECT_EQ(next_command(l), oList::scrolled);
+        EXPECT_EQ(next_command(l), korva::oList::scrolled);
         EXPECT_EQ(l.getcurrent(), 5);
-        EXPECT_EQ(next_command(l), oList::scrolled) << "End goes to the new last row";
+        EXPECT_EQ(next_command(l), korva::oList::scrolled) << "End goes to the new last row";
         EXPECT_EQ(l.getcurrent(), 1000);
         EXPECT_EQ(l.getfirst(), 991);
         EXPECT_EQ(shown(h, l, 1000), "");
-        EXPECT_EQ(next_command(l), command::none);
+        EXPECT_EQ(next_command(l), korva::command::none);
         EXPECT_EQ(l.getcurrent(), 3) << "the bar comes back to the last row there is";
         EXPECT_EQ(l.getfirst(), 1);
         EXPECT_EQ(shown(h, l, 3), "") << "the rows after the third are blank";
-        EXPECT_EQ(h.ch(barx, 10), scrollbar::thumbcell);
-        EXPECT_EQ(next_command(l), command::none);
+        EXPECT_EQ(h.ch(barx, 10), korva::scrollbar::thumbcell);
+        EXPECT_EQ(next_command(l), korva::command::none);
         EXPECT_EQ(l.getcurrent(), 0) << "an empty list has no current row";
         EXPECT_EQ(shown(h, l, 0), "");
-        EXPECT_EQ(next_command(l), command::none) << "Enter chooses nothing";
+        EXPECT_EQ(next_command(l), korva::command::none) << "Enter chooses nothing";
         EXPECT_EQ(l.getpick(), 0);
-        EXPECT_EQ(controls_test::click_command(l), command::none) << "a click chooses nothing";
-        EXPECT_EQ(next_command(l), command::none) << "the wheel moves nothing";
-        EXPECT_EQ(next_command(l), oList::scrolled);
+        EXPECT_EQ(controls_test::click_command(l), korva::command::none)
+            << "a click chooses nothing";
+        EXPECT_EQ(next_command(l), korva::command::none) << "the wheel moves nothing";
+        EXPECT_EQ(next_command(l), korva::oList::scrolled);
         EXPECT_EQ(l.getcurrent(), 2);
         EXPECT_EQ(shown(h, l, 2), "");
-        EXPECT_EQ(l.run(), command::finished);
+        EXPECT_EQ(l.run(), korva::command::finished);
     }),
               "");
 }
@@ -272,16 +274,17 @@ TEST(Lists, RedrawShowsAChangeAtOnceAndAListWithoutASourceIsEmpty) {
         l.openlist();
         EXPECT_EQ(l.getcount(), 0);
         EXPECT_EQ(shown(h, l, 0), "");
-        EXPECT_EQ(next_command(l), command::none) << "Enter in an empty list";
-        EXPECT_EQ(next_command(l), command::none) << "no source, no search";
+        EXPECT_EQ(next_command(l), korva::command::none) << "Enter in an empty list";
+        EXPECT_EQ(next_command(l), korva::command::none) << "no source, no search";
         EXPECT_EQ(l.gettyped()[0], '\0');
         l.setsource(&rows);
         EXPECT_EQ(shown(h, l, 3), "") << "a new source shows at once";
         rows.count = 12;
         l.redraw();
         EXPECT_EQ(shown(h, l, 12), "");
-        EXPECT_EQ(h.ch(barx, 10), scrollbar::track) << "twelve rows do not fit: a smaller thumb";
-        EXPECT_EQ(l.run(), command::finished);
+        EXPECT_EQ(h.ch(barx, 10), korva::scrollbar::track)
+            << "twelve rows do not fit: a smaller thumb";
+        EXPECT_EQ(l.run(), korva::command::finished);
     }),
               "");
 }
@@ -289,7 +292,7 @@ TEST(Lists, RedrawShowsAChangeAtOnceAndAListWithoutASourceIsEmpty) {
 // A row longer than the interior is cut at its edge: the scroll bar and the frame stay, and
 // nothing of it reaches the next row or the screen beyond.
 TEST(Lists, RowsLongerThanTheWindowAreCutAtItsEdge) {
-    struct longrows : listsource {
+    struct longrows : korva::listsource {
         std::string text = std::string(300, 'w');
         int32_t rowcount() override { return 20; }
         const char* rowtext(int32_t) override { return text.c_str(); }
@@ -305,7 +308,7 @@ TEST(Lists, RowsLongerThanTheWindowAreCutAtItsEdge) {
         l.setsource(&rows);
         l.run();
         EXPECT_EQ(cells(h, 2, 3, 28), " " + std::string(27, 'w'));
-        EXPECT_EQ(h.ch(barx, 3), scrollbar::thumbcell);
+        EXPECT_EQ(h.ch(barx, 3), korva::scrollbar::thumbcell);
         EXPECT_EQ(h.ch(31, 3), '.') << "the screen beside the window is as it was";
         EXPECT_EQ(h.ch(1, 4), 0xB3) << "the next row starts with the frame";
     }),
@@ -333,7 +336,7 @@ TEST(Lists, TheTypedTextShowsOnTheFrameUntilAPause) {
 
 // Typing without a search of the source's is not the list's: its keys go to other handlers.
 TEST(Lists, ASourceWithoutASearchLeavesPrintableKeysAlone) {
-    struct plainrows : listsource {
+    struct plainrows : korva::listsource {
         int32_t rowcount() override { return 50; }
         const char* rowtext(int32_t) override { return "row"; }
     } rows;
@@ -344,11 +347,11 @@ TEST(Lists, ASourceWithoutASearchLeavesPrintableKeysAlone) {
         list l;
         l.setsource(&rows);
         l.openlist();
-        EXPECT_EQ(next_command(l), command::none);
-        EXPECT_EQ(next_command(l), command::none);
+        EXPECT_EQ(next_command(l), korva::command::none);
+        EXPECT_EQ(next_command(l), korva::command::none);
         EXPECT_STREQ(l.gettyped(), "");
         EXPECT_EQ(h.ch(3, 12), 0xC4) << "nothing on the frame";
-        EXPECT_EQ(l.run(), command::finished);
+        EXPECT_EQ(l.run(), korva::command::finished);
     }),
               "");
 }
@@ -384,13 +387,13 @@ TEST(Lists, TheLargestCountStopsAtItsEnd) {
         list l;
         l.setsource(&rows);
         l.openlist();
-        EXPECT_EQ(next_command(l), oList::scrolled);
+        EXPECT_EQ(next_command(l), korva::oList::scrolled);
         EXPECT_EQ(l.getcurrent(), INT32_MAX);
         EXPECT_EQ(l.getfirst(), INT32_MAX - 9);
-        EXPECT_EQ(next_command(l), command::none) << "PgDn at the end";
-        EXPECT_EQ(next_command(l), command::none) << "Down at the end";
-        EXPECT_EQ(next_command(l), command::none) << "the wheel at the end";
-        EXPECT_EQ(next_command(l), oList::scrolled) << "the thumb back to the top";
+        EXPECT_EQ(next_command(l), korva::command::none) << "PgDn at the end";
+        EXPECT_EQ(next_command(l), korva::command::none) << "Down at the end";
+        EXPECT_EQ(next_command(l), korva::command::none) << "the wheel at the end";
+        EXPECT_EQ(next_command(l), korva::oList::scrolled) << "the thumb back to the top";
         EXPECT_EQ(l.getfirst(), 1);
         l.run();
         EXPECT_EQ(l.getcurrent(), INT32_MAX);
@@ -406,9 +409,9 @@ TEST(Lists, TheCloseBoxAndAltF3LeaveWithoutAChoice) {
         boot();
         list l;
         l.setsource(&rows);
-        EXPECT_EQ(l.run(), oList::chosen);
+        EXPECT_EQ(l.run(), korva::oList::chosen);
         EXPECT_EQ(l.getpick(), 2);
-        EXPECT_EQ(l.run(), command::finished);
+        EXPECT_EQ(l.run(), korva::command::finished);
         EXPECT_EQ(l.getpick(), 0);
         EXPECT_EQ(l.getcurrent(), 2) << "the bar's row is kept for the next time";
     }),
@@ -419,7 +422,7 @@ TEST(Lists, TheCloseBoxAndAltF3LeaveWithoutAChoice) {
         boot();
         list l;
         l.setsource(&rows);
-        EXPECT_EQ(l.run(), command::finished);
+        EXPECT_EQ(l.run(), korva::command::finished);
         EXPECT_NE(c.ch(1, 1), 0xDA) << "closed: the frame is gone";
     }),
               "");

@@ -37,7 +37,7 @@ struct dialog : oIO, oButton {
     // The form takes no Alt keys, so the buttons see them.
     int handle_key_event() override {
         const int r = oIO::handle_key_event();
-        return r != command::none ? r : oButton::handle_key_event();
+        return r != korva::command::none ? r : oButton::handle_key_event();
     }
     int handle_mouse_event() override { return oIO::handle_mouse_event(); }
 };
@@ -52,7 +52,8 @@ TEST(UnsignedTexts, FormsAndButtonsTakeAndGiveUnsignedCharStrings) {
         EXPECT_EQ(cells(h, 3, 3, 7), "Name : ");
         EXPECT_EQ(cells(h, 3, 4, 7), "City : ");
         EXPECT_EQ(cells(h, 3, 6, 4), " OK ");
-        EXPECT_EQ(controls_test::next_command(d), command::pushed) << "the hot key of the label";
+        EXPECT_EQ(controls_test::next_command(d), korva::command::pushed)
+            << "the hot key of the label";
 
         unsigned char* text = d.getfield(1);
         ASSERT_NE(text, nullptr);

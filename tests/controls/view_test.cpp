@@ -20,18 +20,18 @@ using controls_test::next_command;
 
 // Line n is "nnn:" then letters, 10 + n bytes long; its number is a run in yellow on blue;
 // line 50 has colours of its own, black on grey.
-struct report : viewsource {
+struct report : korva::viewsource {
     int32_t count;
     std::string text;
-    viewrun number{1, 3, 14, 1};
+    korva::viewrun number{1, 3, 14, 1};
     explicit report(int32_t n) : count(n) {}
     int32_t linecount() override { return count; }
-    viewline line(int32_t n) override {
+    korva::viewline line(int32_t n) override {
         char head[8];
         std::snprintf(head, sizeof head, "%03d:", int(n));
         text = head;
         for (int i = 0; int(text.size()) < 10 + n; ++i) text += char('a' + i % 26);
-        viewline l;
+        korva::viewline l;
         l.text = text.c_str();
         l.runs = &number;
         l.nruns = 1;
@@ -53,7 +53,7 @@ char at(int32_t n, int32_t c) {
 
 // The viewer at (1, 1), 40 by 12: 38 columns and 10 lines in view, interior from screen
 // (2, 2); its scroll bar on column 40, arrows on rows 2 and 11, the track 3 to 10.
-struct viewer : oView {
+struct viewer : korva::oView {
     viewer() {
         setview(1, 1, 40, 12, 15, 1, 7, 0);
         settitle(" Report ", 2, 15, 1);
@@ -135,7 +135,7 @@ TEST(Viewer, KeysTheWheelAndTheBarStopAtTheFirstAndLastLineAndColumn) {
         std::string failure = h.run([&] {
             boot();
             v.setsource(&text);
-            EXPECT_EQ(v.run(), command::finished) << c.what;
+            EXPECT_EQ(v.run(), korva::command::finished) << c.what;
             EXPECT_EQ(v.getline(), c.line) << c.what;
             EXPECT_EQ(v.getcolumn(), c.column) << c.what;
             EXPECT_EQ(shows(h, c.count, c.line, c.column), "") << c.what;
@@ -239,7 +239,7 @@ TEST(Viewer, AMillionLinesAreReadOnlyWhereShown) {
     struct counted : report {
         int asked = 0;
         counted() : report(1000000) {}
-        viewline line(int32_t n) override {
+        korva::viewline line(int32_t n) override {
             ++asked;
             return report::line(n % 1000 + 1);
         }
@@ -260,14 +260,14 @@ TEST(Viewer, AMillionLinesAreReadOnlyWhereShown) {
 // The largest count a source can give, and a line as wide as a line can be said to be:
 // steps past the ends stop there, with no overflow.
 TEST(Viewer, TheLargestCountsStopAtTheirEnds) {
-    struct huge : viewsource {
+    struct huge : korva::viewsource {
         std::string text = std::string(200, 'x');
         int32_t linecount() override { return INT32_MAX; }
-        viewline line(int32_t) override {
-            viewline l;
+        korva::viewline line(int32_t) override {
+            korva::viewline l;
             l.text = text.c_str();
             l.length = int32_t(text.size());
-            static const viewrun wide{INT32_MAX - 5, INT32_MAX, 14, 1};
+            static const korva::viewrun wide{INT32_MAX - 5, INT32_MAX, 14, 1};
             l.runs = &wide;
             l.nruns = 1;
             return l;

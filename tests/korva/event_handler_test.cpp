@@ -159,7 +159,7 @@ TEST(EventHandler, WheelStepsAreAWheelEventBetweenButtonsAndKeys) {
     EXPECT_EQ(h.run([&] {
         boot();
         r.setlastcmd(7);
-        while (r.getlastevent() != eventkind::wheel) r.handle_events();
+        while (r.getlastevent() != korva::eventkind::wheel) r.handle_events();
         EXPECT_EQ(r.getlastcmd(), 0) << "the wheel event's answer is the command";
         r.run();
     }),
@@ -172,7 +172,7 @@ TEST(EventHandler, WheelStepsAreAWheelEventBetweenButtonsAndKeys) {
     EXPECT_EQ(p.run([&] {
         boot();
         plain.setlastcmd(5);
-        while (plain.getlastevent() != eventkind::wheel) plain.handle_events();
+        while (plain.getlastevent() != korva::eventkind::wheel) plain.handle_events();
         EXPECT_EQ(plain.getlastcmd(), 0);
         EXPECT_EQ(plain.buttonw(), 1);
         plain.run();

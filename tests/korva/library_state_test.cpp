@@ -37,7 +37,7 @@ std::vector<uint8_t> display() {
 TEST(LibraryState, ResetPutsEveryGlobalBackAsAtLoad) {
     pc::scripted_host h;
     EXPECT_EQ(h.run([&] {
-        KORVA_RESET();
+        korva::KORVA_RESET();
         KORVA_SETUP();
         oScreen s;
         ASSERT_EQ(s.setvga50(), 1);
@@ -52,7 +52,7 @@ TEST(LibraryState, ResetPutsEveryGlobalBackAsAtLoad) {
         events::dirty();
         const std::vector<uint8_t> shown = display();
 
-        KORVA_RESET();
+        korva::KORVA_RESET();
 
         EXPECT_EQ(sLen, 25);
         EXPECT_EQ(sWid, 80);

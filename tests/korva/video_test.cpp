@@ -150,7 +150,7 @@ TEST(Video, ASavedCursorIsPutBackWhereAndAsItWas) {
         s.movexy(c.x, c.y);
         (s.*c.shape)();
         const uint8_t start = pc::video().cursor_start, end = pc::video().cursor_end;
-        const cursorstate saved = s.savecursor();
+        const korva::cursorstate saved = s.savecursor();
         EXPECT_EQ(saved.x, c.x);
         EXPECT_EQ(saved.y, c.y);
         s.movexy(40, 12);

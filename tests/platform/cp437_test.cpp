@@ -78,8 +78,8 @@ TEST(Cp437Text, Utf8TextsBecomeTheBytesThatShowThem) {
     char field[] =
         "Stra\xE1"
         "e";
-    EXPECT_EQ(pc::cp437_to_utf8(textptr(field)), "Straße");
-    EXPECT_EQ(pc::cp437_to_utf8(textptr()), "");
+    EXPECT_EQ(pc::cp437_to_utf8(korva::textptr(field)), "Straße");
+    EXPECT_EQ(pc::cp437_to_utf8(korva::textptr()), "");
     EXPECT_EQ(pc::cp437_to_utf8("Gr\x94\xE1"
                                 "e \xC9\xCD\xBB"),
               "Größe ╔═╗");

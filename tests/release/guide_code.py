@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) h.key(argv[i]);
     int status = -1;
     std::string failure = h.run([&] {
-        KORVA_RESET();
+        korva::KORVA_RESET();
         status = guide_main();
     });
     if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());

@@ -1,5 +1,5 @@
 // Puts the library's process-wide state back as it is at load, so each test starts like a
-// new program. The library keeps the list (KORVA_RESET); this is the tests' one way in.
+// new program. The library keeps the list (korva::KORVA_RESET); this is the tests' one way in.
 #pragma once
 
 // The globals themselves, for the tests that look at them.
@@ -11,7 +11,7 @@
 namespace test_support {
 
 inline void fresh_library() {
-    KORVA_RESET();
+    korva::KORVA_RESET();
 }
 
 }  // namespace test_support

@@ -1,5 +1,7 @@
 #include "tests/terminal/decoder_support.h"
 
+#include <cstdio>
+
 namespace decoder_test {
 
 std::vector<int> bytes(const std::string& s) {
@@ -15,7 +17,17 @@ std::string text_of(const std::vector<pc::input_event>& events) {
         std::string at = "@" + std::to_string(e.x) + "," + std::to_string(e.y);
         switch (e.kind) {
             case pc::input_event::key:
-                out += std::to_string(e.nbytes == 2 ? 300 + e.bytes[1] : e.bytes[0]);
+                if (e.nbytes == 0) {
+                    out += "refused";
+                } else {
+                    out += std::to_string(e.nbytes == 2 ? 300 + e.bytes[1] : e.bytes[0]);
+                }
+                // The character a key stands for, when it is typed as another.
+                if (e.typed != 0) {
+                    char u[16];
+                    std::snprintf(u, sizeof u, "=U+%04X", unsigned(e.typed));
+                    out += u;
+                }
                 break;
             case pc::input_event::down:
                 out += "down" + std::to_string(e.button) + at;

@@ -235,16 +235,17 @@ const odd_input kOdd[] = {
     {"a control character breaks a sequence off", "\x1b[12\rk", "13 107"},
     {"a UTF-8 character broken off", "\xe2\x96k", "107"},
     {"a UTF-8 lead byte before a plain key is dropped, never Alt", "\xe1k", "107"},
+    // A character CP437 lacks is a refused key that names it (the program says so).
     {"a character CP437 lacks",
      "\xe2\x82\xac"
      "k",
-     "107"},
+     "refused=U+20AC 107"},
     {"a byte that starts nothing and no Alt key", "\x80k", "107"},
     // The PC's glyphs of control codes are text, never the control: a pasted note, inverse
-    // bullet or house would be Enter, Backspace or Del.
-    {"the glyph of code 13", "\xe2\x99\xaak", "107"},
-    {"the glyph of code 8", "\xe2\x97\x98k", "107"},
-    {"the glyph of code 127", "\xe2\x8c\x82k", "107"},
+    // bullet or house would be Enter, Backspace or Del. They cannot be typed: refused.
+    {"the glyph of code 13", "\xe2\x99\xaak", "refused=U+266A 107"},
+    {"the glyph of code 8", "\xe2\x97\x98k", "refused=U+25D8 107"},
+    {"the glyph of code 127", "\xe2\x8c\x82k", "refused=U+2302 107"},
     {"two Escs alone", "\x1b\x1b", "27 27"},
     // Stray bytes in a UTF-8 locale: none is Alt and its lower bits (in Add Books C1h would
     // push Accept, C3h Clear).
@@ -514,6 +515,41 @@ std::string paste(const std::string& text) {
     return "\x1b[200~" + text + "\x1b[201~";
 }
 
+// A character typed that code page 437 lacks is never dropped without a word: a letter comes
+// as its nearest letters, each key naming what was typed; anything else as a refused key
+// that names it. Split anywhere across reads, the same.
+TEST(KeyDecoder, ALetterCodePage437LacksIsTypedAsItsNearestLettersAndAnyOtherIsRefused) {
+    struct {
+        const char* what;
+        std::string bytes;
+        const char* events;
+    } cases[] = {
+        {"A grave", "\xc3\x80", "65=U+00C0"},
+        {"o stroke, O stroke", "\xc3\xb8\xc3\x98", "111=U+00F8 79=U+00D8"},
+        {"oe ligature", "\xc5\x93", "111=U+0153 101=U+0153"},
+        {"l stroke", "\xc5\x82", "108=U+0142"},
+        {"a with circumflex and hook above", "\xe1\xba\xa9", "97=U+1EA9"},
+        {"e acute, which CP437 has", "\xc3\xa9", "130"},
+        {"the euro sign", "\xe2\x82\xac", "refused=U+20AC"},
+        {"an en dash", "\xe2\x80\x93", "refused=U+2013"},
+        {"a note, a glyph of a control code", "\xe2\x99\xaa", "refused=U+266A"},
+        {"a Cyrillic letter", "\xd0\x96", "refused=U+0416"},
+        {"Alt with A grave: no PC key", "\x1b\xc3\x80k", "107"},
+    };
+    for (const auto& c : cases) {
+        auto d = utf8_decoder();
+        EXPECT_EQ(decode(d, bytes(c.bytes)), c.events) << c.what;
+        for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+            if (c.bytes[cut - 1] == '\x1b') continue;
+            auto e = utf8_decoder();
+            std::string first = decode(e, bytes(c.bytes.substr(0, cut)), true);
+            std::string rest = decode(e, bytes(c.bytes.substr(cut)));
+            EXPECT_EQ(first.empty() ? rest : first + " " + rest, c.events)
+                << c.what << " cut after " << cut;
+        }
+    }
+}
+
 TEST(KeyDecoder, APasteTypesOnlyTheTextItHolds) {
     struct {
         const char* what;
@@ -529,11 +565,14 @@ TEST(KeyDecoder, APasteTypesOnlyTheTextItHolds) {
         {"a cursor key's sequence inside is dropped", paste("a\x1b[A\x1bOBb"), "97 98"},
         {"a function key's sequence inside is dropped", paste("a\x1b[15;5~b"), "97 98"},
         {"UTF-8 as typed: e acute, light shade", paste("\xc3\xa9\xe2\x96\x91"), "130 176"},
-        {"a character CP437 lacks is dropped",
+        {"a letter CP437 lacks as its nearest letters, as typed", paste("\xc3\x80\xc5\x93"),
+         "65=U+00C0 111=U+0153 101=U+0153"},
+        {"a character CP437 lacks is refused, as typed",
          paste("\xe2\x82\xac"
                "1"),
-         "49"},
-        {"a character CP437 shows as a control code is dropped", paste("\xe2\x99\xaa!"), "33"},
+         "refused=U+20AC 49"},
+        {"a character CP437 shows as a control code is refused", paste("\xe2\x99\xaa!"),
+         "refused=U+266A 33"},
         {"C1 controls inside are dropped",
          paste("\xc2\x9b"
                "1\xc2\x85"),

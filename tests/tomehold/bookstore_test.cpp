@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "storage/datafile.h"
 #include "storage/keyindex.h"
+#include "storage/storeseal.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 
@@ -259,6 +261,129 @@ TEST_F(StoreAlone, FindsAStoredBookByItsKeysAndReadsIt) {
     EXPECT_FALSE(s.read(-1, r));
     s.close();
     EXPECT_EQ(s.find(kIsbnField, book("978-1", "x")), -1) << "a closed store finds nothing";
+}
+
+// The store keeps an ISBN as its digits and takes an ISBN-10 and its ISBN-13 for one book,
+// whichever came first, in an add and in a change; a wrong check digit is refused with the
+// digit it should be, whoever hands the store the book.
+TEST_F(StoreAlone, AnIsbn10AndItsIsbn13AreOneBookInAddAndChange) {
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    struct {
+        const char *isbn, *title, *text;  // text "" stored
+    } adds[] = {
+        {"0-553-27747-2", "A", ""},
+        {"9780553277470", "B", "Duplicate ISBN found: # 1, 3"},
+        {"978-0141439518", "C", ""},  // the record holds 15 characters
+        {"0141439513", "D", "Duplicate ISBN found: # 1, 3"},
+        {"0-14-143951-4", "E", "ISBN 0-14-143951-4: the check digit should be 3"},
+        {"979-10-90636-07-1", "F", ""},
+    };
+    for (const auto& a : adds) {
+        bookrecord b = book(a.isbn, a.title);
+        bookstore::adding r = s.add(b);
+        EXPECT_EQ(r.stored, a.text[0] == '\0' ? 1 : 0) << a.isbn;
+        EXPECT_STREQ(r.text, a.text) << a.isbn;
+    }
+    bookrecord r;
+    ASSERT_TRUE(s.read(0, r));
+    EXPECT_EQ(std::string(r.bytes, 15), pad("0553277472", 15));
+    EXPECT_EQ(s.findbyisbn("978-0-553-27747-0"), std::vector<int32_t>{0})
+        << "a typed text of any length";
+    EXPECT_EQ(s.findall(kIsbnField, book("0-14-143951-3", "")), std::vector<int32_t>{1});
+    // A change to another book's ISBN in its other form is refused; to its own, done.
+    bookrecord c = book("9780553277470", "C");
+    EXPECT_STREQ(s.change(1, "9780141439518", c).text, "Duplicate ISBN found: # 1, 3");
+    c = book("0-14-143951-3", "C");
+    EXPECT_EQ(s.change(1, "9780141439518", c).done, 1);
+    ASSERT_TRUE(s.read(1, r));
+    EXPECT_EQ(std::string(r.bytes, 15), pad("0141439513", 15));
+    c = book("978-0141439519", "C");
+    EXPECT_STREQ(s.change(1, "0141439513", c).text,
+                 "ISBN 978-0141439519: the check digit should be 8");
+    EXPECT_EQ(s.count(), 3);
+}
+
+// With the store's editions setting on, books may share a title: the duplicate test is on the
+// ISBN alone. The setting is the store's, kept in TH.INI and read by the next open.
+TEST_F(StoreAlone, WithEditionsOnBooksShareATitleAndTheSettingIsKept) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        EXPECT_FALSE(s.settings().editions);
+        bookrecord first = book("0141439513", "Emma"), second = book("0553213105", "Emma");
+        ASSERT_EQ(s.add(first).stored, 1);
+        EXPECT_STREQ(s.add(second).text, "Duplicate TITLE found: # 1, 3");
+        std::string why;
+        ASSERT_TRUE(s.setsettings({true}, &why)) << why;
+        second = book("0553213105", "Emma");
+        EXPECT_EQ(s.add(second).stored, 1);
+        EXPECT_EQ(s.findall(kTitleField, book("", "Emma")).size(), 2u);
+        EXPECT_EQ(s.sharedtitles(), 1);
+        EXPECT_TRUE(s.notes().empty()) << "shared titles are nothing to say while editions is on";
+    }
+    EXPECT_EQ(readstoresettings().settings.editions, true);
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    EXPECT_TRUE(s.settings().editions);
+    bookrecord third = book("0553213105", "Emma, again");
+    EXPECT_STREQ(s.add(third).text, "Duplicate ISBN found: # 1, 3");
+}
+
+// The settings file is one of the store's files its seal binds: written, put back or taken
+// away behind the store's back, it breaks the seal (the next start checks the whole store),
+// as does it appearing where there was none.
+TEST_F(StoreAlone, TheSettingsFileIsOneOfTheFilesTheSealBinds) {
+    const auto closedwith = [](bool settings) {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        std::string why;
+        if (settings) ASSERT_TRUE(s.setsettings({true}, &why)) << why;
+    };
+    closedwith(false);
+    EXPECT_TRUE(storage::storesealed(bookstoredesc()));
+    std::string why;
+    ASSERT_TRUE(writestoresettings({false}, &why)) << why;
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "a settings file that appeared";
+    closedwith(true);
+    EXPECT_TRUE(storage::storesealed(bookstoredesc()));
+    const std::string text = readfile(kSettingsFile);
+    std::filesystem::remove(kSettingsFile);
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "one taken away";
+    writefile(kSettingsFile, text);
+    EXPECT_FALSE(storage::storesealed(bookstoredesc())) << "one put back, the same bytes";
+}
+
+// The settings file is written whole or not at all: a write or a sync that fails leaves the
+// file as it was and no file of its own behind.
+TEST_F(StoreAlone, ASettingsFileThatCannotBeWrittenIsLeftAsItWas) {
+    struct failing : storage::iohook {
+        std::string failpath;
+        bool failsync = false;
+        bool onwrite(const std::string& p, int64_t, const void*, size_t) override {
+            if (p.find(kNewSettingsFile) == std::string::npos || failsync) return true;
+            errno = ENOSPC;
+            return false;
+        }
+        bool ontruncate(const std::string&, int64_t) override { return true; }
+        bool onsync(const std::string& p) override {
+            if (!failsync || p.find(kNewSettingsFile) == std::string::npos) return true;
+            errno = EIO;
+            return false;
+        }
+    } hook;
+    std::string why;
+    ASSERT_TRUE(writestoresettings({false}, &why));
+    for (bool sync : {false, true}) {
+        hook.failsync = sync;
+        storage::setiohook(&hook);
+        EXPECT_FALSE(writestoresettings({true}, &why));
+        storage::setiohook(nullptr);
+        EXPECT_EQ(why, std::string("TH.INI could not be written (") +
+                           (sync ? "Input/output error" : "No space left on device") + ")");
+        EXPECT_EQ(readfile(kSettingsFile), storesettingstext({false}));
+        EXPECT_FALSE(std::filesystem::exists(kNewSettingsFile));
+    }
 }
 
 // Another program that writes the store takes it with its own number: its texts begin with

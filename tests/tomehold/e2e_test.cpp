@@ -94,25 +94,28 @@ TEST_F(Tomehold, ABookTypedAndAcceptedIsCountedAndStillThereAfterARestart) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
-// Letters typed as UTF-8 reach the field as their code page 437 byte and are stored so;
-// letters the code page lacks are not taken. A dBASE reader decodes the table with the code
-// page its header names and reads the letters typed.
+// Letters typed in UTF-8 in a pseudo-terminal: those of code page 437 are stored as its bytes;
+// one it lacks as its nearest letters (Ł as L, œ as oe); a character with none (€) is not
+// typed. dbfread reads the table back.
 TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
     struct {
         const char* letter;
-        int byte;  // -1: not in code page 437, not taken
+        const char* stored;  // the field's bytes for it
+        const char* shown;   // UTF-8, as a reader decodes them
     } letters[] = {
-        {"ü", 0x81}, {"é", 0x82}, {"ß", 0xE1}, {"ö", 0x94}, {"Ä", 0x8E}, {"Å", 0x8F}, {"ñ", 0xA4},
-        {"ç", 0x87}, {"É", 0x90}, {"Æ", 0x92}, {"ÿ", 0x98}, {"£", 0x9C}, {"¿", 0xA8}, {"½", 0xAB},
-        {"α", 0xE0}, {"°", 0xF8}, {"€", -1},   {"Ł", -1},   {"ő", -1},   {"š", -1},   {"œ", -1},
+        {"ü", "\x81", "ü"}, {"é", "\x82", "é"}, {"ß", "\xE1", "ß"}, {"ö", "\x94", "ö"},
+        {"Ä", "\x8E", "Ä"}, {"Å", "\x8F", "Å"}, {"ñ", "\xA4", "ñ"}, {"ç", "\x87", "ç"},
+        {"É", "\x90", "É"}, {"Æ", "\x92", "Æ"}, {"ÿ", "\x98", "ÿ"}, {"£", "\x9C", "£"},
+        {"¿", "\xA8", "¿"}, {"½", "\xAB", "½"}, {"α", "\xE0", "α"}, {"°", "\xF8", "°"},
+        {"€", "", ""},      {"Ł", "L", "L"},    {"ő", "o", "o"},    {"š", "s", "s"},
+        {"œ", "oe", "oe"},  {"À", "A", "A"},    {"Ø", "O", "O"},
     };
     // The title is the letters with a slash after each, so each one's bytes can be found;
     // `taken` is what the field holds of it.
     std::string title, taken;
     for (auto& l : letters) {
         title += std::string(l.letter) + "/";
-        if (l.byte >= 0) taken += l.letter;
-        taken += "/";
+        taken += std::string(l.shown) + "/";
     }
     const std::string author = "Müller: Straße café";
     {
@@ -121,7 +124,12 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
         openaddbooks(s, "0");
         s.type("1");
         s.key("Enter");
+        ASSERT_TRUE(s.wait_settled());
+        const size_t before = s.output().size();
         s.type(title);
+        // The last letter typed instead is said on the status row; the refused € rang the bell.
+        ASSERT_TRUE(s.wait_for_text("U+00D8 (O with stroke) typed as O")) << s.screen_text();
+        EXPECT_NE(s.output().find('\a', before), std::string::npos) << "the bell";
         s.key("Enter");
         s.type(author);
         ASSERT_TRUE(s.wait_for_text(author)) << s.screen_text();
@@ -141,8 +149,7 @@ TEST_F(Tomehold, AccentedLettersTypedAreStoredInCodePage437AndReadBack) {
     for (auto& l : letters) {
         size_t slash = stored.find('/', at);
         ASSERT_NE(slash, std::string::npos) << l.letter;
-        std::string want = l.byte >= 0 ? std::string(1, char(l.byte)) : "";
-        EXPECT_EQ(stored.substr(at, slash - at), want) << l.letter;
+        EXPECT_EQ(stored.substr(at, slash - at), l.stored) << l.letter;
         at = slash + 1;
     }
     EXPECT_EQ(rec.substr(1 + 75, 19),
@@ -421,7 +428,11 @@ TEST_F(Tomehold, WithoutMappingsOfItsFilesItStoresBooksAndStartsClean) {
             e2e::pty_session s("/bin/sh", {"-c", how + TOMEHOLD_PATH}, demo_test::output_to(out));
             if (n == 0) makebooks(s);
             openaddbooks(s, std::to_string(n));
-            const std::string isbn = "978000000000" + std::to_string(n);
+            // ISBN 978-0-00-00000n and its check digit.
+            std::string isbn = "97800000000" + std::to_string(n);
+            int sum = 0;
+            for (size_t i = 0; i < 12; ++i) sum += (isbn[i] - '0') * (i % 2 == 0 ? 1 : 3);
+            isbn += char('0' + (10 - sum % 10) % 10);
             const std::string title = "Unmapped " + std::to_string(n);
             acceptbook(s, isbn.c_str(), title.c_str(), std::to_string(n + 1).c_str());
             EXPECT_EQ(quitandexit(s).code, 0);
@@ -503,6 +514,47 @@ TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {
     ASSERT_TRUE(s.wait_for_text("Confirm Exit"));
     ASSERT_TRUE(s.click(31, 13));  // OK
     EXPECT_EQ(s.wait_exit().code, 0);
+}
+
+// A store an older tomehold left: ISBNs typed with hyphens, and two books sharing a title while
+// editions was on, now off. The start says both once, in a line each, before the screen; a
+// scanner's burst of digits and Enter for a stored ISBN-10 is refused as its duplicate.
+TEST_F(Tomehold, AStoreMadeBeforeIsSaidOnceAtTheStartAndFoundByTheScannersForm) {
+    std::vector<std::string> recs;
+    for (auto [isbn, title] :
+         std::vector<std::pair<std::string, std::string>>{{"0-553-27747-2", "Pride and Prejudice"},
+                                                          {"0-14-143951-3", "Pride and Prejudice"},
+                                                          {"SHOP-1", "Emma"}}) {
+        std::string r = isbn;
+        r.resize(15, ' ');
+        r += title;
+        r.resize(337, ' ');
+        recs.push_back(r);
+    }
+    store_fixture::maketable(store_fixture::booklayout(), recs);
+    store_fixture::writefile("TH.INI", "editions = off\n");
+    e2e::pty_session s(TOMEHOLD_PATH);
+    openaddbooks(s, "3");
+    const std::string said = s.output();
+    EXPECT_NE(said.find("tomehold: 2 stored ISBNs are not in digit form; `thbooks rewrite isbns` "
+                        "rewrites them to their digits"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("tomehold: Th.002: live records 0 and 1 share the key \"Pride and "
+                        "Prejudice\"; both kept"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("or `thbooks setting editions on` lets books share a title"),
+              std::string::npos)
+        << said;
+    s.type("9780553277470\r");  // what a scanner sends: the digits, then Enter
+    s.type("Another copy");
+    ASSERT_TRUE(s.wait_for_text("Another copy"));
+    s.key("Alt+A");
+    EXPECT_TRUE(s.wait_for_text("Duplicate ISBN found: # 1, 3")) << s.screen_text();
+    s.key("Enter");
+    EXPECT_TRUE(s.wait_until([&] { return !s.contains("Error Message"); }));
+    EXPECT_EQ(quitandexit(s).code, 0);
 }
 
 }  // namespace

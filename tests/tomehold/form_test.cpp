@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/typed_keys.h"
 #include "platform/video_bios.h"
 #include "storage/dbtable.h"
 #include "tests/tomehold/tomehold_support.h"
@@ -289,6 +290,138 @@ TEST_F(AddBooks, EveryWayOutLeavesTheFormAndStoresNothing) {
                   "")
             << way;
     }
+}
+
+// What the ISBN field is given, typed or scanned, and what Accept makes of it: an ISBN-13 with
+// its hyphens fits whole and is stored as its digits; a wrong check digit, a shop's code too
+// long for the record, and the ISBN-13 of a stored ISBN-10 are refused with their words and
+// the form keeps its texts.
+TEST_F(AddBooks, TheIsbnFieldTakesAHyphenatedIsbn13AndAcceptGoesByTheIsbnRule) {
+    struct {
+        const char* typed;
+        const char* message;  // "" stored
+    } cases[] = {
+        {"978-84-9759-245-1", ""},
+        {"978-84-9759-245-2", "ISBN 978-84-9759-245-2: the check digit should be 1"},
+        {"SHOP-CODE-123456", "ISBN is too long: 16 characters, at most 15 fit"},
+        {"0-553-27747-2", ""},
+        {"9780553277470", "Duplicate ISBN found: # 1, 3"},  // the scanner's form of the last
+        {"84-9759-245-X", "Duplicate ISBN found: # 1, 3"},  // the ISBN-10 of the first
+    };
+    pc::scripted_host h;
+    int stored = 0;
+    for (const auto& c : cases) {
+        const std::string typed = c.typed, title = std::string("Title of ") + c.typed;
+        typebook(h, typed, title);
+        h.check(
+            [&h, typed] {
+                EXPECT_EQ(text(h, isbnrow, 18), typed + std::string(18 - typed.size(), ' '));
+            },
+            typed + " typed");
+        h.key("Alt+A");
+        if (c.message[0] == '\0') {
+            ++stored;
+            h.check(
+                [&h, stored, typed] {
+                    EXPECT_FALSE(shows(h, "Error Message")) << typed;
+                    EXPECT_EQ(status(h).substr(1, 19),
+                              "Number of Books:  " + std::to_string(stored))
+                        << typed;
+                },
+                typed + " stored");
+            continue;
+        }
+        const std::string message = c.message;
+        h.check(
+            [&h, message] {
+                const int y = tomehold_test::rowof(h, " Error Message ");
+                ASSERT_NE(y, 0) << message;
+                EXPECT_NE(col(h, y + 2, message), 0) << h.text(y + 2);
+            },
+            typed + " refused");
+        h.key("Enter").check(
+            [&h, typed, title] {
+                EXPECT_EQ(text(h, isbnrow, int(typed.size())), typed) << "the form keeps it";
+                EXPECT_EQ(text(h, titlerow, int(title.size())), title);
+            },
+            typed + " kept");
+        h.key("Alt+C");
+    }
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        app.addbooks();
+        EXPECT_EQ(app.bookcount(), 2);
+    }),
+              "");
+    dbtable t("th", 0, 8192);
+    ASSERT_EQ(t.reccount(), 2);
+    char data[338] = {};
+    t.readrec(0, data);
+    EXPECT_EQ(tomehold_test::stored(data, 0), "9788497592451  ");
+    t.readrec(1, data);
+    EXPECT_EQ(tomehold_test::stored(data, 0), "0553277472     ");
+}
+
+// Nothing typed is dropped or cut without a word: a letter the PC's character set lacks is
+// typed as its nearest letters and the status row says so; a character with none is refused
+// with the bell and its note; a character typed into a full field is refused so, the text
+// whole. A note stays while the typing goes on and goes when the form is emptied.
+TEST_F(AddBooks, WhatIsTypedInsteadOrRefusedIsSaidOnTheStatusRow) {
+    std::vector<pc::input_event> grave, euro;
+    pc::typed_events(U'\u00C0', grave);  // A with grave
+    pc::typed_events(U'\u20AC', euro);   // the euro sign
+    pc::scripted_host h;
+    const auto note = [&h] {
+        std::string s = status(h).substr(31);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        return s;
+    };
+    h.key("Enter").burst(grave, "A grave").type(" la recherche");
+    h.check(
+        [&] {
+            EXPECT_EQ(text(h, titlerow, 15), "A la recherche ");
+            EXPECT_EQ(note(), "U+00C0 (A with grave) typed as A") << "still there after typing";
+            EXPECT_EQ(h.bells(), 0);
+            EXPECT_EQ(status(h).substr(1, 19), "Number of Books:  0") << "the count stays";
+        },
+        "typed instead");
+    h.burst(euro, "euro sign");
+    h.check(
+        [&] {
+            EXPECT_EQ(text(h, titlerow, 15), "A la recherche ") << "nothing typed";
+            EXPECT_EQ(note(), "U+20AC is not in the PC's character set");
+            EXPECT_EQ(h.bells(), 1);
+        },
+        "refused");
+    // The ISBN field holds 17 characters: an 18th is refused, in insert and overtype mode.
+    h.key("Up").type("978-84-9759-245-1").type("9");
+    h.check(
+        [&] {
+            EXPECT_EQ(text(h, isbnrow, 18), "978-84-9759-245-1 ");
+            EXPECT_EQ(note(), "ISBN is full: it holds 17 characters");
+            EXPECT_EQ(h.bells(), 2);
+        },
+        "full");
+    h.key("Home").type("X").key("Ins").key("End").type("Y");
+    h.check(
+        [&] {
+            EXPECT_EQ(text(h, isbnrow, 18), "978-84-9759-245-1 ") << "not pushed out at the start";
+            EXPECT_EQ(h.bells(), 4);
+        },
+        "full both ways");
+    h.key("Home").type("8");  // overtype inside a full field replaces
+    h.check([&] { EXPECT_EQ(text(h, isbnrow, 3), "878"); }, "overtyped");
+    h.key("Alt+C");
+    h.check([&] { EXPECT_EQ(note(), ""); }, "emptied");
+    h.key("Alt+Q");
+    ASSERT_EQ(h.run([&] {
+        boot();
+        bookapp app;
+        app.addbooks();
+    }),
+              "");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(Store, ABookIsStoredPaddedAndBothIndexesNameItsRecord) {
         EXPECT_EQ(app.addbook(first), 1);
         std::string full = "a comment " + std::string(49, '-') + "e";  // all 60 columns
         bookrecord second =
-            record({"978-0000000001", "Second title", "A", "", "", "", "", "", "", full.c_str()});
+            record({"978-0000000002", "Second title", "A", "", "", "", "", "", "", full.c_str()});
         EXPECT_EQ(app.addbook(second), 1);
         EXPECT_EQ(app.bookcount(), 2);
     }),
@@ -106,7 +106,7 @@ TEST_F(Store, ABookIsStoredPaddedAndBothIndexesNameItsRecord) {
 
     EXPECT_EQ(indexed(kIsbnIndexName, 15, "0123456789012  "), 0);
     EXPECT_EQ(indexed(kTitleIndexName, 60, "T" + std::string(59, ' ')), 0);
-    EXPECT_EQ(indexed(kIsbnIndexName, 15, "978-0000000001 "), 1);
+    EXPECT_EQ(indexed(kIsbnIndexName, 15, "9780000000002  "), 1) << "an ISBN as its digits";
     EXPECT_EQ(indexed(kTitleIndexName, 60, "Second title" + std::string(48, ' ')), 1);
     EXPECT_EQ(keys(kIsbnIndexName, 15), 2);
     EXPECT_EQ(keys(kTitleIndexName, 60), 2);

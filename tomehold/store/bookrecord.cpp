@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+
+#include "tomehold/store/isbn.h"
 
 void padfield(char* text, int width) {
     size_t n = std::strlen(text);
@@ -72,11 +75,17 @@ bookfaultkind fault(bookfaultkind kind, int f, const char* what, char* why, size
 
 }  // namespace
 
-bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n) {
+bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n, bool testisbn) {
     if (n > 0) why[0] = '\0';
     for (int f : {kIsbnField, kTitleField})
         if (onlyspaces(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f)))
             return fault(bookfaultkind::emptykey, f, "is empty", why, n);
+    const std::string_view isbntext(rec.bytes + bookfields[kIsbnField].offset,
+                                    size_t(fieldtextlen(rec, kIsbnField)));
+    if (const isbnread isbn = readisbn(isbntext); testisbn && isbn.kind == isbnkind::wrongcheck) {
+        if (n > 0) std::snprintf(why, n, "%s", wrongcheckwords(isbntext, isbn.shouldbe).c_str());
+        return bookfaultkind::isbn;
+    }
     for (int f = 0; f < kBookFields; ++f) {
         if (bookfields[f].type != 'N') continue;
         if (readcount(rec.bytes + bookfields[f].offset, fieldtextlen(rec, f), nullptr) ==

@@ -71,15 +71,19 @@ countkind readcount(const char* p, int n, int32_t* tenths);
 enum class bookfaultkind : uint8_t {
     none,
     emptykey,  // the ISBN or the title is empty or only spaces: the store refuses it silently
+    isbn,      // an ISBN whose check digit is wrong (isbn.h)
     count,     // a count that its N(5,1) field cannot hold as a number
 };
 // Says what is wrong with a book's typed fields, the first fault in field order, without
-// reading any file: the ISBN and the title must hold something besides spaces; Books on
+// reading any file: the ISBN and the title must hold something besides spaces; an ISBN (ten
+// or thirteen digits, isbn.h) must have the right check digit; Books on
 // Hand, Books on Order and Reorder Point must each be empty (or only spaces) or a number
 // from -99.9 to 999.9 with one decimal at most (an optional sign, digits, a point), what
 // dBASE writes in five characters with one decimal. Spaces around a number are taken: dBASE
 // itself right-aligns numbers with leading spaces. The text is not changed: a count is
 // stored as typed. `why` (n bytes, always terminated) names the field in words, "" when the
-// book is sound ("ISBN is empty", "Books on Hand must be a number from -99.9 to 999.9, one
-// decimal at most").
-bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n);
+// book is sound ("ISBN is empty", "ISBN 0-201-63361-X: the check digit should be 2", "Books
+// on Hand must be a number from -99.9 to 999.9, one decimal at most"). Without testisbn the
+// check digit is not tested: a change that keeps the ISBN a store made before holds keeps it,
+// whatever it is.
+bookfaultkind bookfault(const bookrecord& rec, char* why, size_t n, bool testisbn = true);

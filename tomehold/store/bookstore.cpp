@@ -8,6 +8,8 @@
 
 #include "storage/indexbuild.h"
 #include "storage/storeseal.h"
+#include "tomehold/store/isbn.h"
+#include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
 
 namespace {
@@ -27,14 +29,43 @@ bool holds(keyindex& index, const char* key, idxnode* found = nullptr) {
     return index.getstatus() == keyindex::kStatusOk || index.getstatus() == keyindex::kStatusEnd;
 }
 
-// Whether the index holds the key already; the text then says so, with the search's status
-// and last operation.
-bool duplicate(keyindex& index, const char* key, const char* which, bookstore::adding& r) {
-    if (!holds(index, key)) return false;
-    std::snprintf(r.text, sizeof r.text, "Duplicate %s found: # %d, %d", which, index.getstatus(),
-                  index.lastop());
-    return true;
+// "Duplicate ISBN found: # 1, 3": the index, the status of the search that found the other
+// book and the index's last operation.
+void duplicatetext(char* text, size_t n, const char* which, const indexentry& e,
+                   const keyindex& index) {
+    std::snprintf(text, n, "Duplicate %s found: # %d, %d", which, e.status, index.lastop());
 }
+
+}  // namespace
+
+// The entries of index i that hold rec's book: for the ISBN every written form of it and of
+// its other form (isbn.h), for the title the entries of its key.
+std::vector<indexentry> bookstore::matches(int i, const bookrecord& rec) {
+    const bookindex& x = bookindexes[i];
+    keyindex& index = *indexes[i];
+    bookrecord key = rec;
+    completefield(key, x.field);
+    const fieldkey k(key, x.field);
+    if (x.field == kIsbnField)
+        return findisbn(index, std::string_view(k.text, x.keylen), x.keylen, separated_);
+    std::vector<indexentry> out;
+    findkey(index, std::string_view(k.text, x.keylen), out);
+    return out;
+}
+
+// Whether a book of another record than self holds rec's key in index i; the text then says
+// so. Titles may be shared while the store's editions setting is on.
+bool bookstore::duplicate(int i, const bookrecord& rec, int32_t self, char* text, size_t n) {
+    if (bookindexes[i].field == kTitleField && settings_.editions) return false;
+    for (const indexentry& e : matches(i, rec)) {
+        if (e.node.recno == self) continue;
+        duplicatetext(text, n, bookindexes[i].which, e, *indexes[i]);
+        return true;
+    }
+    return false;
+}
+
+namespace {
 
 // "Book not stored: TH.DBF could not be written (No space left on device)".
 void notstored(bookstore::adding& r, const char* file, bool reading, int err) {
@@ -57,7 +88,7 @@ void bookstore::close() {
     closefiles();
     if (seal) {
         int err = 0;
-        storage::sealstore(bookstoredesc(), &err);
+        storage::sealstore(bookstoredesc(settings_), &err);
     }
     opened_ = false;
     duplicates_ = false;
@@ -121,28 +152,91 @@ bookstore::adding bookstore::add(bookrecord& rec) {
         if (f == bookfaultkind::emptykey) r.text[0] = '\0';
         return r;
     }
-    // The keys first, then a book whose ISBN and title are both stored is told by its ISBN.
+    // An ISBN is kept as its digits alone. The keys first, then a book whose ISBN and title
+    // are both stored is told by its ISBN.
+    storedisbnform(rec);
     for (const bookindex& x : bookindexes) completefield(rec, x.field);
     for (int i = 0; i < kBookIndexes; ++i) {
-        if (duplicate(*indexes[i], fieldkey(rec, bookindexes[i].field).text, bookindexes[i].which,
-                      r))
-            return r;
+        if (duplicate(i, rec, -1, r.text, sizeof r.text)) return r;
     }
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
+    noteisbn(rec);
     if (write(rec, r)) r.stored = 1;
     return r;
 }
 
 // The index of the description that holds field f, if any.
+std::vector<int32_t> bookstore::findall(int f, const bookrecord& rec) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (bookindexes[i].field != f || !indexes[i] || !booktable) continue;
+        for (const indexentry& e : matches(i, rec)) out.push_back(e.node.recno);
+    }
+    return out;
+}
+
+std::vector<indexentry> bookstore::isbnentries(std::string_view typed) {
+    for (int i = 0; i < kBookIndexes; ++i) {
+        if (bookindexes[i].field == kIsbnField && indexes[i] && booktable)
+            return findisbn(*indexes[i], typed, bookindexes[i].keylen, separated_);
+    }
+    return {};
+}
+
+std::vector<int32_t> bookstore::findbyisbn(std::string_view typed) {
+    std::vector<int32_t> out;
+    for (const indexentry& e : isbnentries(typed)) out.push_back(e.node.recno);
+    return out;
+}
+
 int32_t bookstore::find(int f, const bookrecord& rec) {
-    keyindex* index = nullptr;
+    const std::vector<int32_t> all = findall(f, rec);
+    return all.empty() ? -1 : all.front();
+}
+
+bool bookstore::setsettings(const storesettings& s, std::string* why) {
+    if (!isopen()) {
+        *why = "the store is not open";
+        return false;
+    }
+    holdsignals held;
+    if (!lock.beginchange(kLockWaitMs)) {
+        *why = "another program is reading the books; try again";
+        return false;
+    }
+    inchange during{lock};
+    if (!writestoresettings(s, why)) return false;
+    // Titles books came to share while editions was on are a finding once it is off: the
+    // store is left unsealed, so that the next start checks it whole and says them.
+    if (settings_.editions && !s.editions && sharedtitles() > 0) duplicates_ = true;
+    settings_ = s;
+    return true;
+}
+
+// A key the store is about to hold that only the search of every written form finds by its
+// digits keeps that search on for the session.
+void bookstore::noteisbn(const bookrecord& rec) {
+    const std::string_view key(rec.bytes + bookfields[kIsbnField].offset,
+                               size_t(bookfields[kIsbnField].width));
+    if (separatedisbn(key)) separated_ = true;
+}
+
+std::vector<std::string> bookstore::notes() {
+    if (!isopen()) return {};
+    return storenotes(notindigits_);
+}
+
+std::vector<namedrecord> bookstore::notindigits() {
     for (int i = 0; i < kBookIndexes; ++i)
-        if (bookindexes[i].field == f) index = indexes[i].get();
-    if (!index || !booktable) return -1;
-    bookrecord key = rec;
-    completefield(key, f);
-    idxnode n;
-    return holds(*index, fieldkey(key, f).text, &n) ? n.recno : -1;
+        if (bookindexes[i].field == kIsbnField && indexes[i])
+            return scanisbns(bookindexes[i].file, bookindexes[i].keylen).notindigits;
+    return {};
+}
+
+int32_t bookstore::sharedtitles() {
+    for (int i = 0; i < kBookIndexes; ++i)
+        if (bookindexes[i].field == kTitleField && indexes[i]) return sharedkeycount(*indexes[i]);
+    return 0;
 }
 
 bool bookstore::read(int32_t recno, bookrecord& rec) {

@@ -56,8 +56,11 @@
 #include "storage/storecheck.h"
 #include "storage/storelock.h"
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/store/isbn.h"
 #include "tomehold/store/storefile.h"
+#include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
+#include "tomehold/store/storesettings.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";
@@ -142,7 +145,9 @@ class bookstore {
     bookstore& operator=(const bookstore&) = delete;
 
     // Takes the store's lock for program (storeprograms.h), whose name begins the texts of
-    // the outcome; opens the three files, creating those that are missing, then
+    // the outcome; reads the settings (TH.INI, settings.h: a damaged file refuses the store,
+    // unless newsettings, for a session that writes them anew); opens the three files,
+    // creating those that are missing, then
     // checks them and repairs what a crash left (an index missing beside a table of books is
     // built from it). A store another program holds, or one it cannot use, is refused before
     // any of its files is created or written (a store without a table is held through the
@@ -151,7 +156,7 @@ class bookstore {
     // an index that cannot be read as one, indexes of books whose table is missing, damage
     // that cannot be repaired. When creating a missing file fails, the files this open
     // created are removed again. On failure nothing is left open.
-    opening open(int program = kTomeholdProgram);
+    opening open(int program = kTomeholdProgram, bool newsettings = false);
     // Closes the title index, then the ISBN index, then the table, and gives up the lock.
     void close();
 
@@ -161,6 +166,20 @@ class bookstore {
     // The number of books: the ISBN index's key count; 0 while the store is not open. While
     // an index is damaged (see broken) the count it had before.
     int32_t count() const;
+
+    // The store's settings as open read them (the defaults when TH.INI is missing or was
+    // damaged for a session opened with newsettings).
+    const storesettings& settings() const { return settings_; }
+    // Writes the settings (settings.h), as a change readers wait for; the store follows them
+    // from then on. False, with the reason.
+    bool setsettings(const storesettings& s, std::string* why);
+    // What to say of the open store besides its repairs (storenotes.h): ISBNs not in digit
+    // form. Reads the ISBN index.
+    std::vector<std::string> notes();
+    // The records whose ISBN is not in digit form (storenotes.h), in ISBN order; the titles
+    // more than one book holds. Each walks an index.
+    std::vector<namedrecord> notindigits();
+    int32_t sharedtitles();
 
     // With on, the adds that follow are a group (S5): the table is synced by commit, not by
     // each add. Off again commits.
@@ -177,16 +196,24 @@ class bookstore {
     //
     // Changes the live book of record recno, whose ISBN is isbn, to rec's fields (typed
     // texts, NUL-terminated unless they fill their fields, completed in place as add
-    // completes them), with add's checks: bookfault (its text said, an empty key too), and no
-    // other book of rec's ISBN or title.
+    // completes them; a new ISBN as its digits, one left as it is as it is stored), with
+    // add's checks: bookfault (its text said, an empty key too; the check digit of a new ISBN
+    // only), and no other book of a new ISBN (in either form) or, while editions is off, of a
+    // new title.
     changed change(int32_t recno, const std::string& isbn, bookrecord& rec);
     // Deletes the live book of record recno, whose ISBN is isbn: its record flagged deleted,
     // its keys out of both indexes.
     changed remove(int32_t recno, const std::string& isbn);
 
-    // The record number of the stored book whose ISBN (f kIsbnField) or title (f
-    // kTitleField) is the text of field f in rec, completed as add completes it; -1 when
-    // there is none, or the store is not open.
+    // The record numbers of the stored books whose ISBN (f kIsbnField: in any written form,
+    // as ISBN-10 or ISBN-13, isbn.h findisbn) or title (f kTitleField: every edition) is the
+    // text of field f in rec, completed as add completes it; none when the store is not open.
+    std::vector<int32_t> findall(int f, const bookrecord& rec);
+    // The record numbers of the stored books of a typed ISBN (any length, isbn.h findisbn),
+    // and the index's entries that name them (each with its key).
+    std::vector<int32_t> findbyisbn(std::string_view typed);
+    std::vector<indexentry> isbnentries(std::string_view typed);
+    // The first of them; -1 when there is none.
     int32_t find(int f, const bookrecord& rec);
     // The stored record recno into rec; false when there is no such record, it is flagged
     // deleted, or it could not be read.
@@ -199,6 +226,9 @@ class bookstore {
         storefile index[kBookIndexes];  // as bookindexes
     };
     bool lockstore(opening& r);
+    bool loadsettings(bool newsettings, opening& r);
+    void scanisbnindex();
+    void noteisbn(const bookrecord& rec);
     bool openfiles(const found& files, opening& r);
     void closefiles();
     bool opentable(const storefile& file, opening& r);
@@ -213,6 +243,8 @@ class bookstore {
     void settle();
     void rebuild(int i);
     bool isopen() const;  // the table and every index open
+    std::vector<indexentry> matches(int i, const bookrecord& rec);
+    bool duplicate(int i, const bookrecord& rec, int32_t self, char* text, size_t n);
     bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
 
@@ -226,6 +258,12 @@ class bookstore {
     const char* broken = nullptr;
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
+    storesettings settings_;
+    // What the open found of ISBNs not in digit form (storenotes.h): how many, and whether the
+    // index holds any key only the search of every written form finds (else each look-up of
+    // an ISBN is three searches of its keys).
+    int32_t notindigits_ = 0;
+    bool separated_ = true;
     // The store opened whole: its close seals it (storage/storeseal.h), unless its check
     // found books that share a key, which every start then says again until one is changed.
     bool opened_ = false;
@@ -252,7 +290,10 @@ struct inchange {
 };
 
 // The store's files as the check and repair see them: the table, then bookindexes, the
-// journal, and the seal that binds them (each further file of the store is one more entry of
-// its `sealed`).
-
+// journal, the settings file TH.INI (one more file the seal binds, present or not), and the
+// seal that binds them. The title index's keys are unique to a book unless the settings let
+// books share a title (editions): only then are equal titles no finding. Without settings
+// given, those of TH.INI as it is now (the defaults where it is missing, or damaged, which
+// the programs say apart).
+storage::storedesc bookstoredesc(const storesettings& settings);
 storage::storedesc bookstoredesc();

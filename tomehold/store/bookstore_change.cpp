@@ -84,20 +84,29 @@ bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, boo
     changed r;
     bookrecord now;
     if (!changeable(recno, isbn, now, r)) return r;
-    if (bookfault(rec, r.text, sizeof r.text) != bookfaultkind::none) return r;
+    // An ISBN the change leaves as it is stays as it is stored, in whatever form (rewritten to
+    // its digits only on request); a new one goes by the ISBN rule.
+    bookrecord key = rec;
+    completefield(key, kIsbnField);
+    const bool newisbn = std::memcmp(key.bytes + bookfields[kIsbnField].offset,
+                                     now.bytes + bookfields[kIsbnField].offset,
+                                     size_t(bookfields[kIsbnField].width)) != 0;
+    if (bookfault(rec, r.text, sizeof r.text, newisbn) != bookfaultkind::none) return r;
+    if (newisbn) storedisbnform(rec);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
-    // Another book of the same ISBN or title refuses it; the book itself does not.
+    // Another book of the same ISBN or title refuses it; the book itself does not, nor a key
+    // the change leaves as it is (titles several books came to share while editions was on
+    // stay theirs).
     for (int i = 0; i < kBookIndexes; ++i) {
-        const int32_t other = find(bookindexes[i].field, rec);
-        if (other < 0 || other == recno) continue;
-        std::snprintf(r.text, sizeof r.text, "Duplicate %s found: # %d, %d", bookindexes[i].which,
-                      indexes[i]->getstatus(), indexes[i]->lastop());
-        return r;
+        const bookfield& d = bookfields[bookindexes[i].field];
+        if (std::memcmp(now.bytes + d.offset, rec.bytes + d.offset, size_t(d.width)) == 0) continue;
+        if (duplicate(i, rec, recno, r.text, sizeof r.text)) return r;
     }
     if (std::memcmp(now.bytes, rec.bytes, kBookRecordLen) == 0) {
         r.done = 1;
         return r;
     }
+    noteisbn(rec);
     return rewrite({recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kLive, rec)});
 }
 
@@ -147,7 +156,7 @@ bookstore::changed bookstore::rewrite(const storage::recordchange& c) {
         return r;
     }
     r.done = 1;
-    const storage::storedesc desc = bookstoredesc();
+    const storage::storedesc desc = bookstoredesc(settings_);
     for (int i = 0; i < kBookIndexes; ++i) {
         if (storage::finishindex(*indexes[i], booktable->layout(), desc.indexes[size_t(i)], c,
                                  &why)) {

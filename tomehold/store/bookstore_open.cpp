@@ -79,6 +79,7 @@ bool maketable(storage::writerlock& lock, int& err) {
 void removeleftovers() {
     storage::removeunheld(kNewTableFile);
     for (const bookindex& x : bookindexes) std::remove(storage::buildingname(x.file).c_str());
+    std::remove(kNewSettingsFile);
 }
 
 // Whether an index that opened holds keys (whose books its table must then hold).
@@ -88,11 +89,15 @@ bool holdsbooks(const std::unique_ptr<keyindex>& index) {
 
 }  // namespace
 
-bookstore::opening bookstore::open(int program) {
+bookstore::opening bookstore::open(int program, bool newsettings) {
     close();
     program_ = program;
     opening r;
     if (!lockstore(r)) return r;
+    if (!loadsettings(newsettings, r)) {
+        close();
+        return r;
+    }
     found files;
     files.table = lookat(kTableFile);
     for (int i = 0; i < kBookIndexes; ++i) files.index[i] = lookat(bookindexes[i].file);
@@ -100,7 +105,31 @@ bookstore::opening bookstore::open(int program) {
     lock.endchange();
     if (!r.ok) close();
     opened_ = r.ok;
+    if (r.ok) scanisbnindex();
     return r;
+}
+
+// The ISBN index read straight through once the store is open (17 ms a million books): what
+// the notes say, and whether a look-up of an ISBN must search every written form. No book of
+// the session adds such a key (its ISBN is stored as its digits); one that would keeps the
+// full search (noteisbn).
+void bookstore::scanisbnindex() {
+    for (const bookindex& x : bookindexes) {
+        if (x.field != kIsbnField) continue;
+        const isbnscan scan = scanisbns(x.file, x.keylen);
+        notindigits_ = int32_t(scan.notindigits.size());
+        separated_ = !scan.read || scan.separated;
+    }
+}
+
+// The settings, read under the store's lock, before any book file: a damaged file refuses
+// the store with its line, unless this session writes the settings anew.
+bool bookstore::loadsettings(bool newsettings, opening& r) {
+    const storesettingsread s = readstoresettings();
+    settings_ = s.ok ? s.settings : storesettings{};
+    if (s.ok || newsettings) return true;
+    std::snprintf(r.text, sizeof r.text, "%s: %s; %s\n", self(), s.why.c_str(), kSettingsRemedy);
+    return false;
 }
 
 // The store is this program's before anything of it is read: the lock on its table, or, for
@@ -135,12 +164,21 @@ bool bookstore::lockstore(opening& r) {
     return false;
 }
 
-storage::storedesc bookstoredesc() {
+storage::storedesc bookstoredesc(const storesettings& settings) {
     storage::storedesc desc{kTableFile, {}};
-    for (const bookindex& x : bookindexes) desc.indexes.push_back({x.file, x.keylen, x.field + 1});
+    for (const bookindex& x : bookindexes) {
+        const bool unique = x.field != kTitleField || !settings.editions;
+        desc.indexes.push_back({x.file, x.keylen, x.field + 1, unique});
+    }
     desc.journal = kJournalFile;
+    desc.sealed = {kSettingsFile};
     desc.seal = kSealFile;
     return desc;
+}
+
+storage::storedesc bookstoredesc() {
+    const storesettingsread s = readstoresettings();
+    return bookstoredesc(s.ok ? s.settings : storesettings{});
 }
 
 // The steps of the open, in order; the first that fails ends it, its text in r.
@@ -191,7 +229,7 @@ bool bookstore::createtable(opening& r) {
 // most.
 bool bookstore::checkandrepair(opening& r, bool full) {
     constexpr int kRounds = 3;
-    const storage::storedesc desc = bookstoredesc();
+    const storage::storedesc desc = bookstoredesc(settings_);
     // Books that share a key are said, and kept: which one goes is the user's choice.
     std::vector<storage::finding> shared;
     auto check = [&](bool all) {
@@ -234,9 +272,14 @@ bool bookstore::checkandrepair(opening& r, bool full) {
     }
     duplicates_ = !shared.empty();
     for (const storage::finding& f : shared) {
+        // Titles shared while editions is off may be editions the shop meant to keep.
+        const bool title = f.file == kTitleIndexName && !settings_.editions;
         r.repaired.push_back(std::string(self()) + ": " + f.line() +
                              "; both kept: `thbooks show --record N` shows each, `thbooks "
-                             "delete --record N` or `thbooks edit --record N` settles it");
+                             "delete --record N` or `thbooks edit --record N` settles it" +
+                             (title ? ", or `thbooks setting editions on` lets books share a "
+                                      "title"
+                                    : ""));
     }
     if (found.empty()) return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s (still, after a repair)\n", self(),

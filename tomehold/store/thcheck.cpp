@@ -1,5 +1,7 @@
-// thcheck: checks a book store (TH.DBF, Th.001, Th.002) against every rule of the files'
-// formats and against each other, and prints what is wrong, one finding a line.
+// thcheck: checks a book store (TH.DBF, Th.001, Th.002, and its settings TH.INI) against every
+// rule of the files' formats and against each other, and prints what is wrong, one finding a
+// line; of a sound store, what the shop may want to act on, once, in a line beginning "note:"
+// (ISBNs not in digit form).
 //
 //   thcheck [-C DIR] [DIR]            check the store in DIR (the current directory, or
 //                                     TOMEHOLD_DIR's, by default)
@@ -9,8 +11,8 @@
 // With --repair, a store that cannot be repaired has each finding said after "not repaired: ".
 // Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
 // 2 it cannot be used (no table, a file that cannot be read or is not a regular file, a
-// table that is not a book table, damage that cannot be repaired, a store another program
-// holds for --repair, or changes for longer than a check waits).
+// table that is not a book table, a damaged settings file, damage that cannot be repaired, a
+// store another program holds for --repair, or changes for longer than a check waits).
 //
 // The check only reads: every file is opened for reading only, and no byte or time of any
 // changes. It waits for an add under way in another program to end (storage/storelock.h),
@@ -31,7 +33,9 @@
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
 #include "tomehold/store/storefile.h"
+#include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
+#include "tomehold/store/storesettings.h"
 
 namespace {
 
@@ -52,7 +56,8 @@ int usage(const std::string& why) {
     return kUnusable;
 }
 
-// The store as the check and the repair see it: its table, then its indexes.
+// The store as the check and the repair see it: its table, then its indexes (equal titles no
+// finding while the settings let books share one), its settings file.
 const storage::storedesc& store() {
     static const storage::storedesc desc = bookstoredesc();
     return desc;
@@ -90,13 +95,38 @@ void say(const std::string& line) {
     std::printf("%s\n", pc::cp437_message(line, g_utf8).c_str());
 }
 
-// The findings, one a line; for a repair asked for that cannot be made, each told as not
-// repaired.
+// The settings file: a damaged one is a store the programs refuse (they do not guess a
+// setting), said with how to write it anew.
+bool settingsusable(std::string* line) {
+    const storesettingsread s = readstoresettings();
+    if (s.ok) return true;
+    *line = s.why + "; " + kSettingsRemedy;
+    return false;
+}
+
+// What the shop may want to act on in a sound store, said once after the check: ISBNs not in
+// digit form (storenotes.h). The ISBN index is read only.
+void saynotes() {
+    for (const bookindex& x : bookindexes) {
+        if (x.field != kIsbnField) continue;
+        for (const std::string& line :
+             storenotes(int32_t(scanisbns(x.file, x.keylen).notindigits.size())))
+            say("note: " + line);
+    }
+}
+
+// The findings, one a line (for a repair asked for that cannot be made, each told as not
+// repaired), then what the settings file keeps from the store's use, and the notes.
 int report(const std::vector<storage::finding>& found, bool unusable, bool repairing = false) {
     const char* lead = repairing && unusable ? "not repaired: " : "";
     for (const storage::finding& f : found) say(lead + f.line());
-    if (unusable) return kUnusable;
-    return found.empty() ? kSound : kDamaged;
+    std::string settings;
+    const bool usablesettings = settingsusable(&settings);
+    if (!usablesettings) say(settings);
+    if (unusable || !usablesettings) return kUnusable;
+    if (!found.empty()) return kDamaged;
+    saynotes();
+    return kSound;
 }
 
 // The check alone, a reader: it waits for the change under way, if any, to end. For a repair

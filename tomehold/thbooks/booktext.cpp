@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "tomehold/store/isbn.h"
 
 std::string_view fieldbytes(const bookrecord& rec, int f) {
     const char* p = rec.bytes + bookfields[f].offset;
@@ -36,7 +37,7 @@ countkind countof(const bookrecord& rec, int f, int32_t* tenths) {
     return readcount(rec.bytes + bookfields[f].offset, bookfields[f].width, tenths);
 }
 
-textin fromutf8(std::string_view utf8) {
+textin fromutf8(std::string_view utf8, bool nearest, int* near) {
     textin t;
     t.bytes.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
@@ -49,6 +50,12 @@ textin fromutf8(std::string_view utf8) {
             t.fault = textfault::control;
             t.ch = char32_t(c);
         } else if (int b = pc::cp437_from_unicode(char32_t(c)); b < 0) {
+            const pc::nearest_letter n = pc::cp437_nearest(char32_t(c));
+            if (nearest && !n.instead.empty()) {
+                t.bytes += n.instead;
+                if (near != nullptr) ++*near;
+                continue;
+            }
             t.fault = textfault::notcp437;
             t.ch = char32_t(c);
         } else {
@@ -82,14 +89,17 @@ std::string faultwords(const textin& t) {
     }
 }
 
-bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why) {
+bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why, bool nearest,
+             int* near) {
     const bookfield& d = bookfields[f];
-    textin t = fromutf8(utf8);
+    textin t = fromutf8(utf8, nearest, near);
     if (t.fault != textfault::none) {
         *why = std::string(d.label) + " " + faultwords(t);
         return false;
     }
     trimpadding(t.bytes);
+    // An ISBN by its rule: its digits alone, so a hyphenated ISBN-13 fits.
+    if (f == kIsbnField) return setisbn(rec, t.bytes, why);
     if (t.bytes.size() > size_t(d.width) && d.type == 'N' &&
         readcount(t.bytes.c_str(), int(t.bytes.size()), nullptr) == countkind::notnumber) {
         // A count that is no number is said as one, whatever its length ("sieben"): in the

@@ -40,8 +40,10 @@ struct textin {
     std::string bytes;  // the code page 437 bytes, when there is no fault
 };
 
-// UTF-8 text as code page 437 bytes; the first fault stops it.
-textin fromutf8(std::string_view utf8);
+// UTF-8 text as code page 437 bytes; the first fault stops it. With nearest, a letter the code
+// page lacks is its nearest letters (cp437_nearest: À as A, œ as oe), counted in *near when
+// given; a character without one is still a fault.
+textin fromutf8(std::string_view utf8, bool nearest = false, int* near = nullptr);
 // The text without its trailing spaces, as a field gives it back.
 void trimpadding(std::string& cp437);
 // What is wrong, as the end of a sentence that begins with the field's name: "is not UTF-8
@@ -54,6 +56,10 @@ std::string faultwords(const textin& t);
 // with the reason, when code page 437 cannot hold it ("Comment holds a control character
 // (U+0009)") or it is longer than the field, never cut ("Price is too long: 8 characters, at
 // most 7 fit"); a count that is no number, of any length, is said as bookfault says it
-// ("Books on Hand must be a number from -99.9 to 999.9, one decimal at most"). The field's
-// name in the reason is its label.
-bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why);
+// ("Books on Hand must be a number from -99.9 to 999.9, one decimal at most"). The ISBN goes
+// by its rule (isbn.h setisbn): an ISBN as its digits, a wrong check digit refused ("ISBN
+// 0-201-63361-X: the check digit should be 2"). The field's name in the reason is its label.
+// With nearest, letters the code page lacks are their nearest letters (fromutf8), counted in
+// *near when given.
+bool settext(bookrecord& rec, int f, std::string_view utf8, std::string* why, bool nearest = false,
+             int* near = nullptr);

@@ -20,14 +20,17 @@ int deletebook(const invocation& inv) {
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     bookrecord was;
-    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &isbn) ? inv.record : -1)
-                                   : store.findbook(isbn, was);
+    // The book is named to the store by its record and the ISBN the index gave: the key of
+    // the written form that found it.
+    std::string named;
+    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &named) ? inv.record : -1)
+                                   : store.findbook(isbn, was, &named);
     if (recno < 0) {
         std::fprintf(stderr, "thbooks: %s: %s\n", given.c_str(),
                      byrecord ? "no book in this record" : "no book with this ISBN");
         return kExitRefused;
     }
-    bookstore::changed c = store.remove(recno, isbn);
+    bookstore::changed c = store.remove(recno, named);
     if (c.done != 1) return unusable("thbooks: " + given + ": " + c.text);
     std::printf("%s: deleted (%s)\n", given.c_str(), fieldtext(was, kTitleField).c_str());
     if (c.text[0] != '\0') return unusable("thbooks: " + given + ": " + c.text);

@@ -51,12 +51,24 @@ int refused(const std::string& isbn, const std::string& why) {
     return kExitRefused;
 }
 
-// A duplicate as import says one: "Duplicate TITLE Design Patterns".
-bool duplicate(writersession& store, int32_t recno, const bookrecord& rec, std::string* why) {
-    const int32_t isbn = store.findisbn(rec), title = store.findtitle(rec);
-    if (isbn >= 0 && isbn != recno) {
+// Whether another book than recno holds field f of rec.
+bool another(writersession& store, int f, int32_t recno, const bookrecord& rec) {
+    for (int32_t other : store.findall(f, rec))
+        if (other != recno) return true;
+    return false;
+}
+
+// A duplicate as import says one: "Duplicate TITLE Design Patterns". Only a key the edit
+// changes (one the book shares with another, stored so by another program or while editions
+// was on, stays theirs, to settle by --record); the ISBN in either form, the title only while
+// the store's editions setting is off.
+bool duplicate(writersession& store, int32_t recno, const bookrecord& was, const bookrecord& rec,
+               std::string* why) {
+    const auto changes = [&](int f) { return fieldbytes(was, f) != fieldbytes(rec, f); };
+    if (changes(kIsbnField) && another(store, kIsbnField, recno, rec)) {
         *why = "Duplicate ISBN " + fieldtext(rec, kIsbnField);
-    } else if (title >= 0 && title != recno) {
+    } else if (!store.settings().editions && changes(kTitleField) &&
+               another(store, kTitleField, recno, rec)) {
         *why = "Duplicate TITLE " + fieldtext(rec, kTitleField);
     } else {
         return false;
@@ -77,20 +89,28 @@ int editbook(const invocation& inv) {
     writersession store;
     if (!store.openandsay()) return kExitUnusable;
     bookrecord was;
-    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &isbn) ? inv.record : -1)
-                                   : store.findbook(isbn, was);
+    // The book is named to the store by its record and the ISBN the index gave: the key of
+    // the written form that found it.
+    std::string named;
+    const int32_t recno = byrecord ? (store.bookat(inv.record, was, &named) ? inv.record : -1)
+                                   : store.findbook(isbn, was, &named);
     if (recno < 0)
         return refused(given, byrecord ? "no book in this record" : "no book with this ISBN");
+
     bookrecord rec = was;
     std::string why;
     for (const assignment& a : changes) {
         if (!settext(rec, a.field, a.value, &why)) return refused(given, why);
     }
     char fault[160];
-    if (bookfault(rec, fault, sizeof fault) != bookfaultkind::none) return refused(given, fault);
+    // An ISBN the edit leaves as it is is not tested again: a store made before may hold one
+    // whose check digit is wrong.
+    const bool newisbn = fieldbytes(was, kIsbnField) != fieldbytes(rec, kIsbnField);
+    if (bookfault(rec, fault, sizeof fault, newisbn) != bookfaultkind::none)
+        return refused(given, fault);
     for (int f = 0; f < kBookFields; ++f) completefield(rec, f);
-    if (duplicate(store, recno, rec, &why)) return refused(given, why);
-    bookstore::changed c = store.change(recno, isbn, rec);
+    if (duplicate(store, recno, was, rec, &why)) return refused(given, why);
+    bookstore::changed c = store.change(recno, named, rec);
     if (c.done != 1) {
         std::fprintf(stderr, "thbooks: %s: %s\n", given.c_str(), c.text);
         return c.pending || std::string(c.text).rfind("Book not changed", 0) == 0 ? kExitUnusable

@@ -1,12 +1,13 @@
-// thbooks find [--any] TEXT: the book whose ISBN is TEXT and the books whose title begins
-// with TEXT, found through the indexes; then, with --any, the other books that hold TEXT in
-// any field, letters in any case and without their accents (casefold.h), found by reading
-// every record.
+// thbooks find [--any] TEXT: the book whose ISBN is TEXT (in any written form of it or of its
+// other form, isbn.h) and the books whose title begins with TEXT (every edition), found
+// through the indexes; then, with --any, the other books that hold TEXT in any field, letters
+// in any case and without their accents (casefold.h), found by reading every record.
 #include <cstring>
 #include <map>
 #include <unordered_set>
 
 #include "tomehold/store/bookstore.h"
+#include "tomehold/store/isbn.h"
 #include "tomehold/thbooks/booklisting.h"
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/casefold.h"
@@ -16,15 +17,14 @@
 
 namespace {
 
-// Whether field f of the record is the key, whole (padded) or as a prefix.
-bool keyed(const bookrecord& rec, int f, const std::string& text, bool whole) {
+// Whether field f of the record is the key: the ISBN in any written form of either of its forms
+// (isbn.h), the title as a prefix.
+bool keyed(const bookrecord& rec, int f, const std::string& text) {
     const bookfield& d = bookfields[f];
-    if (int(text.size()) > d.width) return false;
-    if (std::memcmp(rec.bytes + d.offset, text.data(), text.size()) != 0) return false;
-    if (!whole) return true;
-    for (int i = int(text.size()); i < d.width; ++i)
-        if (rec.bytes[d.offset + i] != ' ') return false;
-    return true;
+    if (f == kIsbnField)
+        return sameisbn(std::string_view(rec.bytes + d.offset, size_t(d.width)), text);
+    return int(text.size()) <= d.width &&
+           std::memcmp(rec.bytes + d.offset, text.data(), text.size()) == 0;
 }
 
 bool holdsanywhere(const bookrecord& rec, const std::string& folded) {
@@ -44,7 +44,7 @@ int findbooks(const invocation& inv) {
 
     storereader reader;
     if (!reader.open(storereader::both)) return unusable(reader.error());
-    const std::vector<int32_t> byisbn = reader.keymatches(kIsbnField, text, true);
+    const std::vector<int32_t> byisbn = reader.isbnmatches(text);
     const std::vector<int32_t> bytitle = reader.keymatches(kTitleField, text, false);
     reader.endfirst();
 
@@ -53,7 +53,7 @@ int findbooks(const invocation& inv) {
     const std::string folded = foldcase(text);
     std::map<int32_t, bookrecord> books;
     const auto keep = [&](int32_t recno, const bookrecord& rec) {
-        if (keyed(rec, kIsbnField, text, true) || keyed(rec, kTitleField, text, false) ||
+        if (keyed(rec, kIsbnField, text) || keyed(rec, kTitleField, text) ||
             (inv.any && holdsanywhere(rec, folded)))
             books.emplace(recno, rec);
         return true;
@@ -66,25 +66,27 @@ int findbooks(const invocation& inv) {
     booklisting listing(inv.format, out);
     std::unordered_set<int32_t> listed;
     int found = 0;
-    const auto list = [&](int32_t recno, bool (*holds)(const bookrecord&, const std::string&)) {
+    const auto list = [&](int32_t recno, int f) {
         auto b = books.find(recno);
-        if (b == books.end() || !holds(b->second, text) || !listed.insert(recno).second) return;
+        if (b == books.end() || (f >= 0 && !keyed(b->second, f, text)) ||
+            !listed.insert(recno).second)
+            return;
         listing.add(b->second);
         ++found;
     };
     // The ISBN's book first, then the titles in key order, then the rest in record order.
-    for (int32_t r : byisbn)
-        list(r, [](const bookrecord& rec, const std::string& t) {
-            return keyed(rec, kIsbnField, t, true);
-        });
-    for (int32_t r : bytitle)
-        list(r, [](const bookrecord& rec, const std::string& t) {
-            return keyed(rec, kTitleField, t, false);
-        });
-    for (const auto& [r, rec] : books)
-        list(r, [](const bookrecord&, const std::string&) { return true; });
+    for (int32_t r : byisbn) list(r, kIsbnField);
+    for (int32_t r : bytitle) list(r, kTitleField);
+    for (const auto& [r, rec] : books) list(r, -1);
     listing.finish();
-    if (ok && found == 0)
-        std::fprintf(stderr, "thbooks: no book found for \"%s\"\n", joined.c_str());
+    if (ok && found == 0) {
+        // A typing slip in an ISBN is named: the check digit it should have.
+        const isbnread isbn = readisbn(text);
+        const std::string slip =
+            isbn.kind == isbnkind::wrongcheck
+                ? std::string(" (its check digit should be ") + isbn.shouldbe + ")"
+                : "";
+        std::fprintf(stderr, "thbooks: no book found for \"%s\"%s\n", joined.c_str(), slip.c_str());
+    }
     return endoutput(out, ok, reader.error(), found > 0 ? kExitDone : kExitRefused);
 }

@@ -1,5 +1,5 @@
-// thbooks import [--update] [--encoding NAME] FILE: books from a CSV file (importrow.h) as
-// shops and spreadsheets write them: its text in UTF-8 (with or without a byte order mark),
+// thbooks import [--update] [--encoding NAME] [--nearest] FILE: books from a CSV file (importrow.h)
+// as shops and spreadsheets write them: its text in UTF-8 (with or without a byte order mark),
 // UTF-16 by its mark, or Windows-1252 or Latin-1 when --encoding names it (textsource.h); a
 // file that is not text of its encoding is refused before anything is stored, with the first
 // line that shows it (one read as it comes, from a pipe, stops there). The separator is found
@@ -8,12 +8,14 @@
 //
 // Each row goes through the checks Add Books makes, then against the rows before it in the
 // file (an ISBN or title an earlier row has is refused, with that row's line) and against
-// the store: a row whose ISBN is stored already is the same book when the fields it gives
-// are the book's (it was stored before, by an earlier import of the file: it is not stored
-// twice, and not refused); else it is refused as a duplicate, or, with --update, changes the
-// stored book (the fields the row gives a text; an empty cell leaves its field), through the
+// the store: a row whose ISBN (in either form, isbn.h) is stored already is the same book when
+// the fields it gives are the book's (it was stored before, by an earlier import of the file: it is
+// not stored twice, and not refused); else it is refused as a duplicate, or, with --update, changes
+// the stored book (the fields the row gives a text; an empty cell leaves its field), through the
 // store's change journal, each changed field said on standard output ("books.csv:5:
-// 0-201-63361-2: Books on Hand: 5 -> 7"). A new book whose title is stored is refused. Each
+// 0-201-63361-2: Books on Hand: 5 -> 7"). A new book whose title is stored is refused, while
+// the store's editions setting is off. With --nearest a letter code page 437 lacks is stored
+// as its nearest letters, and the last line counts the books that had one. Each
 // refusal is said on standard error with its line ("books.csv:17: Duplicate ISBN
 // 0-201-63361-2 (line 5)"); at the end, one line says how many books were stored, changed,
 // in the store already and refused.
@@ -108,12 +110,15 @@ struct importing {
     bool named = false;     // --encoding named it
     bool update = false;    // --update
     bool seekable = false;  // a file that can be read twice: checked whole first
+    bool nearest = false;   // --nearest
 };
 
 class importer {
   public:
     importer(const importing& how, std::FILE* f, int64_t size)
-        : how_(how), name_(how.name), f_(f), bar_(stderr, size) {}
+        : how_(how), name_(how.name), f_(f), bar_(stderr, size) {
+        columns_.nearest(how.nearest);
+    }
 
     int run();
 
@@ -143,6 +148,9 @@ class importer {
     bool storedisbns_ = false;  // rows refused as books stored before the run
     std::chrono::steady_clock::time_point groupstart_;
     bool failed_ = false;
+    // The books with letters stored as their nearest (--nearest): made durable, and in the
+    // group.
+    int64_t nearstored_ = 0, neargrouped_ = 0;
     std::string stopped_;  // why the import stopped before the end, if it did
 };
 
@@ -157,12 +165,14 @@ void importer::refuse(long line, const std::string& what) {
 }
 
 // A duplicate in words, with the line of this file that stored the other book.
+// The line is found by the key the other book is stored with, when given: an ISBN may be the
+// other form of the row's.
 std::string duplicate(const char* which, const bookrecord& rec, int f,
-                      const std::map<std::string, long>& here) {
+                      const std::map<std::string, long>& here, std::string_view stored = {}) {
     std::string key(fieldbytes(rec, f));
     std::string s = std::string("Duplicate ") + which + " " + toutf8(key);
-    if (auto it = here.find(key); it != here.end())
-        s += " (line " + std::to_string(it->second) + ")";
+    auto it = here.find(stored.empty() ? key : std::string(stored));
+    if (it != here.end()) s += " (line " + std::to_string(it->second) + ")";
     return s;
 }
 
@@ -183,14 +193,16 @@ void importer::one(const csvrecord& r) {
     if (fieldtextlen(rec, kIsbnField) == 0 &&
         bookfault(rec, fault, sizeof fault) != bookfaultkind::none)
         return refuse(r.line, fault);
-    const std::string isbn(fieldbytes(rec, kIsbnField));
     int32_t at = store_.findisbn(rec);
     bookrecord have;
     const bool stored = at >= 0 && store_.read(at, have);
+    // The key of an earlier row that took the book: the row's, or, for the other form of the
+    // ISBN, the stored book's.
+    const std::string isbn(stored ? fieldbytes(have, kIsbnField) : fieldbytes(rec, kIsbnField));
     if (auto it = isbns_.find(isbn); it != isbns_.end()) {
         const bool same = stored && samegiven(have, rec, how_.update ? given : columns_given_);
         return refuse(r.line, same ? "the same book as line " + std::to_string(it->second)
-                                   : duplicate("ISBN", rec, kIsbnField, isbns_));
+                                   : duplicate("ISBN", rec, kIsbnField, isbns_, isbn));
     }
     if (stored) {
         if (samegiven(have, rec, how_.update ? given : columns_given_)) {
@@ -199,11 +211,12 @@ void importer::one(const csvrecord& r) {
         }
         if (!how_.update) {
             storedisbns_ = true;
-            return refuse(r.line, duplicate("ISBN", rec, kIsbnField, isbns_));
+            return refuse(r.line, duplicate("ISBN", rec, kIsbnField, isbns_, isbn));
         }
         bookrecord changed = have;
         for (int f = 0; f < kBookFields; ++f) {
-            if (!given[f]) continue;
+            // The ISBN names the book (in either form): it stays as it is stored.
+            if (!given[f] || f == kIsbnField) continue;
             const bookfield& d = bookfields[f];
             std::memcpy(changed.bytes + d.offset, rec.bytes + d.offset, size_t(d.width));
         }
@@ -211,22 +224,32 @@ void importer::one(const csvrecord& r) {
     }
     if (how_.update && bookfault(rec, fault, sizeof fault) != bookfaultkind::none)
         return refuse(r.line, fault);
-    if (store_.findtitle(rec) >= 0)
+    // Several books may share a title while the store's editions setting is on.
+    if (!store_.settings().editions && store_.findtitle(rec) >= 0)
         return refuse(r.line, duplicate("TITLE", rec, kTitleField, titles_));
+    const bool near = columns_.nearletters() > 0;
     if (!store_.add(rec, &why)) {
         say(r.line, why);
         failed_ = true;
         return;
     }
     if (grouped_++ == 0) groupstart_ = std::chrono::steady_clock::now();
+    if (near) ++neargrouped_;
     taken(rec, r.line);
 }
 
 // A stored book changed as a row gives it: through the store's journal, each field said.
 void importer::change(long line, int32_t at, const bookrecord& was, bookrecord& rec) {
     char fault[160];
-    if (bookfault(rec, fault, sizeof fault) != bookfaultkind::none) return refuse(line, fault);
-    if (const int32_t other = store_.findtitle(rec); other >= 0 && other != at)
+    // The ISBN the row names the book by is not tested again: a store made before may hold one
+    // whose check digit is wrong.
+    const bool newisbn = fieldbytes(was, kIsbnField) != fieldbytes(rec, kIsbnField);
+    if (bookfault(rec, fault, sizeof fault, newisbn) != bookfaultkind::none)
+        return refuse(line, fault);
+    // A title the row changes is another book's only while editions is off.
+    const bool newtitle = fieldbytes(was, kTitleField) != fieldbytes(rec, kTitleField);
+    if (const int32_t other = store_.findtitle(rec);
+        newtitle && !store_.settings().editions && other >= 0 && other != at)
         return refuse(line, duplicate("TITLE", rec, kTitleField, titles_));
     // The books added before are made durable first, as a change makes itself durable.
     if (!commit(true)) return;
@@ -273,17 +296,20 @@ bool importer::commit(bool now) {
         bar_.clear();
         std::fprintf(stderr, "thbooks: %s: the last %lld books may not be stored: %s\n",
                      name_.c_str(), static_cast<long long>(grouped_), why.c_str());
-        grouped_ = 0;
+        grouped_ = neargrouped_ = 0;
         failed_ = true;
         return false;
     }
     stored_ += grouped_;
-    grouped_ = 0;
+    nearstored_ += neargrouped_;
+    grouped_ = neargrouped_ = 0;
     return true;
 }
 
 std::string importer::summary() const {
     std::string s = name_ + ": " + plural(stored_, "book stored", "books stored");
+    if (nearstored_ > 0)
+        s += " (" + std::to_string(nearstored_) + " with letters as their nearest, --nearest)";
     if (how_.update) s += ", " + std::to_string(changed_) + " changed";
     if (already_ > 0) s += ", " + std::to_string(already_) + " in the store already";
     if (refused_ > 0) s += ", " + std::to_string(refused_) + " refused";
@@ -401,6 +427,7 @@ int importbooks(const invocation& inv) {
         how.named = true;
     }
     how.update = inv.update;
+    how.nearest = inv.nearest;
     const std::string& name = inv.args[0];
     std::FILE* f = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
     if (f == nullptr) return unusable("thbooks: " + name + ": " + std::strerror(errno));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tomehold/store/bookstore.h"
+#include "tomehold/store/isbn.h"
 #include "tomehold/thbooks/booklisting.h"
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/cmdsupport.h"
@@ -34,18 +35,14 @@ int showbook(const invocation& inv) {
     if (!reader.open(byrecord ? storereader::none : storereader::byisbn))
         return unusable(reader.error());
     std::vector<int32_t> found =
-        byrecord ? std::vector<int32_t>{inv.record} : reader.keymatches(kIsbnField, isbn, true);
+        byrecord ? std::vector<int32_t>{inv.record} : reader.isbnmatches(isbn);
     reader.endfirst();
 
     outfile out;
     bool shown = false;
-    std::string padded = isbn;
-    padded.resize(kIsbnKeyLen, ' ');
     const bool ok = reader.each(found, [&](int32_t, const bookrecord& rec) {
         // The index names the record; the record must still hold the ISBN.
-        if (!byrecord &&
-            std::memcmp(rec.bytes + bookfields[kIsbnField].offset, padded.data(), kIsbnKeyLen) != 0)
-            return true;
+        if (!byrecord && !sameisbn(fieldbytes(rec, kIsbnField), isbn)) return true;
         std::string& b = out.buffer();
         switch (inv.format) {
             case outformat::table:

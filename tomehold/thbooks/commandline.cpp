@@ -81,6 +81,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         } else if (a == "--any") {
             inv->any = true;
             given |= takesany;
+        } else if (a == "--nearest") {
+            inv->nearest = true;
+            given |= takesnearest;
         } else if (a == "--update") {
             inv->update = true;
             given |= takesupdate;
@@ -134,7 +137,9 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         return false;
     }
     if (inv->cmd == nullptr) {
-        *why = first == "report" ? "report takes reorder or inventory" : "unknown command " + first;
+        *why = first == "report"    ? "report takes reorder or inventory"
+               : first == "rewrite" ? "rewrite takes isbns"
+                                    : "unknown command " + first;
         return false;
     }
     const command& c = *inv->cmd;

@@ -25,9 +25,10 @@ struct invocation {
     const command* cmd = nullptr;  // also when the line is refused, once its words are known
     cli::folder dir;               // -C, or TOMEHOLD_DIR
     outformat format = outformat::table;
-    bool any = false;  // --any
-    std::string by;    // --by: "isbn", "title", or empty (record order)
-    std::string from;  // --from
+    bool any = false;      // --any
+    bool nearest = false;  // --nearest: letters code page 437 lacks as its nearest
+    std::string by;        // --by: "isbn", "title", or empty (record order)
+    std::string from;      // --from
     bool hasfrom = false;
     int32_t record = -1;   // --record N: the book named by its record number instead of its ISBN
     bool update = false;   // --update
@@ -46,6 +47,7 @@ enum optionbit : unsigned {
     takesrecord = 16,  // --record N in place of the ISBN argument
     takesupdate = 32,
     takesencoding = 64,
+    takesnearest = 128,
 };
 
 // Reads the command line; false, with the line to say, when it is wrong.

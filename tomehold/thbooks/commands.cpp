@@ -17,8 +17,8 @@ const command kCommandTable[] = {
      "or after TEXT.",
      listbooks},
     {"find", "TEXT", takesformat | takesany, 1, -1,
-     "Finds the book whose ISBN is TEXT and the books whose title begins with TEXT, through "
-     "the indexes.",
+     "Finds the book whose ISBN is TEXT (in any written form, as ISBN-10 or ISBN-13) and the "
+     "books whose title begins with TEXT, through the indexes.",
      findbooks},
     {"show", "ISBN | --record N", takesformat | takesrecord, 1, 1,
      "Shows every field of one book, labelled as the Add Books form names it.", showbook},
@@ -33,7 +33,7 @@ const command kCommandTable[] = {
     {"export", "[FILE]", takesformat, 0, 1,
      "Every book as CSV (or JSON), for a spreadsheet: on standard output or into FILE.",
      exportbooks, true},
-    {"import", "FILE", takesupdate | takesencoding, 1, 1,
+    {"import", "FILE", takesupdate | takesencoding | takesnearest, 1, 1,
      "Books from a CSV file, such as a supplier's list or a spreadsheet's (- is standard "
      "input).",
      importbooks, true},
@@ -43,6 +43,13 @@ const command kCommandTable[] = {
      editbook},
     {"delete", "ISBN | --record N", takesrecord, 1, 1,
      "Deletes one book, as dBASE deletes a record.", deletebook},
+    {"rewrite isbns", "", 0, 0, 0,
+     "Rewrites the ISBNs stored with hyphens or spaces to their digits, each book through the "
+     "journal.",
+     rewriteisbns},
+    {"setting", "[editions [on|off]]", 0, 0, 2,
+     "Shows the books' settings (TH.INI), or sets one: editions on lets books share a title.",
+     changesetting},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 
@@ -57,6 +64,8 @@ const commandoption kOptionTable[] = {
      "its encoding, without a byte order mark: windows-1252 or latin-1"},
     {takesrecord, "--record N", "--record",
      "the book of record number N (from 0) in place of its ISBN", true},
+    {takesnearest, "--nearest", "--nearest",
+     "a letter code page 437 lacks as the nearest letters it has, instead of a refusal"},
 };
 const size_t kCommandOptions = sizeof kOptionTable / sizeof kOptionTable[0];
 

@@ -44,6 +44,8 @@ int exportbooks(const invocation& inv);
 int importbooks(const invocation& inv);
 int editbook(const invocation& inv);
 int deletebook(const invocation& inv);
+int rewriteisbns(const invocation& inv);
+int changesetting(const invocation& inv);
 
 // The command table, kCommands entries, and the options, kCommandOptions.
 extern const command kCommandTable[];

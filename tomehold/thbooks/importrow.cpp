@@ -73,6 +73,7 @@ bool importcolumns::blank(const csvrecord& r) {
 
 bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why,
                            bool (*given)[kBookFields], bool whole) const {
+    near_ = 0;
     rec = bookrecord{};
     if (given != nullptr) std::memset(*given, 0, sizeof *given);
     if (r.fault != nullptr) {
@@ -93,7 +94,7 @@ bool importcolumns::record(const csvrecord& r, bookrecord& rec, std::string* why
                    " bytes, at most " + width + " characters fit";
             return false;
         }
-        if (!settext(rec, fields_[c], r.fields[c].text, why)) return false;
+        if (!settext(rec, fields_[c], r.fields[c].text, why, nearest_, &near_)) return false;
         if (given != nullptr) (*given)[fields_[c]] = fieldtextlen(rec, fields_[c]) > 0;
     }
     char text[160];

@@ -10,11 +10,13 @@
 // (the caller says so, once); a field named twice refuses the file.
 //
 // A row's texts are UTF-8; each is stored as code page 437 bytes, without trailing spaces
-// (the field's padding), leading spaces kept, as typed. A row is refused, with the reason,
-// when it breaks the CSV rules, has another number of fields than the header, holds a text
-// code page 437 does not have (or a control character, or bytes that are not UTF-8), or a
-// text longer than its field (never cut), or fails bookfault (bookrecord.h): an empty ISBN
-// or title, a count that is not a number its field holds.
+// (the field's padding), leading spaces kept, as typed; the ISBN by its rule
+// (tomehold/store/isbn.h: an ISBN as its digits, a wrong check digit refused). A row is
+// refused, with the reason, when it breaks the CSV rules, has another number of fields than
+// the header, holds a text code page 437 does not have (or a control character, or bytes that
+// are not UTF-8; with --nearest a letter it lacks is its nearest letters instead), or a text
+// longer than its field (never cut), or fails bookfault (bookrecord.h): an empty ISBN or
+// title, a count that is not a number its field holds.
 #pragma once
 
 #include <string>
@@ -42,10 +44,16 @@ class importcolumns {
                 bool (*given)[kBookFields] = nullptr, bool whole = true) const;
     // Whether the header has a column of field f.
     bool has(int f) const;
+    // With on, a letter code page 437 lacks is stored as its nearest letters (--nearest).
+    void nearest(bool on) { nearest_ = on; }
+    // The letters the last record stored as their nearest.
+    int nearletters() const { return near_; }
     // Whether every field of the row is empty, as spreadsheets write rows at a sheet's end.
     static bool blank(const csvrecord& r);
 
   private:
     std::vector<int> fields_;  // column to field number (0-based), -1 for one left out
     std::vector<std::string> leftout_;
+    bool nearest_ = false;
+    mutable int near_ = 0;
 };

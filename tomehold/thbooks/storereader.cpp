@@ -14,6 +14,7 @@
 #include "storage/storeseal.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
+#include "tomehold/store/isbn.h"
 #include "tomehold/store/storefile.h"
 #include "tomehold/store/storeprograms.h"
 #include "tomehold/thbooks/indexwalk.h"
@@ -162,6 +163,18 @@ std::vector<int32_t> storereader::keyorder(int f, const std::string& from) {
     for (const auto& [key, r] : tablekeys(f)) {
         if (from.empty() || storage::keycmp(key.data(), key.size(), from.data(), from.size()) >= 0)
             recnos.push_back(r);
+    }
+    return recnos;
+}
+
+std::vector<int32_t> storereader::isbnmatches(const std::string& typed) {
+    std::vector<int32_t> recnos;
+    if (keyindex* k = indexof(kIsbnField)) {
+        for (const indexentry& e : findisbn(*k, typed, kIsbnKeyLen)) recnos.push_back(e.node.recno);
+        return recnos;
+    }
+    for (const auto& [key, r] : tablekeys(kIsbnField)) {
+        if (sameisbn(key, typed)) recnos.push_back(r);
     }
     return recnos;
 }

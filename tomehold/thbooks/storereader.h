@@ -57,6 +57,9 @@ class storereader {
     // The books whose key of field f is text (whole, padded as the store pads it) or begins
     // with it, in key order.
     std::vector<int32_t> keymatches(int f, const std::string& text, bool whole);
+    // The books of a typed ISBN, in any written form of it or of its other form (isbn.h
+    // findisbn; from the table, sameisbn, when the index does not cover it).
+    std::vector<int32_t> isbnmatches(const std::string& typed);
     // The indexes are done with; the hold lasts until the books are copied out.
     void endfirst();
     // Gives the store up.

@@ -6,8 +6,8 @@
 #include "platform/cp437.h"
 #include "tomehold/store/storeprograms.h"
 
-bool writersession::open() {
-    bookstore::opening o = store_.open(kThbooksProgram);
+bool writersession::open(bool newsettings) {
+    bookstore::opening o = store_.open(kThbooksProgram, newsettings);
     repaired_ = o.repaired;
     if (o.ok) return true;
     error_ = o.text;
@@ -22,8 +22,8 @@ bool writersession::add(bookrecord& rec, std::string* why) {
     return false;
 }
 
-bool writersession::openandsay() {
-    const bool opened = open();
+bool writersession::openandsay(bool newsettings) {
+    const bool opened = open(newsettings);
     // Keys and titles a repair quotes from the files, as UTF-8.
     for (const std::string& line : repaired_)
         std::fprintf(stderr, "%s\n", pc::cp437_message(line, true).c_str());
@@ -31,12 +31,16 @@ bool writersession::openandsay() {
     return opened;
 }
 
-int32_t writersession::findbook(const std::string& isbn, bookrecord& rec) {
-    if (isbn.size() > size_t(kIsbnKeyLen)) return -1;
-    bookrecord key;
-    std::memcpy(key.bytes + bookfields[kIsbnField].offset, isbn.data(), isbn.size());
-    const int32_t recno = findisbn(key);
-    return recno >= 0 && read(recno, rec) ? recno : -1;
+int32_t writersession::findbook(const std::string& isbn, bookrecord& rec, std::string* named) {
+    for (const indexentry& e : store_.isbnentries(isbn)) {
+        if (!read(e.node.recno, rec)) continue;
+        if (named != nullptr) {
+            *named = std::string(e.node.key, strnlen(e.node.key, size_t(kIsbnKeyLen)));
+            named->erase(named->find_last_not_of(' ') + 1);
+        }
+        return e.node.recno;
+    }
+    return -1;
 }
 
 bookstore::changed writersession::said(bookstore::changed c) {

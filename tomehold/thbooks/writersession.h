@@ -27,21 +27,35 @@ class writersession {
     writersession& operator=(const writersession&) = delete;
 
     // Takes the store in the current folder; false, with the line to say (error), when it is
-    // refused. repaired() tells what the open repaired, one line each.
-    bool open();
+    // refused. repaired() tells what the open repaired, one line each. newsettings: the
+    // session writes the settings anew, so a damaged TH.INI does not refuse it.
+    bool open(bool newsettings = false);
     // The same, the repairs said on standard error, and the refusal too (then false).
-    bool openandsay();
+    bool openandsay(bool newsettings = false);
     const std::string& error() const { return error_; }
     const std::vector<std::string>& repaired() const { return repaired_; }
 
-    // The stored book whose ISBN, or title, is that of rec; -1 when there is none.
+    // The stored book whose ISBN (in any form, isbn.h), or title, is that of rec; -1 when
+    // there is none.
     int32_t findisbn(const bookrecord& rec) { return store_.find(kIsbnField, rec); }
     int32_t findtitle(const bookrecord& rec) { return store_.find(kTitleField, rec); }
+    // Every stored book whose field f (ISBN or title) is that of rec.
+    std::vector<int32_t> findall(int f, const bookrecord& rec) { return store_.findall(f, rec); }
+    // The store's settings (TH.INI), and them written (bookstore.h).
+    const storesettings& settings() const { return store_.settings(); }
+    bool setsettings(const storesettings& s, std::string* why) {
+        return store_.setsettings(s, why);
+    }
+    // The records whose ISBN is not in digit form; the titles several books share.
+    std::vector<namedrecord> notindigits() { return store_.notindigits(); }
+    int32_t sharedtitles() { return store_.sharedtitles(); }
     // The stored record recno; false when there is none.
     bool read(int32_t recno, bookrecord& rec) { return store_.read(recno, rec); }
-    // The live book whose ISBN is isbn (code page 437 bytes, as typed) into rec, and its
-    // record number; -1 when there is none.
-    int32_t findbook(const std::string& isbn, bookrecord& rec);
+    // The live book whose ISBN is isbn (code page 437 bytes, as typed; any written form of
+    // it or of its other form, isbn.h) into rec, and its record number; -1 when there is none.
+    // named: the ISBN the index names the book by (its key without the padding), which a
+    // change of the book is given.
+    int32_t findbook(const std::string& isbn, bookrecord& rec, std::string* named = nullptr);
     // The live book of record recno into rec, and the ISBN it holds (its bytes without the
     // padding) into isbn; false when there is none.
     bool bookat(int32_t recno, bookrecord& rec, std::string* isbn);

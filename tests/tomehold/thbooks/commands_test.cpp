@@ -26,14 +26,14 @@ using thbooks_test::thbooks;
 
 // ISBN, TITLE, AUTHOR, PUBLISHER, PRICE, ONHAND, ONORDER, REORDER, SOURCE, COMMENT.
 const std::vector<std::vector<std::string>> kShop = {
-    {"0-201-63361-2", "Design Patterns", "Gamma, Helm", "Addison-Wesley", "$49.95", "5", "2", "3",
+    {"0201633612", "Design Patterns", "Gamma, Helm", "Addison-Wesley", "$49.95", "5", "2", "3",
      "Main", ""},
-    {"0-13-110362-8", "The C Programming Language", "Kernighan", "Prentice Hall", "39.50", " 1", "",
+    {"0131103628", "The C Programming Language", "Kernighan", "Prentice Hall", "39.50", " 1", "",
      "4", "", "classic \"K&R\""},
-    {"3-86680-192-0", "Größe und Grenzen", "Müller", "Verlag", "12,00", "2", "0", "2", "", ""},
-    {"0-596-00712-4", "Head First Java", "Sierra", "O'Reilly", "free", "3", "", "", "", ""},
-    {"0-07-000000-1", "Tea at Three", "ÉMILE Zola", "", "7.5", "", "1", "2", "", "on order"},
-    {"1-55-000000-9", "Notes on Σ", "Östlund", "", "1.99", "2.5", "", "3", "", ""},
+    {"3866801920", "Größe und Grenzen", "Müller", "Verlag", "12,00", "2", "0", "2", "", ""},
+    {"0596007124", "Head First Java", "Sierra", "O'Reilly", "free", "3", "", "", "", ""},
+    {"007000000X", "Tea at Three", "ÉMILE Zola", "", "7.5", "", "1", "2", "", "on order"},
+    {"1550000004", "Notes on Σ", "Östlund", "", "1.99", "2.5", "", "3", "", ""},
 };
 
 class Commands : public test_support::temp_workdir {
@@ -45,13 +45,13 @@ class Commands : public test_support::temp_workdir {
 };
 
 const char* const kListed =
-    "ISBN           Title                       Author        Price  On hand  On order\n"
-    "0-201-63361-2  Design Patterns             Gamma, Helm  $49.95        5         2\n"
-    "0-13-110362-8  The C Programming Language  Kernighan     39.50        1\n"
-    "3-86680-192-0  Größe und Grenzen           Müller        12,00        2         0\n"
-    "0-596-00712-4  Head First Java             Sierra         free        3\n"
-    "0-07-000000-1  Tea at Three                ÉMILE Zola      7.5                  1\n"
-    "1-55-000000-9  Notes on Σ                  Östlund        1.99      2.5\n";
+    "ISBN        Title                       Author        Price  On hand  On order\n"
+    "0201633612  Design Patterns             Gamma, Helm  $49.95        5         2\n"
+    "0131103628  The C Programming Language  Kernighan     39.50        1\n"
+    "3866801920  Größe und Grenzen           Müller        12,00        2         0\n"
+    "0596007124  Head First Java             Sierra         free        3\n"
+    "007000000X  Tea at Three                ÉMILE Zola      7.5                  1\n"
+    "1550000004  Notes on Σ                  Östlund        1.99      2.5\n";
 
 TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
     struct {
@@ -61,96 +61,109 @@ TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
         {"list", {0, kListed, ""}},
         {"list --by isbn",
          {0,
-          "ISBN           Title                       Author        Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three                ÉMILE Zola      7.5                  1\n"
-          "0-13-110362-8  The C Programming Language  Kernighan     39.50        1\n"
-          "0-201-63361-2  Design Patterns             Gamma, Helm  $49.95        5         2\n"
-          "0-596-00712-4  Head First Java             Sierra         free        3\n"
-          "1-55-000000-9  Notes on Σ                  Östlund        1.99      2.5\n"
-          "3-86680-192-0  Größe und Grenzen           Müller        12,00        2         0\n",
+          "ISBN        Title                       Author        Price  On hand  On order\n"
+          "007000000X  Tea at Three                ÉMILE Zola      7.5                  1\n"
+          "0131103628  The C Programming Language  Kernighan     39.50        1\n"
+          "0201633612  Design Patterns             Gamma, Helm  $49.95        5         2\n"
+          "0596007124  Head First Java             Sierra         free        3\n"
+          "1550000004  Notes on Σ                  Östlund        1.99      2.5\n"
+          "3866801920  Größe und Grenzen           Müller        12,00        2         0\n",
           ""}},
         {"list --by title --from T",
          {0,
-          "ISBN           Title                       Author      Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three                ÉMILE Zola    7.5                  1\n"
-          "0-13-110362-8  The C Programming Language  Kernighan   39.50        1\n",
+          "ISBN        Title                       Author      Price  On hand  On order\n"
+          "007000000X  Tea at Three                ÉMILE Zola    7.5                  1\n"
+          "0131103628  The C Programming Language  Kernighan   39.50        1\n",
           ""}},
         {"list --by title --from Hz",
          {0,
-          "ISBN           Title                       Author      Price  On hand  On order\n"
-          "1-55-000000-9  Notes on Σ                  Östlund      1.99      2.5\n"
-          "0-07-000000-1  Tea at Three                ÉMILE Zola    7.5                  1\n"
-          "0-13-110362-8  The C Programming Language  Kernighan   39.50        1\n",
+          "ISBN        Title                       Author      Price  On hand  On order\n"
+          "1550000004  Notes on Σ                  Östlund      1.99      2.5\n"
+          "007000000X  Tea at Three                ÉMILE Zola    7.5                  1\n"
+          "0131103628  The C Programming Language  Kernighan   39.50        1\n",
           ""}},
         {"list --by isbn --from 9", {0, "", ""}},
         {"find 0-13-110362-8",
          {0,
-          "ISBN           Title                       Author     Price  On hand  On order\n"
-          "0-13-110362-8  The C Programming Language  Kernighan  39.50        1\n",
+          "ISBN        Title                       Author     Price  On hand  On order\n"
+          "0131103628  The C Programming Language  Kernighan  39.50        1\n",
           ""}},
+        // Every written form of the ISBN, and of the ISBN-13 it becomes.
+        {"find 0131103628",
+         {0,
+          "ISBN        Title                       Author     Price  On hand  On order\n"
+          "0131103628  The C Programming Language  Kernighan  39.50        1\n",
+          ""}},
+        {"find '978 0 13 110362 7'",
+         {0,
+          "ISBN        Title                       Author     Price  On hand  On order\n"
+          "0131103628  The C Programming Language  Kernighan  39.50        1\n",
+          ""}},
+        {"find 0-13-110362-9",
+         {1, "", "thbooks: no book found for \"0-13-110362-9\" (its check digit should be 8)\n"}},
         {"find T",
          {0,
-          "ISBN           Title                       Author      Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three                ÉMILE Zola    7.5                  1\n"
-          "0-13-110362-8  The C Programming Language  Kernighan   39.50        1\n",
+          "ISBN        Title                       Author      Price  On hand  On order\n"
+          "007000000X  Tea at Three                ÉMILE Zola    7.5                  1\n"
+          "0131103628  The C Programming Language  Kernighan   39.50        1\n",
           ""}},
         {"find Gr",
          {0,
-          "ISBN           Title              Author  Price  On hand  On order\n"
-          "3-86680-192-0  Größe und Grenzen  Müller  12,00        2         0\n",
+          "ISBN        Title              Author  Price  On hand  On order\n"
+          "3866801920  Größe und Grenzen  Müller  12,00        2         0\n",
           ""}},
         {"find the", {1, "", "thbooks: no book found for \"the\"\n"}},
         {"find 0-13", {1, "", "thbooks: no book found for \"0-13\"\n"}},
         {"find --any the",
          {0,
-          "ISBN           Title                       Author     Price  On hand  On order\n"
-          "0-13-110362-8  The C Programming Language  Kernighan  39.50        1\n",
+          "ISBN        Title                       Author     Price  On hand  On order\n"
+          "0131103628  The C Programming Language  Kernighan  39.50        1\n",
           ""}},
         {"find --any T",
          {0,
-          "ISBN           Title                       Author        Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three                ÉMILE Zola      7.5                  1\n"
-          "0-13-110362-8  The C Programming Language  Kernighan     39.50        1\n"
-          "0-201-63361-2  Design Patterns             Gamma, Helm  $49.95        5         2\n"
-          "0-596-00712-4  Head First Java             Sierra         free        3\n"
-          "1-55-000000-9  Notes on Σ                  Östlund        1.99      2.5\n",
+          "ISBN        Title                       Author        Price  On hand  On order\n"
+          "007000000X  Tea at Three                ÉMILE Zola      7.5                  1\n"
+          "0131103628  The C Programming Language  Kernighan     39.50        1\n"
+          "0201633612  Design Patterns             Gamma, Helm  $49.95        5         2\n"
+          "0596007124  Head First Java             Sierra         free        3\n"
+          "1550000004  Notes on Σ                  Östlund        1.99      2.5\n",
           ""}},
         {"find --any émile",
          {0,
-          "ISBN           Title         Author      Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          "ISBN        Title         Author      Price  On hand  On order\n"
+          "007000000X  Tea at Three  ÉMILE Zola    7.5                  1\n",
           ""}},
         {"find --any emile",
          {0,
-          "ISBN           Title         Author      Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          "ISBN        Title         Author      Price  On hand  On order\n"
+          "007000000X  Tea at Three  ÉMILE Zola    7.5                  1\n",
           ""}},
         {"find --any gross",
          {0,
-          "ISBN           Title              Author  Price  On hand  On order\n"
-          "3-86680-192-0  Größe und Grenzen  Müller  12,00        2         0\n",
+          "ISBN        Title              Author  Price  On hand  On order\n"
+          "3866801920  Größe und Grenzen  Müller  12,00        2         0\n",
           ""}},
         {"find --any σ",
          {0,
-          "ISBN           Title       Author   Price  On hand  On order\n"
-          "1-55-000000-9  Notes on Σ  Östlund   1.99      2.5\n",
+          "ISBN        Title       Author   Price  On hand  On order\n"
+          "1550000004  Notes on Σ  Östlund   1.99      2.5\n",
           ""}},
         {"find --any 'k&r'",
          {0,
-          "ISBN           Title                       Author     Price  On hand  On order\n"
-          "0-13-110362-8  The C Programming Language  Kernighan  39.50        1\n",
+          "ISBN        Title                       Author     Price  On hand  On order\n"
+          "0131103628  The C Programming Language  Kernighan  39.50        1\n",
           ""}},
         {"find Tea at Three",
          {0,
-          "ISBN           Title         Author      Price  On hand  On order\n"
-          "0-07-000000-1  Tea at Three  ÉMILE Zola    7.5                  1\n",
+          "ISBN        Title         Author      Price  On hand  On order\n"
+          "007000000X  Tea at Three  ÉMILE Zola    7.5                  1\n",
           ""}},
         {"find --any 10€",
          {2, "", "thbooks: the text holds “€” (U+20AC), which code page 437 does not have\n"}},
         {"find ''", {2, "", "thbooks: find needs a text to find\n"}},
         {"show 0-13-110362-8",
          {0,
-          "ISBN           : 0-13-110362-8\n"
+          "ISBN           : 0131103628\n"
           "Title          : The C Programming Language\n"
           "Author         : Kernighan\n"
           "Publisher      : Prentice Hall\n"
@@ -166,11 +179,11 @@ TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
         {"--csv show 3-86680-192-0",
          {0,
           "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
-          "3-86680-192-0,Größe und Grenzen,Müller,Verlag,\"12,00\",2,0,2,,\r\n",
+          "3866801920,Größe und Grenzen,Müller,Verlag,\"12,00\",2,0,2,,\r\n",
           ""}},
         {"--json show 3-86680-192-0",
          {0,
-          "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und Grenzen\",\"AUTHOR\":\"Müller\","
+          "{\"ISBN\":\"3866801920\",\"TITLE\":\"Größe und Grenzen\",\"AUTHOR\":\"Müller\","
           "\"PUBLISHER\":\"Verlag\",\"PRICE\":\"12,00\",\"ONHAND\":2,\"ONORDER\":0,\"REORDER\":2,"
           "\"SOURCE\":\"\",\"COMMENT\":\"\"}\n",
           ""}},
@@ -199,32 +212,32 @@ TEST_F(Commands, EachCommandPrintsWhatItFindsAndSaysWhatItDoesNot) {
 // Notes on Σ 2.5 of 3.
 TEST_F(Commands, TheReorderReportListsTheBooksAtOrBelowTheirPointByTitle) {
     EXPECT_EQ(thbooks("report reorder"), (ran{0,
-                                              "ISBN           Title                       On hand  "
+                                              "ISBN        Title                       On hand  "
                                               "On order  Reorder point  To order\n"
-                                              "3-86680-192-0  Größe und Grenzen                 2  "
+                                              "3866801920  Größe und Grenzen                 2  "
                                               "       0              2         0\n"
-                                              "1-55-000000-9  Notes on Σ                      2.5  "
+                                              "1550000004  Notes on Σ                      2.5  "
                                               "                      3       0.5\n"
-                                              "0-07-000000-1  Tea at Three                         "
+                                              "007000000X  Tea at Three                         "
                                               "       1              2         1\n"
-                                              "0-13-110362-8  The C Programming Language        1  "
+                                              "0131103628  The C Programming Language        1  "
                                               "                      4         3\n",
                                               ""}));
     EXPECT_EQ(thbooks("--csv report reorder").out,
               "ISBN,TITLE,ONHAND,ONORDER,REORDER,TOORDER\r\n"
-              "3-86680-192-0,Größe und Grenzen,2,0,2,0\r\n"
-              "1-55-000000-9,Notes on Σ,2.5,,3,0.5\r\n"
-              "0-07-000000-1,Tea at Three,,1,2,1\r\n"
-              "0-13-110362-8,The C Programming Language,1,,4,3\r\n");
+              "3866801920,Größe und Grenzen,2,0,2,0\r\n"
+              "1550000004,Notes on Σ,2.5,,3,0.5\r\n"
+              "007000000X,Tea at Three,,1,2,1\r\n"
+              "0131103628,The C Programming Language,1,,4,3\r\n");
     EXPECT_EQ(thbooks("--json report reorder").out,
               "[\n"
-              "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und "
+              "{\"ISBN\":\"3866801920\",\"TITLE\":\"Größe und "
               "Grenzen\",\"ONHAND\":2,\"ONORDER\":0,\"REORDER\":2,\"TOORDER\":0},\n"
-              "{\"ISBN\":\"1-55-000000-9\",\"TITLE\":\"Notes on "
+              "{\"ISBN\":\"1550000004\",\"TITLE\":\"Notes on "
               "Σ\",\"ONHAND\":2.5,\"ONORDER\":null,\"REORDER\":3,\"TOORDER\":0.5},\n"
-              "{\"ISBN\":\"0-07-000000-1\",\"TITLE\":\"Tea at "
+              "{\"ISBN\":\"007000000X\",\"TITLE\":\"Tea at "
               "Three\",\"ONHAND\":null,\"ONORDER\":1,\"REORDER\":2,\"TOORDER\":1},\n"
-              "{\"ISBN\":\"0-13-110362-8\",\"TITLE\":\"The C Programming "
+              "{\"ISBN\":\"0131103628\",\"TITLE\":\"The C Programming "
               "Language\",\"ONHAND\":1,\"ONORDER\":null,\"REORDER\":4,\"TOORDER\":3}\n"
               "]\n");
 }
@@ -236,39 +249,39 @@ TEST_F(Commands, TheReorderReportListsTheBooksAtOrBelowTheirPointByTitle) {
 TEST_F(Commands, TheInventoryValuesTheStockAndListsUnreadablePricesApart) {
     EXPECT_EQ(thbooks("report inventory"),
               (ran{0,
-                   "ISBN           Title                       On hand   Price   Value\n"
-                   "0-201-63361-2  Design Patterns                   5  $49.95  249.75\n"
-                   "3-86680-192-0  Größe und Grenzen                 2   12,00   24.00\n"
-                   "1-55-000000-9  Notes on Σ                      2.5    1.99    4.98\n"
-                   "0-13-110362-8  The C Programming Language        1   39.50   39.50\n"
+                   "ISBN        Title                       On hand   Price   Value\n"
+                   "0201633612  Design Patterns                   5  $49.95  249.75\n"
+                   "3866801920  Größe und Grenzen                 2   12,00   24.00\n"
+                   "1550000004  Notes on Σ                      2.5    1.99    4.98\n"
+                   "0131103628  The C Programming Language        1   39.50   39.50\n"
                    "\n"
                    "Total: 4 books, 10.5 copies\n"
                    "Value without a currency sign: 68.48, of 3 books, 5.5 copies\n"
                    "Value in $: 249.75, of 1 book, 5 copies\n"
                    "\n"
                    "Prices that cannot be read as money, not counted in the totals:\n"
-                   "ISBN           Title            On hand  Price\n"
-                   "0-596-00712-4  Head First Java        3  free\n",
+                   "ISBN        Title            On hand  Price\n"
+                   "0596007124  Head First Java        3  free\n",
                    ""}));
     EXPECT_EQ(thbooks("--csv report inventory").out,
               "ISBN,TITLE,ONHAND,PRICE,VALUE\r\n"
-              "0-201-63361-2,Design Patterns,5,$49.95,249.75\r\n"
-              "3-86680-192-0,Größe und Grenzen,2,\"12,00\",24.00\r\n"
-              "0-596-00712-4,Head First Java,3,free,\r\n"
-              "1-55-000000-9,Notes on Σ,2.5,1.99,4.98\r\n"
-              "0-13-110362-8,The C Programming Language,1,39.50,39.50\r\n");
+              "0201633612,Design Patterns,5,$49.95,249.75\r\n"
+              "3866801920,Größe und Grenzen,2,\"12,00\",24.00\r\n"
+              "0596007124,Head First Java,3,free,\r\n"
+              "1550000004,Notes on Σ,2.5,1.99,4.98\r\n"
+              "0131103628,The C Programming Language,1,39.50,39.50\r\n");
     EXPECT_EQ(thbooks("--json report inventory").out,
               "{\"books\":[\n"
-              "{\"ISBN\":\"0-201-63361-2\",\"TITLE\":\"Design "
+              "{\"ISBN\":\"0201633612\",\"TITLE\":\"Design "
               "Patterns\",\"ONHAND\":5,\"PRICE\":49.95,\"CURRENCY\":\"$\",\"VALUE\":249.75},\n"
-              "{\"ISBN\":\"3-86680-192-0\",\"TITLE\":\"Größe und "
+              "{\"ISBN\":\"3866801920\",\"TITLE\":\"Größe und "
               "Grenzen\",\"ONHAND\":2,\"PRICE\":12.00,\"CURRENCY\":\"\",\"VALUE\":24.00},\n"
-              "{\"ISBN\":\"1-55-000000-9\",\"TITLE\":\"Notes on "
+              "{\"ISBN\":\"1550000004\",\"TITLE\":\"Notes on "
               "Σ\",\"ONHAND\":2.5,\"PRICE\":1.99,\"CURRENCY\":\"\",\"VALUE\":4.98},\n"
-              "{\"ISBN\":\"0-13-110362-8\",\"TITLE\":\"The C Programming "
+              "{\"ISBN\":\"0131103628\",\"TITLE\":\"The C Programming "
               "Language\",\"ONHAND\":1,\"PRICE\":39.50,\"CURRENCY\":\"\",\"VALUE\":39.50}],\n"
               "\"unpriced\":[\n"
-              "{\"ISBN\":\"0-596-00712-4\",\"TITLE\":\"Head First "
+              "{\"ISBN\":\"0596007124\",\"TITLE\":\"Head First "
               "Java\",\"ONHAND\":3,\"PRICE\":\"free\"}],\n"
               "\"total\":{\"books\":4,\"copies\":10.5,\"currencies\":[{\"sign\":\"\",\"books\":3,"
               "\"copies\":5.5,\"value\":68.48},{\"sign\":\"$\",\"books\":1,\"copies\":5,"
@@ -294,13 +307,11 @@ TEST_F(Commands, AReportLeavesOutABookWhoseCountIsNotANumberAndSaysSo) {
     store_fixture::writefile("TH.DBF", t);
     ran r = thbooks("report inventory");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "thbooks: 0-596-00712-4: Books on Hand is not a number (\"lots\"); left out\n");
+    EXPECT_EQ(r.err, "thbooks: 0596007124: Books on Hand is not a number (\"lots\"); left out\n");
     EXPECT_EQ(r.out.find("Head First"), std::string::npos);
     r = thbooks("report reorder");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err,
-              "thbooks: 0-596-00712-4: Books on Hand is not a number (\"lots\"); left out\n");
+    EXPECT_EQ(r.err, "thbooks: 0596007124: Books on Hand is not a number (\"lots\"); left out\n");
     EXPECT_NE(thbooks("--json list").out.find("\"ONHAND\":\"lots\""), std::string::npos)
         << "a listing gives the count as its text";
 }
@@ -328,9 +339,9 @@ TEST_F(Commands, CsvAndJsonAreReadBackByPython) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(got,
               "7 ISBN COMMENT\n"
-              "0-13-110362-8|The C Programming Language|Kernighan|Prentice Hall|39.50|1||4||"
+              "0131103628|The C Programming Language|Kernighan|Prentice Hall|39.50|1||4||"
               "classic \"K&R\"\n"
-              "3-86680-192-0|Größe und Grenzen|Müller|Verlag|12,00|2|0|2||\n"
+              "3866801920|Größe und Grenzen|Müller|Verlag|12,00|2|0|2||\n"
               "6 Notes on Σ 2.5 None 1\n");
     EXPECT_EQ(test_support::command_output(
                   "/usr/bin/python3 -m json.tool books.json > checked.json; echo $?"),

@@ -80,6 +80,65 @@ TEST_F(Import, CountsAreExportedAsNumbers) {
               "2,B,,,,lots,-0.5,10,,\r\n");
 }
 
+// A supplier's ISBNs as written: an ISBN-13 with its four hyphens is stored as its digits, never
+// refused as too long; a wrong check digit is refused with the digit it should be; an ISBN-10
+// and its ISBN-13 are one book; anything else is kept as typed.
+TEST_F(Import, TheIsbnOfEachRowGoesByTheIsbnRule) {
+    writefile("books.csv",
+              "ISBN,TITLE\n"                          // 1
+              "978-84-9759-245-1,Hyphenated\n"        // 2
+              "978-84-9759-245-2,Wrong check\n"       // 3
+              "84-9759-245-X,The ten of line 2\n"     // 4
+              "0 553 27747 2,Spaces\n"                // 5
+              "9780553277470,Scanned\n"               // 6
+              "979-10-90636-07-1,No ISBN-10\n"        // 7
+              "SHOP-0042,Own code\n"                  // 8
+              "97884975924,Eleven digits\n"           // 9
+              "978-0-14-143951-8-,Trailing hyphen\n"  // 10
+              "978 0 14 143951 8,Same again\n");      // 11
+    ran r = thbooks("import books.csv");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "books.csv: 6 books stored, 4 refused\n");
+    EXPECT_EQ(r.err,
+              "books.csv:3: ISBN 978-84-9759-245-2: the check digit should be 1\n"
+              "books.csv:4: Duplicate ISBN 849759245X (line 2)\n"
+              "books.csv:6: Duplicate ISBN 9780553277470 (line 5)\n"
+              "books.csv:11: Duplicate ISBN 9780141439518 (line 10)\n");
+    EXPECT_EQ(thbooks("list --by isbn --csv").out,
+              "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+              "0553277472,Spaces,,,,,,,,\r\n"
+              "9780141439518,Trailing hyphen,,,,,,,,\r\n"
+              "97884975924,Eleven digits,,,,,,,,\r\n"
+              "9788497592451,Hyphenated,,,,,,,,\r\n"
+              "9791090636071,No ISBN-10,,,,,,,,\r\n"
+              "SHOP-0042,Own code,,,,,,,,\r\n");
+    for (const char* typed : {"0-553-27747-2", "978-0-553-27747-0", "84-9759-245-X"})
+        EXPECT_EQ(thbooks(std::string("find ") + typed).status, 0) << typed;
+}
+
+// Letters code page 437 lacks refuse their row, as before; with --nearest they are stored as
+// the nearest letters the code page has, and counted. A character without one is refused still.
+TEST_F(Import, WithNearestALetterTheCodePageLacksIsStoredAsItsNearest) {
+    writefile("books.csv",
+              "ISBN,TITLE,AUTHOR,PRICE\n"
+              "1,À la recherche,Frøken Łukasz,\n"
+              "2,Œuvres,,€14\n"
+              "3,Plain,,\n");
+    EXPECT_EQ(thbooks("import books.csv"),
+              (ran{1, "books.csv: 1 book stored, 2 refused\n",
+                   "books.csv:2: Title holds “À” (U+00C0), which code page 437 does not have\n"
+                   "books.csv:3: Title holds “Œ” (U+0152), which code page 437 does not have\n"}));
+    EXPECT_EQ(thbooks("import --nearest books.csv"),
+              (ran{1,
+                   "books.csv: 1 book stored (1 with letters as their nearest, --nearest), 1 in "
+                   "the store already, 1 refused\n",
+                   "books.csv:3: Price holds “€” (U+20AC), which code page 437 does not have\n"}));
+    EXPECT_EQ(thbooks("--csv find A").out,
+              "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+              "1,A la recherche,Froken Lukasz,,,,,,,\r\n");
+    EXPECT_EQ(thbooks("--nearest list").status, 2) << "only import takes it";
+}
+
 TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
     makestore({{"222", "Stored already"}});
     const std::string title61(61, 'x'), title60(60, 'y');

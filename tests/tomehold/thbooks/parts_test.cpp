@@ -376,6 +376,11 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
         {{"--help"}, "--help", {}},
         {{"--version", "frob"}, "--version", {}},
         {{"--help", "frob"}, "unknown command frob", {}},
+        {{"import", "--nearest", "b.csv"}, "import", {"b.csv"}},
+        {{"find", "--nearest", "x"}, "find takes no --nearest", {}},
+        {{"rewrite", "isbns"}, "rewrite isbns", {}},
+        {{"rewrite"}, "rewrite takes isbns", {}},
+        {{"setting", "editions", "on"}, "setting", {"editions", "on"}},
     };
     for (auto& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("thbooks")};
