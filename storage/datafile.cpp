@@ -188,12 +188,9 @@ void datafile::map() {
     if (len == 0) return;
     void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;
-    // Reads through the mapping land anywhere (a key here and there, a header): each maps
-    // the one page it touches, not its neighbours too, so the program holds little of a
-    // large file in memory.
-    madvise(p, len, MADV_RANDOM);
     view_ = static_cast<const unsigned char*>(p);
     maplen_ = len;
+    advise(access_);
     if (!writable_ || !overwritesinplace(fd_)) return;
     p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;
@@ -202,6 +199,19 @@ void datafile::map() {
     // Only the part before the first hole takes stores through the mapping.
     const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);
     solid_ = hole < 0 ? 0 : std::min<int64_t>(hole, size_);
+}
+
+// Random: reads through the mapping land anywhere (a key here and there, a header), each
+// mapping the one page it touches, not its neighbours too. Sequential: the system reads
+// ahead of the reads, through the mapping and through pread alike.
+void datafile::advise(access how) {
+    access_ = how;
+    if (view_ != nullptr)
+        madvise(const_cast<unsigned char*>(view_), maplen_,
+                how == access::sequential ? MADV_SEQUENTIAL : MADV_RANDOM);
+    if (fd_ >= 0)
+        posix_fadvise(fd_, 0, 0,
+                      how == access::sequential ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
 }
 
 // No mapping: every later read is a pread and every write a pwrite.
@@ -219,6 +229,7 @@ void datafile::close() {
     fd_ = -1;
     writable_ = false;
     size_ = 0;
+    access_ = access::random;
     solid_ = 0;
 }
 

@@ -156,6 +156,14 @@ class datafile {
     // null when the file is not mapped or the range is not all inside the file.
     const unsigned char* bytes(int64_t at, size_t n) const;
 
+    // How reads go through a file: here and there (random, as a file is opened: a find's
+    // key and record each map the one page they touch, so a program holds little of a large
+    // file), or in order from one end to the other (sequential: a scan).
+    enum class access { random, sequential };
+    // Tells the system how the reads that follow go through the file: a sequential scan is
+    // read ahead at the disk's pace.
+    void advise(access how);
+
     // Whether the file was opened with the seal of this digest.
     bool sealed(uint64_t digest) const;
     // Syncs the file and seals it with this digest; false when the seal could not be set.
@@ -180,6 +188,7 @@ class datafile {
     long mtime_nsec_ = -1;                 // the modification time's nanoseconds at open
     bool unsealed_ = true;                 // no seal to break before the next write
     bool synced_ = false;                  // synced since it was opened: writes go through pwrite
+    access access_ = access::random;       // as advise last told it
     int64_t solid_ = 0;  // the bytes from 0 known to hold no hole: the mapping's writes land there
 };
 

@@ -34,30 +34,86 @@ keyindex::keyindex(const char* name, uint8_t keylen, bool readingonly)
     : keyindex(storage::exactpath, std::string(name, strnlen(name, kNameKept)).c_str(), keylen,
                readingonly) {}
 
+keyindex::keyindex(const char* name, uint8_t keylen, bool readingonly, const char* orderpath)
+    : keylen_(keylen),
+      name_(name, strnlen(name, kNameKept)),
+      readingonly_(readingonly),
+      view_(keylen) {
+    if (opened() && !loadorder(orderpath)) loadview();
+}
+
 keyindex::keyindex(storage::exactpath_t, const char* path, uint8_t keylen, bool readingonly)
     : keylen_(keylen), name_(path), readingonly_(readingonly), view_(keylen) {
+    if (opened()) loadview();
+}
+
+// Opens the file and takes its header; false when the object is left without one.
+bool keyindex::opened() {
     status_ = kStatusOk;
     // Until a header is taken, the object holds no keys: a refused open leaves it so.
     storage::emptyheader(header_, keylen_);
-    if (!file_.open(name_.c_str(), !readingonly)) {
+    if (!file_.open(name_.c_str(), !readingonly_)) {
         syserr_ = file_.error();
         status_ = kStatusNoFile;
-        return;
+        return false;
     }
     unsigned char read[kHeaderSize];
     if (!file_.read(0, read, kHeaderSize)) {
         syserr_ = file_.error();
         status_ = kStatusShortHeader;
-        return;
+        return false;
     }
     if (get16(read + storage::kIndexKeyLength) != keylen_) {
         status_ = kStatusKeyLength;
         file_.close();
-        return;
+        return false;
     }
     std::memcpy(header_, read, kHeaderSize);
     marker_ = static_cast<char>(header_[kIndexMarker]);
-    loadview();
+    return true;
+}
+
+// The view from the order file at path, when it was made for this file and the file is at
+// rest. Its blocks are checked as the searches read them: one found not whole makes the
+// index read whole (viewbound).
+bool keyindex::loadorder(const char* path) {
+    dropview();
+    if (path == nullptr || marker_ != ' ') return false;
+    auto order = std::make_unique<storage::orderfile>();
+    if (!order->open(path, keylen_) || !order->madefor(file_, slotcount())) return false;
+    sealed_ = file_.sealed(storage::indexseal(header_));
+    order_ = std::move(order);
+    viewed_ = view_.loadorder(&file_, order_.get(), header_, slotcount());
+    if (!viewed_) dropview();
+    return viewed_;
+}
+
+int32_t keyindex::unordered() const {
+    return order_ ? slotcount() - order_->covers() : slotcount();
+}
+
+bool keyindex::writeorder(const char* path, int* err) {
+    std::vector<int32_t> order;
+    if (viewed_) order = view_.inorder();
+    if (!viewed_ || view_.damaged()) {
+        *err = EINVAL;
+        return false;
+    }
+    return storage::writeorder(path, file_, keylen_, slotcount(), order, err);
+}
+
+// The first linked entry whose key is not below the text, and the last entry, from the
+// view; an order file found not whole on the way is given up and the index read whole (which
+// an update under way leaves consistent: its new entry has no links yet). False when the
+// index then has no view.
+bool keyindex::viewbound(const char* text, size_t len, int32_t* at, int32_t* last) {
+    for (int tries = 0; tries < 2 && viewed_; ++tries) {
+        *at = view_.lowerbound(text, len);
+        *last = view_.last();
+        if (!view_.damaged()) return true;
+        loadview();
+    }
+    return false;
 }
 
 // An index left consistent and at rest is sealed, so that the next open can trust its order.
@@ -85,6 +141,7 @@ void keyindex::loadview() {
 void keyindex::dropview() {
     viewed_ = false;
     view_.clear(&file_);
+    order_.reset();
 }
 
 // Opens the kept name anew and writes the header of an empty index.
@@ -408,6 +465,13 @@ idxnode keyindex::find(const char* key, idxnode from, int16_t mode, int16_t cont
         status_ = kStatusNoBucket;
     } else if (viewed_ && mode != 2) {
         status_ = findviewed(key, len, b, from, mode, cont, &node);
+        // An order file found not whole is not answered from: the index is read whole.
+        if (view_.damaged()) {
+            loadview();
+            node = from;
+            status_ = viewed_ ? findviewed(key, len, b, from, mode, cont, &node)
+                              : findwalked(key, len, b, from, mode, cont, &node);
+        }
     } else {
         status_ = findwalked(key, len, b, from, mode, cont, &node);
     }

@@ -101,6 +101,11 @@ class keyindex {
     // Opens the file at path exactly as given (any length), with keys of keylen bytes;
     // readingonly as above.
     keyindex(storage::exactpath_t, const char* path, uint8_t keylen, bool readingonly = false);
+    // Opens name as above, its order taken from the order file at orderpath
+    // (storage/indexorder.h) when that was made for this file and is whole, instead of
+    // reading the whole index: for a caller that trusts the index as it is (its store's seal
+    // holds, or its writer holds the store), which an open of this kind does not check.
+    keyindex(const char* name, uint8_t keylen, bool readingonly, const char* orderpath);
     // Closes the file; status 0, or 1 when closing failed. Nothing is written but the seal
     // of a consistent index at rest (storage/datafile.h).
     ~keyindex();
@@ -215,6 +220,14 @@ class keyindex {
     bool sealed() const { return sealed_; }
     // Bytes the ordered view holds in memory.
     size_t viewbytes() const { return view_.footprint(); }
+    // The slots the view took from the file itself, not from an order file: all of them
+    // after a whole read, those an order file does not cover after an open through one.
+    int32_t unordered() const;
+    // Whether the view's keys ascend in its order (compared now, key by key).
+    bool keysascend() const { return viewed_ && view_.ascends(); }
+    // Writes the order file of the index as the view holds it (storage/indexorder.h) at
+    // path; false, with errno in err, when it could not be written or there is no view.
+    bool writeorder(const char* path, int* err);
 
   private:
     // The steps of the operations. Those that read or write return whether they succeeded;
@@ -236,6 +249,9 @@ class keyindex {
     int16_t placekey(const idxnode& entry, idxnode added, int b);
     int16_t unlinkkey(idxnode x, const idxnode& node);
 
+    bool opened();
+    bool loadorder(const char* path);
+    bool viewbound(const char* text, size_t len, int32_t* at, int32_t* last);
     bool newfile();
     void loadview();
     void dropview();
@@ -269,6 +285,8 @@ class keyindex {
     char marker_ = ' ';  // the file's byte 1 as this object last wrote or read it
     bool viewed_ = false;
     bool sealed_ = false;
+    // The order file the view reads, while it does.
+    std::unique_ptr<storage::orderfile> order_;
     bool readingonly_ = false;
     storage::entryview view_;
     // The update under way: the writes it made, the file's length and the header before it.

@@ -63,9 +63,9 @@ int16_t keyindex::placekey(const idxnode& entry, idxnode added, int b) {
     // p: the entry in front of it, if any.
     idxnode c, p;
     bool hasp;
-    if (viewed_) {
-        const int32_t at = view_.lowerbound(entry.key, keylen_);
-        if (!readentry(at != kNone ? at : view_.last(), &c)) return kStatusShortRead;
+    int32_t at = kNone, last = kNone;
+    if (viewed_ && viewbound(entry.key, keylen_, &at, &last)) {
+        if (!readentry(at != kNone ? at : last, &c)) return kStatusShortRead;
         hasp = c.prev != kNone;
         if (hasp && !readentry(c.prev, &p)) return kStatusShortRead;
     } else {

@@ -19,6 +19,8 @@ void entryview::clear(const datafile* file) {
     lastvalid_ = false;
     added_.clear();
     std::vector<int32_t>().swap(base_);
+    order_ = nullptr;
+    header_ = nullptr;
     std::vector<uint64_t>().swap(gone_);
 }
 
@@ -49,9 +51,54 @@ bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
     return true;
 }
 
+// The entries of the slots the order does not cover, those linked, go into the tree.
+bool entryview::loadorder(const datafile* file, const orderfile* order, const unsigned char* header,
+                          int32_t slots) {
+    clear(file);
+    if (file == nullptr || order == nullptr || file->bytes(0, kIndexHeader) == nullptr ||
+        !slotsfit(slots, file->size(), keylen_) || order->covers() > slots) {
+        return false;
+    }
+    order_ = order;
+    header_ = header;
+    const int32_t from = order->covers();
+    return eachentry(*file, keylen_, from, slots, [&](int32_t e, const unsigned char* bytes) {
+        if (linked(decode(bytes, e, keylen_), header)) added_.insert(e);
+    });
+}
+
+// An entry of the order file, as the index file holds it now: removed since (by a writer
+// beside this reader, or before a writer that did not write the order again) it is off the
+// list.
+bool entryview::linkedinfile(int32_t n) const {
+    const unsigned char* p = file_->bytes(offset(n), kEntryKey + 1);
+    if (p == nullptr) return false;
+    return get32(p + kEntryNext) != kNoEntry || get32(p + kEntryPrev) != kNoEntry ||
+           indexhead(header_, p[kEntryKey]) == n;
+}
+
+// From i on, the first entry of the array still linked; the array's end when there is none
+// (or an order file's block is not whole: damaged() then says so).
 size_t entryview::present(size_t i) const {
-    while (i < base_.size() && gone(base_[i])) ++i;
+    for (; i < basesize(); ++i) {
+        const int32_t e = baseat(i);
+        if (e < 0) return basesize();
+        if (!gone(e)) break;
+    }
     return i;
+}
+
+std::vector<int32_t> entryview::inorder() const {
+    std::vector<int32_t> out;
+    out.reserve(basesize() + added_.size());
+    auto t = added_.begin();
+    for (size_t i = present(0); i < basesize(); i = present(i + 1)) {
+        const int32_t a = baseat(i);
+        for (; t != added_.end() && before(*t, a); ++t) out.push_back(*t);
+        out.push_back(a);
+    }
+    for (; t != added_.end(); ++t) out.push_back(*t);
+    return out;
 }
 
 int32_t entryview::lowerbound(const char* text, size_t len) {
@@ -69,11 +116,20 @@ int32_t entryview::lowerbound(const char* text, size_t len) {
 }
 
 int32_t entryview::search(const char* text, size_t len) {
-    auto at = std::lower_bound(
-        base_.begin(), base_.end(), probe{text, len},
-        [this](int32_t e, const probe& p) { return compare(e, p.text, p.len) < 0; });
-    size_t i = present(static_cast<size_t>(at - base_.begin()));
-    int32_t a = i < base_.size() ? base_[i] : -1;
+    // The first place in the array whose key is not below the text.
+    size_t lo = 0, hi = basesize();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        const int32_t e = baseat(mid);
+        if (e < 0) return -1;  // an order file not whole: damaged() says so
+        if (compare(e, text, len) < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    size_t i = present(lo);
+    int32_t a = i < basesize() ? baseat(i) : -1;
     hint_ = added_.lower_bound(probe{text, len});
     hinted_ = true;
     int32_t b = hint_ == added_.end() ? -1 : *hint_;
@@ -83,9 +139,13 @@ int32_t entryview::search(const char* text, size_t len) {
 }
 
 int32_t entryview::last() const {
-    size_t i = base_.size();
-    while (i > 0 && gone(base_[i - 1])) --i;
-    int32_t a = i > 0 ? base_[i - 1] : -1;
+    size_t i = basesize();
+    for (; i > 0; --i) {
+        const int32_t e = baseat(i - 1);
+        if (e < 0) return -1;
+        if (!gone(e)) break;
+    }
+    int32_t a = i > 0 ? baseat(i - 1) : -1;
     int32_t b = added_.empty() ? -1 : *added_.rbegin();
     if (a == -1) return b;
     if (b == -1) return a;
@@ -110,6 +170,15 @@ void entryview::unlink(int32_t n) {
     size_t i = static_cast<size_t>(n);
     if (gone_.size() <= i / 64) gone_.resize(i / 64 + 1);
     gone_[i / 64] |= uint64_t(1) << (i % 64);
+}
+
+bool entryview::ascends() const {
+    const std::vector<int32_t> order = inorder();
+    for (size_t i = 1; i < order.size(); ++i) {
+        if (!listbefore(key(order[i - 1]), order[i - 1], key(order[i]), order[i], keylen_))
+            return false;
+    }
+    return !damaged();
 }
 
 size_t entryview::footprint() const {

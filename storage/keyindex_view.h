@@ -12,6 +12,11 @@
 // consistent index (storage/indexlist.h). Entries linked later go into an ordered B-tree
 // (Abseil's btree_set); entries of the array that are removed later are marked gone. A
 // search looks in both and takes the first in list order.
+//
+// Or the array is an order file's (storage/indexorder.h), read where a search needs it, so
+// that an open reads neither the whole index nor the whole order: its entries still linked
+// (each checked in the file when a search stops at it) stand for the array, and the entries
+// of the slots it does not cover go into the tree.
 #pragma once
 
 #include <absl/container/btree_set.h>
@@ -24,6 +29,7 @@
 
 #include "storage/datafile.h"
 #include "storage/indexfile.h"
+#include "storage/indexorder.h"
 
 namespace storage {
 
@@ -48,6 +54,21 @@ class entryview {
     // asked for) its keys ascend. Otherwise the view is empty and false is returned.
     bool load(const datafile* file, int32_t slots, int32_t keycount, const int32_t heads[256],
               const int32_t tails[256], bool ordered);
+
+    // Builds the view from an order file made for the index file (orderfile::madefor), whose
+    // header is header (kept by the caller while the view lives) and which holds slots
+    // entries: the order's entries, and the linked entries of the slots from the order's
+    // cover on, read and put in their places. False when an entry could not be read.
+    bool loadorder(const datafile* file, const orderfile* order, const unsigned char* header,
+                   int32_t slots);
+    // Whether the order file the view reads turned out not to be whole: the view's answers
+    // are then not to be used, and the view is to be built again from the index.
+    bool damaged() const { return order_ != nullptr && order_->damaged(); }
+    // The linked entries in list order.
+    std::vector<int32_t> inorder() const;
+    // Whether the keys of the linked entries ascend in list order (a view loaded from a
+    // sealed file did not compare them).
+    bool ascends() const;
 
     // Puts a newly linked entry in its place; after a lowerbound for its key, the place
     // found there is tried first.
@@ -136,13 +157,23 @@ class entryview {
     int32_t search(const char* text, size_t len);
     bool gone(int32_t n) const {
         size_t i = static_cast<size_t>(n);
-        return i / 64 < gone_.size() && ((gone_[i / 64] >> (i % 64)) & 1) != 0;
+        if (i / 64 < gone_.size() && ((gone_[i / 64] >> (i % 64)) & 1) != 0) return true;
+        return order_ != nullptr && !linkedinfile(n);
+    }
+    bool linkedinfile(int32_t n) const;
+    // The array: its length and its i-th entry (-1 when an order file's block is not whole).
+    size_t basesize() const { return order_ != nullptr ? size_t(order_->count()) : base_.size(); }
+    int32_t baseat(size_t i) const {
+        return order_ != nullptr ? order_->at(static_cast<int32_t>(i)) : base_[i];
     }
     // Position in base_ of the first entry not gone, from i on.
     size_t present(size_t i) const;
 
-    // The entries linked at load, in list order; those removed since are marked gone.
+    // The entries linked at load, in list order; those removed since are marked gone. Or
+    // the order file's, and the index header that tells whether one is linked.
     std::vector<int32_t> base_;
+    const orderfile* order_ = nullptr;
+    const unsigned char* header_ = nullptr;
     std::vector<uint64_t> gone_;
     // The entries linked since the load.
     size_t treebytes_ = 0;

@@ -241,8 +241,19 @@ class entryreader {
 // entry, in list order, also to match. False when the entries could not be read.
 bool checklinks(const indexdesc& d, const unsigned char* h, const datafile& file, int32_t n,
                 entrymatch* match, findings* found) {
+    // The links straight from the mapping where the file is mapped (the walk and the keys'
+    // order go here and there: the mapping stays advised as random), else read a piece at a
+    // time.
     entrylinks links;
-    if (!readlinks(file, d.keylen, n, &links)) return false;
+    const size_t bytes = static_cast<size_t>(std::max(n, 0)) * entrysize(d.keylen);
+    if (const unsigned char* p = n > 0 ? file.bytes(kIndexHeader, bytes) : nullptr) {
+        links.next.reserve(size_t(n));
+        links.prev.reserve(size_t(n));
+        links.bucket.reserve(size_t(n));
+        addlinks(p, static_cast<size_t>(n), d.keylen, &links);
+    } else if (!readlinks(file, d.keylen, n, &links)) {
+        return false;
+    }
     entryreader entries(file, d.keylen);
     int turn = 0;
     auto key = [&](int32_t e) { return entries.key(e, turn ^= 1); };

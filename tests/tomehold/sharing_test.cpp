@@ -47,7 +47,8 @@ std::set<std::string> folder() {
 }
 
 // The store's files: the table, its indexes, and the seal a clean close leaves.
-const std::set<std::string> kStoreFiles = {"TH.DBF", "TH.SEL", "Th.001", "Th.002"};
+const std::set<std::string> kStoreFiles = {"TH.DBF", "TH.SEL", "Th.001",
+                                           "Th.002", "Th.O01", "Th.O02"};
 // A store no program closed (each ended with _exit): no seal.
 const std::set<std::string> kUnclosedFiles = {"TH.DBF", "Th.001", "Th.002"};
 

@@ -85,6 +85,7 @@ bookstore::~bookstore() {
 // still the one this close left.
 void bookstore::close() {
     const bool seal = opened_ && !duplicates_ && isopen() && broken == nullptr;
+    if (seal) keeporders();
     closefiles();
     if (seal) {
         int err = 0;
@@ -93,6 +94,20 @@ void bookstore::close() {
     opened_ = false;
     duplicates_ = false;
     lock.release();
+}
+
+// Each index's key order written again when its open read more than a few slots that its
+// order file does not cover (the whole index, when the order was missing or not made for it),
+// before the seal records it: the next open reads that order. A failed write leaves the order
+// as it was, which the next open does not take.
+void bookstore::keeporders() {
+    constexpr int32_t kUnordered = 4096;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        keyindex& index = *indexes[i];
+        if (index.unordered() <= kUnordered && index.unordered() < index.slotcount()) continue;
+        int err = 0;
+        if (!index.writeorder(bookindexes[i].order, &err)) std::remove(bookindexes[i].order);
+    }
 }
 
 // The indexes last first, then the table. The lock stays: the files are closed, sealed,

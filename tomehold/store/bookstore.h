@@ -69,6 +69,11 @@ inline constexpr const char* kIsbnIndexName = "Th.001";
 inline constexpr const char* kTitleIndexName = "Th.002";
 inline constexpr const char* kJournalFile = "TH.JNL";  // storage::journalpath of kTableFile
 inline constexpr const char* kSealFile = "TH.SEL";     // the store's seal (storage/storeseal.h)
+// The key order of each index, derived from it and kept beside it (storage/indexorder.h).
+inline constexpr const char* kIsbnOrderName = "Th.O01";
+inline constexpr const char* kTitleOrderName = "Th.O02";
+// A reader's record of a store it found sound by checking it whole (bookstorecheckdesc).
+inline constexpr const char* kCheckedFile = "TH.CHK";
 inline constexpr uint8_t kIsbnKeyLen = 15;
 inline constexpr uint8_t kTitleKeyLen = 60;
 
@@ -79,14 +84,15 @@ struct bookindex {
     uint8_t keylen;
     int field;
     const char* which;  // "ISBN": "Duplicate ISBN found", "Oops, and ISBN index error"
+    const char* order;  // its key order's file
 };
 constexpr int kBookIndexes = 2;
 // The store's indexes, in the order an add looks a book up in them (a book whose ISBN and
 // title are both stored is told by its ISBN) and writes them. The store is this description:
 // its open, check, repair, add and take-back go through these in turn.
 inline constexpr bookindex bookindexes[kBookIndexes] = {
-    {kIsbnIndexName, kIsbnKeyLen, kIsbnField, "ISBN"},
-    {kTitleIndexName, kTitleKeyLen, kTitleField, "TITLE"},
+    {kIsbnIndexName, kIsbnKeyLen, kIsbnField, "ISBN", kIsbnOrderName},
+    {kTitleIndexName, kTitleKeyLen, kTitleField, "TITLE", kTitleOrderName},
 };
 
 class bookstore {
@@ -231,6 +237,7 @@ class bookstore {
     void noteisbn(const bookrecord& rec);
     bool openfiles(const found& files, opening& r);
     void closefiles();
+    void keeporders();
     bool opentable(const storefile& file, opening& r);
     bool openindex(int i, opening& r);
     bool createtable(opening& r);
@@ -297,3 +304,6 @@ struct inchange {
 // the programs say apart).
 storage::storedesc bookstoredesc(const storesettings& settings);
 storage::storedesc bookstoredesc();
+// The same store, its seal file a reader's record of a whole check (kCheckedFile): it holds
+// while every file is as the reader found it sound.
+storage::storedesc bookstorecheckdesc();

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "storage/indexbuild.h"
+#include "storage/storeseal.h"
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/booktable.h"
 #include "tomehold/store/storeprograms.h"
@@ -172,6 +173,9 @@ storage::storedesc bookstoredesc(const storesettings& settings) {
     }
     desc.journal = kJournalFile;
     desc.sealed = {kSettingsFile};
+    // The key orders belong to the store: the seal holds only while each is the one its
+    // writer left (or absent as it left it).
+    for (const bookindex& x : bookindexes) desc.sealed.push_back(x.order);
     desc.seal = kSealFile;
     return desc;
 }
@@ -179,6 +183,12 @@ storage::storedesc bookstoredesc(const storesettings& settings) {
 storage::storedesc bookstoredesc() {
     const storesettingsread s = readstoresettings();
     return bookstoredesc(s.ok ? s.settings : storesettings{});
+}
+
+storage::storedesc bookstorecheckdesc() {
+    storage::storedesc desc = bookstoredesc();
+    desc.seal = kCheckedFile;
+    return desc;
 }
 
 // The steps of the open, in order; the first that fails ends it, its text in r.
@@ -326,7 +336,11 @@ bool bookstore::opentable(const storefile& file, opening& r) {
 bool bookstore::openindex(int i, opening& r) {
     const char* name = bookindexes[i].file;
     std::unique_ptr<keyindex>& index = indexes[i];
-    index = std::make_unique<keyindex>(name, bookindexes[i].keylen);
+    // Where the store's seal holds, each index is the one its last writer left, and so is
+    // its key order: the open reads that, not the whole index.
+    index = std::make_unique<keyindex>(
+        name, bookindexes[i].keylen, false,
+        storage::storesealed(bookstoredesc()) ? bookindexes[i].order : nullptr);
     switch (index->getstatus()) {
         case keyindex::kStatusOk:
             return true;

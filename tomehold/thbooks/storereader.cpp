@@ -94,15 +94,22 @@ bool storereader::open(unsigned which) {
     }
     if (!reopen()) return false;
     records_ = present();
-    if ((which & byisbn) != 0 && !openindex(isbn_, kIsbnIndexName, kIsbnKeyLen)) return false;
-    if ((which & bytitle) != 0 && !openindex(title_, kTitleIndexName, kTitleKeyLen)) return false;
+    const storage::storedesc desc = bookstoredesc();
+    // A store as its writer's clean close left it, or as a reader that checked it whole
+    // found it: every index holds every live book, and its order is the one kept beside it
+    // (read where a search needs it, not the whole index). Beside a writer that holds the
+    // store, the order kept beside it is the index's too, for the slots it covers.
+    const bool sealed = which != none && storage::storesealed(desc);
+    const bool checked = which != none && !sealed && storage::storesealed(bookstorecheckdesc());
+    const bool ordered = sealed || checked || lock_.writer();
+    if ((which & byisbn) != 0 && !openindex(isbn_, 0, ordered)) return false;
+    if ((which & bytitle) != 0 && !openindex(title_, 1, ordered)) return false;
     // A store not as one of its programs left it, and not held by one that keeps it in step:
     // each index asked for must hold every live book before it is answered from.
     // A store one of its writers holds is kept in step by it: there the last books, which
     // another program's appends would be, are looked up, and only when one is missing is
     // every book.
-    if (which == none || storage::storesealed(bookstoredesc())) return true;
-    const storage::storedesc desc = bookstoredesc();
+    if (which == none || sealed || checked) return true;
     if (lock_.writer() && (!isbn_ || storage::indexholdslast(desc, 0, *isbn_)) &&
         (!title_ || storage::indexholdslast(desc, 1, *title_))) {
         return true;
@@ -112,7 +119,9 @@ bool storereader::open(unsigned which) {
     if (title_ && !covers(title_, 1)) {
         behind += std::string(behind.empty() ? "" : " and ") + kTitleIndexName;
     }
-    if (!behind.empty()) {
+    if (behind.empty()) {
+        recordcheck(which);
+    } else {
         note_ = "thbooks: " + behind +
                 (behind.find(" and ") == std::string::npos ? " does" : " do") +
                 " not hold every book of " + kTableFile +
@@ -194,11 +203,32 @@ std::vector<int32_t> storereader::keymatches(int f, const std::string& text, boo
     return recnos;
 }
 
+// Both indexes found whole and holding every live book of a store not sealed: the check is
+// recorded beside the store (each index's key order, then the files as they are now, in
+// kCheckedFile), so that the next reader trusts the store as long as no file changes. Only
+// derived files are written, never a byte or a time of the store's own; where they cannot
+// be written, the next reader checks again.
+void storereader::recordcheck(unsigned which) {
+    if (which != both || lock_.writer()) return;
+    for (int i = 0; i < kBookIndexes; ++i) {
+        keyindex& k = i == 0 ? *isbn_ : *title_;
+        // A file whose own seal was copied with it was loaded without comparing its keys.
+        if (k.sealed() && !k.keysascend()) return;
+        int err = 0;
+        if (k.unordered() > 0 && !k.writeorder(bookindexes[i].order, &err)) return;
+    }
+    int err = 0;
+    storage::sealstore(bookstorecheckdesc(), &err);
+}
+
 // An index the command needs must be whole: one that is missing or damaged is built again
-// by tomehold's start or by thcheck --repair, which write; this reader does not. A name that
+// by tomehold's start or by thcheck --repair, which write; this reader does not. ordered:
+// the store is trusted, and the index's order may be taken from its order file. A name that
 // is no file (a FIFO, a folder) is only said: neither builds over it.
-bool storereader::openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen) {
-    index = std::make_unique<keyindex>(name, keylen, true);
+bool storereader::openindex(std::unique_ptr<keyindex>& index, int i, bool ordered) {
+    const char* name = bookindexes[i].file;
+    index = std::make_unique<keyindex>(name, bookindexes[i].keylen, true,
+                                       ordered ? bookindexes[i].order : nullptr);
     std::string why;
     if (index->getstatus() == keyindex::kStatusNoFile) {
         const int err = index->syserror() != 0 ? index->syserror() : ENOENT;
@@ -316,6 +346,8 @@ bool storereader::copyout(const std::vector<int32_t>* recnos, const bookfn& fn) 
             release();
             return false;
         }
+        // The whole table in order: read ahead at the disk's pace, not a page a fault.
+        table_.advise(storage::datafile::access::sequential);
         if (const unsigned char* p = table_.bytes(at, bytes)) {
             std::memcpy(table.get(), p, bytes);
         } else if (!table_.read(at, table.get(), bytes)) {
@@ -324,6 +356,7 @@ bool storereader::copyout(const std::vector<int32_t>* recnos, const bookfn& fn) 
             release();
             return false;
         }
+        table_.advise(storage::datafile::access::random);
     } else if (!whole) {
         books.reserve(wanted);
         for (int32_t r : *recnos) {

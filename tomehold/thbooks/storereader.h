@@ -82,7 +82,8 @@ class storereader {
 
   private:
     bool hold();
-    bool openindex(std::unique_ptr<keyindex>& index, const char* name, uint8_t keylen);
+    bool openindex(std::unique_ptr<keyindex>& index, int i, bool ordered);
+    void recordcheck(unsigned which);
     bool covers(std::unique_ptr<keyindex>& index, size_t x);
     keyindex* indexof(int f);
     std::vector<std::pair<std::string, int32_t>> tablekeys(int f);

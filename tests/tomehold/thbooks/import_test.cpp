@@ -194,6 +194,41 @@ TEST_F(Import, EachRowThatCannotBeStoredIsSaidWithItsLineAndTheRestAreStored) {
                   "222,Stored already,,,,,,,,\r\n");
 }
 
+// A duplicate names the line that stored the other book however many rows between stored
+// nothing (refused, blank, a row over two lines), in a store that held books before; a book
+// stored before the import has no line.
+TEST_F(Import, ADuplicateNamesTheLineThatStoredTheOtherBook) {
+    makestore({{"222", "Stored already"}, {"223", "Also stored"}});
+    writefile("books.csv",
+              "ISBN,TITLE\n"          // 1
+              "1,A\n"                 // 2: stored
+              "1,X\n"                 // 3
+              "2,B\n"                 // 4: stored
+              ",\n"                   // 5: blank
+              "3,C\n"                 // 6: stored
+              "4,\"two\nlines\"\n"    // 7, 8: refused
+              "5,D\n"                 // 9: stored
+              "222,Stored already\n"  // 10: in the store already
+              "6,E\n"                 // 11: stored
+              "9,D\n"                 // 12
+              "8,C\n"                 // 13
+              "7,B\n"                 // 14
+              "6,Q\n"                 // 15
+              "2,A\n"                 // 16
+              "10,Also stored\n");    // 17
+    ran r = thbooks("import books.csv");
+    EXPECT_EQ(r.out, "books.csv: 5 books stored, 1 in the store already, 8 refused\n");
+    EXPECT_EQ(r.err,
+              "books.csv:3: Duplicate ISBN 1 (line 2)\n"
+              "books.csv:7: Title holds a control character (U+000A)\n"
+              "books.csv:12: Duplicate TITLE D (line 9)\n"
+              "books.csv:13: Duplicate TITLE C (line 6)\n"
+              "books.csv:14: Duplicate TITLE B (line 4)\n"
+              "books.csv:15: Duplicate ISBN 6 (line 11)\n"
+              "books.csv:16: Duplicate ISBN 2 (line 4)\n"
+              "books.csv:17: Duplicate TITLE Also stored\n");
+}
+
 // The header names no ISBN or title, a field twice, or breaks the CSV rules: nothing is
 // stored, and in a folder without books nothing is made.
 TEST_F(Import, AFileWhoseHeaderIsNotABookHeaderStoresNothing) {
