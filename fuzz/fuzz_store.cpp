@@ -1,9 +1,9 @@
-// A whole book store from arbitrary bytes (fuzz/store_input.h): the table, both indexes and
-// a change journal written into a scratch folder, then the store's open as tomehold's
-// start-up runs it (the check and the repair included, the journal finished or removed, one
-// book added when it opens), and the checker and its repair over whatever the open left (on
-// any table: the open has judged it a book table or not, the checker's repair must be safe
-// either way).
+// A whole book store from arbitrary bytes (fuzz/store_input.h): the table, both indexes, the
+// transactions table and a change journal written into a scratch folder, then the store's
+// open as tomehold's start-up runs it (the check and the repair included, the journal
+// finished or removed; one book added and a sale of the first when it opens), and the checker
+// and its repair over whatever the open left (on any table: the open has judged it a book
+// table or not, the checker's repair must be safe either way).
 #include <unistd.h>
 
 #include <cstdint>
@@ -63,6 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::memcpy(book.bytes, "9780000000001", 13);
             std::memcpy(book.bytes + bookfields[kTitleField].offset, "A fuzzed store", 14);
             store.add(book);
+            bookrecord first;
+            if (store.read(0, first)) {
+                std::string isbn(first.bytes, strnlen(first.bytes, kIsbnKeyLen));
+                isbn.erase(isbn.find_last_not_of(' ') + 1);
+                bookstore::transaction t;
+                t.confirmed = true;
+                store.transact(0, isbn, t);
+            }
         }
     }
     bool unusable = false;

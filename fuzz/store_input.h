@@ -1,8 +1,9 @@
 // The input of the whole-store fuzz target: the files of a book store in one run of bytes.
 // Byte 0 says which files are there (bit 0 TH.DBF, bit 1 Th.001, bit 2 Th.002, bit 3 the
-// change journal TH.JNL); bytes 1-3, 4-6 and 7-9 are the lengths of the table, the ISBN
-// index and the title index (little-endian, cut to what follows); then the table's bytes,
-// the ISBN index's, the title index's, and the journal's: the rest.
+// transactions table THLOG.DBF, bit 4 the change journal TH.JNL); bytes 1-3, 4-6, 7-9 and
+// 10-12 are the lengths of the table, the ISBN index, the title index and the transactions
+// table (little-endian, cut to what follows); then the table's bytes, the ISBN index's, the
+// title index's, the transactions table's, and the journal's: the rest.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +13,16 @@
 
 namespace fuzzstore {
 
-constexpr int kFiles = 4;
+constexpr int kFiles = 5;
 constexpr size_t kHead = 1 + 3 * (kFiles - 1);
 
 struct files {
-    bool present[kFiles] = {true, true, true, false};
-    std::string bytes[kFiles];  // TH.DBF, Th.001, Th.002, TH.JNL
+    bool present[kFiles] = {true, true, true, true, false};
+    std::string bytes[kFiles];  // TH.DBF, Th.001, Th.002, THLOG.DBF, TH.JNL
 };
 
-inline const char* const kNames[kFiles] = {"TH.DBF", "Th.001", "Th.002", "TH.JNL"};
+inline const char* const kNames[kFiles] = {"TH.DBF", "Th.001", "Th.002", "THLOG.DBF", "TH.JNL"};
+constexpr int kJournal = kFiles - 1;
 
 inline files unpack(const uint8_t* data, size_t size) {
     files f;

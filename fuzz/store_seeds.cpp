@@ -1,7 +1,8 @@
 // Writes the seed inputs of the whole-store fuzz target (fuzz/store_input.h) into a folder:
 // real stores of a few books made by the book store itself, the same with an index or the
-// table missing, and with a whole change journal beside them (an edit or a deletion decided,
-// the table not yet touched).
+// table missing, with a whole change journal beside them (an edit or a deletion decided,
+// the table not yet touched), and with a journal of units (transactions made, the store still
+// open; and the same units beside the tables as they were before them).
 //
 //   store_seeds CORPUS
 #include <unistd.h>
@@ -42,8 +43,29 @@ fuzzstore::files store(int n) {
         }
     }
     fuzzstore::files f;
-    for (int i = 0; i < 3; ++i) f.bytes[i] = readfile(fuzzstore::kNames[i]);
+    for (int i = 0; i < fuzzstore::kJournal; ++i) f.bytes[i] = readfile(fuzzstore::kNames[i]);
     return f;
+}
+
+// The store of n books with transactions of its first book, as a kill leaves it while the
+// store is open (the units in the journal, both tables as after them); with before, the
+// tables as before the units.
+fuzzstore::files withunits(int n, bool before) {
+    fuzzstore::files f = store(n);
+    bookstore s;
+    if (!s.open().ok) return f;
+    bookstore::transaction t;
+    t.confirmed = true;
+    for (txkind k : {txkind::sale, txkind::receipt, txkind::count}) {
+        t.kind = k;
+        s.transact(0, "9780000000010", t);
+    }
+    fuzzstore::files u = f;
+    for (int i = 0; i < fuzzstore::kFiles; ++i) {
+        if (!before || i == fuzzstore::kJournal) u.bytes[i] = readfile(fuzzstore::kNames[i]);
+    }
+    u.present[fuzzstore::kJournal] = true;
+    return u;
 }
 
 // The store f with the journal of a change of its record 1 (its title edited, or the record
@@ -67,11 +89,12 @@ fuzzstore::files withjournal(fuzzstore::files f, bool deletion) {
                     title.size());
     }
     int err = 0;
-    std::remove(fuzzstore::kNames[3]);
-    if (!storage::writejournal(fuzzstore::kNames[3], c, &err)) return f;
-    f.bytes[3] = readfile(fuzzstore::kNames[3]);
-    f.present[3] = true;
-    std::remove(fuzzstore::kNames[3]);
+    const char* journal = fuzzstore::kNames[fuzzstore::kJournal];
+    std::remove(journal);
+    if (!storage::writejournal(journal, c, &err)) return f;
+    f.bytes[fuzzstore::kJournal] = readfile(journal);
+    f.present[fuzzstore::kJournal] = true;
+    std::remove(journal);
     return f;
 }
 
@@ -94,13 +117,14 @@ int main(int argc, char** argv) {
     for (int n : {0, 1, 3}) {
         fuzzstore::files f = store(n);
         write(f);
-        for (int missing = 0; missing < 3; ++missing) {
+        for (int missing = 0; missing < fuzzstore::kJournal; ++missing) {
             fuzzstore::files less = f;
             less.present[missing] = false;
             write(less);
         }
         if (n == 3) {
             for (bool deletion : {false, true}) write(withjournal(f, deletion));
+            for (bool before : {false, true}) write(withunits(n, before));
         }
     }
     std::filesystem::remove_all(tmpl);

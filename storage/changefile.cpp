@@ -2,8 +2,10 @@
 // the table and in each index (the format and the order of the writes: changefile.h).
 #include "storage/changefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "storage/aside.h"
 #include "storage/bytes.h"
@@ -121,7 +123,7 @@ bool removejournal(const std::string& path, int* err) {
     return removefile(path.c_str(), err);
 }
 
-bool finishtable(dbtable& table, const recordchange& c, std::string* why) {
+bool finishtable(dbtable& table, const recordchange& c, std::string* why, bool sync) {
     if (c.after.empty() || table.reclen() != c.after.size() || c.recno < 0 ||
         c.recno >= table.reccount()) {
         *why = check::basename(table.filename()) + ": no record " + std::to_string(c.recno) +
@@ -159,6 +161,7 @@ bool finishtable(dbtable& table, const recordchange& c, std::string* why) {
         }
         if (writefailed(table)) return failed();
     }
+    if (!sync) return true;
     table.sync();
     return table.getstatus() == dbtable::kStatusOk || failed();
 }
@@ -171,7 +174,7 @@ bool keychanges(const dbf::layout& t, const indexdesc& d, const recordchange& c)
 }
 
 bool finishindex(keyindex& k, const dbf::layout& t, const indexdesc& d, const recordchange& c,
-                 std::string* why) {
+                 std::string* why, bool sync) {
     if (!keychanges(t, d, c)) return true;
     char before[256] = {}, after[256] = {};
     recordkey(t, c.before.data(), d.field, d.keylen, before);
@@ -196,6 +199,7 @@ bool finishindex(keyindex& k, const dbf::layout& t, const indexdesc& d, const re
             if (k.getstatus() != keyindex::kStatusOk) return failed();
         }
     }
+    if (!sync) return true;
     k.sync();
     return k.getstatus() == keyindex::kStatusOk || failed();
 }
@@ -283,9 +287,133 @@ bool journalfits(const storedesc& store, const dbf::layout& t, const recordchang
     return false;
 }
 
+namespace {
+
+// "record 4", "records 4 and 7", "records 4, 7 and 9, and 2 more".
+std::string recordsof(const std::vector<changeunit>& units) {
+    std::vector<int32_t> recs;
+    for (const changeunit& u : units) {
+        if (std::find(recs.begin(), recs.end(), u.change.recno) == recs.end())
+            recs.push_back(u.change.recno);
+    }
+    constexpr size_t kNamed = 5;
+    std::string s = recs.size() == 1 ? "record " : "records ";
+    const size_t named = std::min(recs.size(), kNamed);
+    for (size_t i = 0; i < named; ++i) {
+        if (i > 0) s += i + 1 == named && recs.size() <= kNamed ? " and " : ", ";
+        s += std::to_string(recs[i]);
+    }
+    if (recs.size() > kNamed) s += ", and " + std::to_string(recs.size() - kNamed) + " more";
+    return s;
+}
+
+// "the change of record 4 with its record of THLOG.DBF", "3 changes of records 4 and 7 with
+// their records of THLOG.DBF".
+std::string unitstext(const std::vector<changeunit>& units) {
+    std::string further;
+    for (const changeunit& u : units) {
+        if (!u.table.empty()) further = check::basename(u.table);
+    }
+    const bool one = units.size() == 1;
+    std::string s = one ? "the change of " : std::to_string(units.size()) + " changes of ";
+    s += recordsof(units);
+    if (!further.empty())
+        s += std::string(one ? " with its record of " : " with their records of ") + further;
+    return s;
+}
+
+// What a check says of a whole change journal (R1 to R4) whose record the table holds.
+finding onechangefinding(const storedesc& store, const dbf::layout& t, const recordchange& c,
+                         const std::string& name) {
+    const std::string what = std::string(c.liveafter() ? "the edit" : "the deletion") +
+                             " of record " + std::to_string(c.recno);
+    if (std::string misfit; !journalfits(store, t, c, &misfit)) {
+        return {finding::kind::journal_misfit, name, -1,
+                what + " does not fit the table (" + misfit + ")"};
+    }
+    return {finding::kind::journal_change, name, -1, what + " was interrupted"};
+}
+
+// Whether the journal read is a change journal's one change (R1 to R4).
+bool onechange(const std::vector<changeunit>& units) {
+    return units.size() == 1 && units[0].table.empty();
+}
+
+// J7: the units finished in the table, each index and each further table, every file synced.
+bool finishunits(const storedesc& store, const dbf::layout& t, const std::vector<changeunit>& units,
+                 std::string* why) {
+    // Each record from the before of its first unit to the after of its last.
+    std::vector<recordchange> nets;
+    for (const changeunit& u : units) {
+        auto at = std::find_if(nets.begin(), nets.end(),
+                               [&](const recordchange& n) { return n.recno == u.change.recno; });
+        if (at == nets.end()) {
+            nets.push_back(u.change);
+        } else {
+            at->after = u.change.after;
+        }
+    }
+    {
+        dbtable table(exactpath, store.table.c_str());
+        for (const recordchange& c : nets) {
+            if (!finishtable(table, c, why, false)) return false;
+        }
+        table.sync();
+        if (table.getstatus() != dbtable::kStatusOk) {
+            *why = reasonof(store.table, table.syserror());
+            return false;
+        }
+    }
+    for (const indexdesc& d : store.indexes) {
+        bool moves = false;
+        for (const recordchange& c : nets) moves = moves || keychanges(t, d, c);
+        if (!moves) continue;
+        keyindex k(exactpath, d.path.c_str(), d.keylen);
+        if (k.getstatus() != keyindex::kStatusOk) {
+            *why = reasonof(d.path, k.syserror());
+            return false;
+        }
+        for (const recordchange& c : nets) {
+            if (!finishindex(k, t, d, c, why, false)) return false;
+        }
+        k.sync();
+        if (k.getstatus() != keyindex::kStatusOk) {
+            *why = reasonof(d.path, k.syserror());
+            return false;
+        }
+    }
+    std::vector<std::pair<std::string, std::unique_ptr<dbtable>>> further;
+    for (const changeunit& u : units) {
+        if (u.table.empty()) continue;
+        auto at = std::find_if(further.begin(), further.end(),
+                               [&](const auto& f) { return f.first == u.table; });
+        if (at == further.end()) {
+            further.emplace_back(u.table, std::make_unique<dbtable>(exactpath, u.table.c_str()));
+            at = further.end() - 1;
+        }
+        dbtable& table = *at->second;
+        if (table.getstatus() == dbtable::kStatusNoFile) {
+            *why = reasonof(u.table, table.syserror());
+            return false;
+        }
+        if (!finishappend(table, u, why, false)) return false;
+    }
+    for (auto& [path, table] : further) {
+        table->sync();
+        if (table->getstatus() != dbtable::kStatusOk) {
+            *why = reasonof(path, table->syserror());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void checkjournal(const storedesc& store, std::vector<finding>* out) {
     if (store.journal.empty()) return;
-    recordchange c;
+    std::vector<changeunit> units;
+    bool cut = false;
     int err = 0;
     const std::string name = check::basename(store.journal);
     dbf::layout t;
@@ -293,24 +421,27 @@ void checkjournal(const storedesc& store, std::vector<finding>* out) {
     if (!tablelayout(store.table, &t, &err)) t = dbf::layout{};
     // The journal first: it tells what the findings after it come from.
     finding f{finding::kind::journal_partial, name, -1, {}};
-    switch (readjournal(store.journal, t.reclen(), &c, &err)) {
+    switch (readunits(store.journal, t.reclen(), &units, &cut, &err)) {
         case journalstate::none:
             return;
         case journalstate::whole:
-            if (!intable(c, t)) {
-                f.text = "a change of record " + std::to_string(c.recno) +
+            if (!onechange(units)) {
+                if (std::string misfit; !unitsfit(store, t, units, &misfit)) {
+                    f = {finding::kind::journal_misfit, name, -1,
+                         unitstext(units) + " does not fit the table (" + misfit + ")"};
+                } else {
+                    f = {finding::kind::journal_change, name, -1,
+                         unitstext(units) + (units.size() == 1 ? " was" : " were") + " under way" +
+                             (cut ? " (and one cut short, not made)" : "")};
+                }
+                break;
+            }
+            if (!intable(units[0].change, t)) {
+                f.text = "a change of record " + std::to_string(units[0].change.recno) +
                          ", which the table does not hold";
                 break;
             }
-            if (std::string misfit; !journalfits(store, t, c, &misfit)) {
-                f = {finding::kind::journal_misfit, name, -1,
-                     std::string(c.liveafter() ? "the edit" : "the deletion") + " of record " +
-                         std::to_string(c.recno) + " does not fit the table (" + misfit + ")"};
-                break;
-            }
-            f = {finding::kind::journal_change, name, -1,
-                 std::string(c.liveafter() ? "the edit" : "the deletion") + " of record " +
-                     std::to_string(c.recno) + " was interrupted"};
+            f = onechangefinding(store, t, units[0].change, name);
             break;
         case journalstate::partial:
             f.text = "a change not written whole (nothing of it was made)";
@@ -331,9 +462,11 @@ bool finishjournal(const storedesc& store, std::string* said, std::string* why) 
         *why = reasonof(store.table, err);
         return false;
     }
-    recordchange c;
-    journalstate state = readjournal(store.journal, t.reclen(), &c, &err);
-    if (state == journalstate::whole && !intable(c, t)) state = journalstate::partial;
+    std::vector<changeunit> units;
+    bool cut = false;
+    journalstate state = readunits(store.journal, t.reclen(), &units, &cut, &err);
+    if (state == journalstate::whole && onechange(units) && !intable(units[0].change, t))
+        state = journalstate::partial;
     switch (state) {
         case journalstate::none:
             return true;
@@ -352,7 +485,10 @@ bool finishjournal(const storedesc& store, std::string* said, std::string* why) 
     }
     // A journal that does not fit the table (beside a table restored from a backup, or one
     // another program changed) is kept out of the way, and nothing of it is written.
-    if (std::string misfit; !journalfits(store, t, c, &misfit)) {
+    std::string misfit;
+    const bool fits = onechange(units) ? journalfits(store, t, units[0].change, &misfit)
+                                       : unitsfit(store, t, units, &misfit);
+    if (!fits) {
         const std::string aside = moveaside(store.journal, &err);
         if (aside.empty()) {
             *why = reasonof(store.journal, err);
@@ -361,17 +497,22 @@ bool finishjournal(const storedesc& store, std::string* said, std::string* why) 
         *said = "moved to " + check::basename(aside) + ", nothing of it written";
         return true;
     }
-    {
-        dbtable table(exactpath, store.table.c_str());
-        if (!finishtable(table, c, why)) return false;
-    }
-    for (const indexdesc& d : store.indexes) {
-        keyindex k(exactpath, d.path.c_str(), d.keylen);
-        if (k.getstatus() != keyindex::kStatusOk) {
-            *why = reasonof(d.path, k.syserror());
-            return false;
+    if (onechange(units)) {
+        const recordchange& c = units[0].change;
+        {
+            dbtable table(exactpath, store.table.c_str());
+            if (!finishtable(table, c, why)) return false;
         }
-        if (!finishindex(k, t, d, c, why)) return false;
+        for (const indexdesc& d : store.indexes) {
+            keyindex k(exactpath, d.path.c_str(), d.keylen);
+            if (k.getstatus() != keyindex::kStatusOk) {
+                *why = reasonof(d.path, k.syserror());
+                return false;
+            }
+            if (!finishindex(k, t, d, c, why)) return false;
+        }
+    } else if (!finishunits(store, t, units, why)) {
+        return false;
     }
     if (!removejournal(store.journal, &err)) {
         *why = reasonof(store.journal, err);

@@ -481,6 +481,29 @@ void checklasttorn(const datafile& file, const tableshape& t, findings* found) {
     });
 }
 
+// A further table of the store (a log: storedesc::tables), checked as the table is: its shape
+// and, unless `trusted` finds it sealed as a clean close left it inside a sealed store, every
+// record's flag. A missing one is no finding: the writer makes it anew, empty.
+void checkfurthertable(const storedesc& store, const std::string& path, bool opened,
+                       findings* found) {
+    datafile file;
+    if (!file.open(path.c_str(), false)) {
+        if (file.error() != ENOENT)
+            found->add(kind::table_unreadable, path, -1, errortext(file.error()));
+        return;
+    }
+    const tableshape t = examine(file, found, path);
+    if (!t.usable) return;
+    const bool trusted = opened && t.endmarker && t.layout.count() == t.records &&
+                         file.sealed(dbf::tableseal(t.layout.header)) && storesealed(store);
+    liverecords live;
+    if (!trusted) {
+        scanrecords(file, t, path, nullptr, &live, found);
+    } else {
+        checklasttorn(file, t, found);
+    }
+}
+
 }  // namespace
 
 std::vector<finding> checkall(const storedesc& store) {
@@ -501,6 +524,8 @@ std::vector<finding> checkall(const storedesc& store) {
     for (size_t x = 0; x < store.indexes.size(); ++x) {
         checkindex(store.indexes[x], x, scanned ? &table : nullptr, &found);
     }
+    for (const std::string& further : store.tables)
+        checkfurthertable(store, further, false, &found);
     std::vector<finding> out = found.take();
     checkjournal(store, &out);
     return out;
@@ -615,6 +640,9 @@ bool indexholdslast(const storedesc& store, size_t x, keyindex& k) {
 // finishes it once it has repaired them.
 std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes) {
     std::vector<finding> out = checkopenedfiles(store, indexes);
+    findings further;
+    for (const std::string& path : store.tables) checkfurthertable(store, path, true, &further);
+    for (finding& f : further.take()) out.push_back(std::move(f));
     checkjournal(store, &out);
     return out;
 }

@@ -1,5 +1,6 @@
 // The check and repair of a store: a table and the key indexes kept beside it, each index
-// holding one field of every live record with its record number.
+// holding one field of every live record with its record number, and the store's further
+// tables (storedesc::tables, a log), each checked and repaired as the table is.
 //
 // Two checks. checkall looks at every rule of the formats and of the files against each
 // other, reading every byte (the checker program). checkopened looks at what a crash or a
@@ -45,7 +46,8 @@ std::vector<finding> checkall(const storedesc& store);
 // seal holds (storage/storeseal.h: every file as a clean close left it) that is all; when
 // it does not (another program changed a file, one was restored alone, a seal was copied),
 // also every index entry against its record, the key order of an index whose open trusted
-// its own seal, and the live records that share a unique key, as checkall does.
+// its own seal, and the live records that share a unique key, as checkall does. Each further
+// table's shape, and its records' flags unless it and the store are sealed.
 std::vector<finding> checkopened(const storedesc& store, const std::vector<keyindex*>& indexes);
 
 // Whether index x of the store, open as k, holds every live record of the table with its
@@ -76,7 +78,8 @@ struct repaired {
 };
 
 // Repairs what the findings name: the table first, then every index with a finding rebuilt
-// from it. done gets one entry per file repaired, in that order; the kept file of what was
+// from it, then each further table, then the journal finished. done gets one entry per file
+// repaired, in that order; the kept file of what was
 // taken out is named in its line. False when something could not be repaired (a finding
 // that cannot be, a repair that failed, an index that would hold fewer keys than the table's
 // live records: why says which and the reason).

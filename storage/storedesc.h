@@ -19,14 +19,17 @@ struct indexdesc {
 };
 
 // A store: its table's file, its indexes, and the change journal its writer keeps beside the
-// table (storage/changefile.h; empty for a store whose writer keeps none); the further files
-// that belong to it (settings, other tables, derived files), and the file of the seal that
-// binds them all (storage/storeseal.h; empty for a store never sealed as a whole). A file
-// that belongs to the store is one more entry of `sealed`.
+// table (storage/changefile.h; empty for a store whose writer keeps none); its further tables,
+// without indexes (a log of what was done, to which a change of the table appends a record in
+// the same unit: changefile.h), each checked and repaired as the table is; the further files
+// that belong to it (settings, derived files), and the file of the seal that binds them all
+// (storage/storeseal.h; empty for a store never sealed as a whole). A file that belongs to the
+// store is one more entry of `sealed` (or of `tables`, for a table).
 struct storedesc {
     std::string table;
     std::vector<indexdesc> indexes;
     std::string journal = {};
+    std::vector<std::string> tables = {};
     std::vector<std::string> sealed = {};
     std::string seal = {};
 };

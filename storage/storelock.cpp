@@ -93,25 +93,6 @@ bool danglinglink(const char* path) {
     return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && errno == ENOENT;
 }
 
-// Moves from to to, never over a file at to: renameat2 where the file system has it, else a
-// hard link and the old name removed, else (a file system without either) a rename after a
-// look that nothing is there.
-bool movenew(const char* from, const char* to) {
-    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    if (link(from, to) == 0) {
-        unlink(from);
-        return true;
-    }
-    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
-    struct stat st;
-    if (lstat(to, &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from, to) == 0;
-}
-
 // Whether a writer holds the file open as fd.
 bool writerheld(int fd) {
     struct flock fl = {};
@@ -166,6 +147,24 @@ bool removestale(const char* path, lockholder* who) {
 constexpr int kTries = 5;
 
 }  // namespace
+
+// renameat2 where the file system has it, else a hard link and the old name removed, else (a
+// file system without either) a rename after a look that nothing is there.
+bool movenew(const char* from, const char* to) {
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (link(from, to) == 0) {
+        unlink(from);
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS) return false;
+    struct stat st;
+    if (lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from, to) == 0;
+}
 
 lockresult writerlock::hold(int fd, int program) {
     holder_ = {};

@@ -121,6 +121,10 @@ class readerlock {
     bool writer_ = false;
 };
 
+// Moves the file at from (made under a temporary name) to to, never over a file at to; false,
+// with errno, when it could not be done (EEXIST: something is there).
+bool movenew(const char* from, const char* to);
+
 // Removes the file at path unless a program holds the lock on it (a new table that a
 // writer is making); a link or anything else that is not a plain file is removed as a name.
 // False when something is still there.

@@ -256,6 +256,16 @@ bool repair(const storedesc& store, const std::vector<finding>& found, std::vect
         if (!rebuildindex(store, d, live, &r, why)) return false;
         done->push_back(std::move(r));
     }
+    // Each further table (a log) as the table is, in place: before the journal is finished,
+    // which may append to it.
+    for (const std::string& further : store.tables) {
+        const finding* f = firston(found, basename(further), true);
+        if (f == nullptr) continue;
+        repaired r;
+        r.cause = *f;
+        if (!repairtable(further, &r, why)) return false;
+        done->push_back(std::move(r));
+    }
     // Books that share a key are both kept: which one goes, or takes another key, is the
     // user's choice.
     for (const finding& f : found) {

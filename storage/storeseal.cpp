@@ -70,6 +70,7 @@ std::vector<std::string> sealedfiles(const storedesc& store) {
     std::vector<std::string> files{store.table};
     for (const indexdesc& d : store.indexes) files.push_back(d.path);
     if (!store.journal.empty()) files.push_back(store.journal);
+    files.insert(files.end(), store.tables.begin(), store.tables.end());
     files.insert(files.end(), store.sealed.begin(), store.sealed.end());
     return files;
 }

@@ -6,12 +6,12 @@
 // program may set: it says the file's header is as this program wrote it, not that the
 // file is the one it wrote. The store's seal adds what no program can set: after the writer
 // has closed and sealed every file, it records each file of the description (the table, the
-// indexes, every further file in `storedesc::sealed`) by its device, inode, length,
-// modification time and change time, to the nanosecond, and that the journal and every
-// further file absent then is absent, in the seal file beside them (`storedesc::seal`),
-// written whole under a temporary name and put in place. A write, a restore, a copied time
-// or a rename changes the change time or the inode of the file it touches, so the store is
-// sealed only while every file is exactly the one recorded.
+// indexes, every further table and file in `storedesc::tables` and `storedesc::sealed`) by
+// its device, inode, length, modification time and change time, to the nanosecond, and that
+// the journal and every further file absent then is absent, in the seal file beside them
+// (`storedesc::seal`), written whole under a temporary name and put in place. A write, a
+// restore, a copied time or a rename changes the change time or the inode of the file it
+// touches, so the store is sealed only while every file is exactly the one recorded.
 //
 // Seal file format: "STORESL1", the number of files (4 bytes), then per file its name's
 // length (2 bytes) and name, a presence byte (1 present, 0 absent), and for a present file
@@ -27,7 +27,8 @@
 
 namespace storage {
 
-// The files the seal binds, in order: the table, the indexes, the journal, the further files.
+// The files the seal binds, in order: the table, the indexes, the journal, the further tables,
+// the further files.
 std::vector<std::string> sealedfiles(const storedesc& store);
 
 // Records the store's files as they are now (each closed, and sealed by its own close) in

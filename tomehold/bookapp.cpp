@@ -159,6 +159,9 @@ void bookapp::gomain() {
     menu.run();
     menu.closewin();
     switch (menu.getpick()) {
+        case mainpick::transactions:
+            transactions();
+            break;
         case mainpick::maintenance:
             gomaint();
             break;
@@ -174,7 +177,7 @@ void bookapp::gomain() {
         case mainpick::exit:
             quitflag = confirmquit();
             break;
-        default:  // Transactions, or the menu closed without a pick
+        default:  // the menu closed without a pick
             break;
     }
     // Every option above destroys its windows before it returns, which sets lastcmd back to

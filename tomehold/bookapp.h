@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "korva/oscreen.h"
 #include "tomehold/store/bookrecord.h"
@@ -43,6 +44,8 @@ class bookapp : public oScreen {
 
     // The Add Books screen, until the user leaves it.
     void addbooks();
+    // The Book Transactions screen (transactions.h), until the user leaves it.
+    void transactions();
     // Stores a book whose fields hold the typed texts (each NUL-terminated unless it fills
     // its field), padding the record in place: 1 stored, 0 refused (an empty ISBN or title,
     // a count that is not a number, a duplicate, or a write that failed; all but the first
@@ -59,6 +62,11 @@ class bookapp : public oScreen {
     void changecolours();
 
   private:
+    // The book of the ISBN as typed into rec, its record number (-1: none), and the lines
+    // that show it; and the day's transactions as lines, the last first.
+    int32_t txbook(const std::string& isbn, bookrecord* rec, std::string* title,
+                   std::string* facts);
+    std::vector<std::string> txday(int rows);
     void openstore();
     // Whether the user wants books made in this folder, which has none (asked on the desktop).
     bool asknewstore();

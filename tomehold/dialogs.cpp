@@ -5,6 +5,7 @@
 
 #include "korva/event_handler.h"
 #include "korva/texts.h"
+#include "korva/video.h"
 #include "tomehold/colours.h"
 
 namespace {
@@ -169,6 +170,26 @@ void newstorebox::display_info() {
     }
     centred(3 + nlines + 1, t.fg, t.bk, kMakeThem);
     display_buttons();
+}
+
+confirmbox::confirmbox(const char* title, const char* text)
+    : dialog(std::clamp(int(std::strlen(text)) + 4, 40, sWid - 2), 7, colours().confirm, title),
+      msgtext(korva::copystr(text)) {
+    const int mid = getwid() / 2;
+    okbutton(mid - 12, 4);
+    addbutton(" ~Cancel ", mid + 2, 4);
+    setcurrent(2);
+}
+
+void confirmbox::display_info() {
+    if (msgtext) centred(2, colours().confirm.text.fg, colours().confirm.text.bk, msgtext.get());
+    display_buttons();
+}
+
+int16_t confirm(const char* title, const char* text) {
+    confirmbox box(title, text);
+    box.run();
+    return box.getpushed() == 1 ? 1 : 0;
 }
 
 void showerror(const char* text) {

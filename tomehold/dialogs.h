@@ -77,5 +77,20 @@ class newstorebox : public dialog {
     int nlines = 0;
 };
 
+// A question in the style of Confirm Exit, for a step that is not the usual one (a sale of
+// more copies than are on hand): the text (the window as wide as it needs, at least Confirm
+// Exit's 40 columns), OK (button 1) and Cancel (button 2), Cancel highlighted first so that
+// Enter alone never takes the step.
+class confirmbox : public dialog {
+  public:
+    confirmbox(const char* title, const char* text);
+    void display_info() override;
+
+  private:
+    std::unique_ptr<char[]> msgtext;
+};
+
 // Shows `text` in an Error Message window until the user dismisses it.
 void showerror(const char* text);
+// Asks the question of a confirmbox; 1 when the user pushed OK.
+int16_t confirm(const char* title, const char* text);

@@ -6,14 +6,20 @@
 #include "storage/indexbuild.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/bookstore.h"
+#include "tomehold/store/isbn.h"
 
 namespace benchbooks {
 
 std::string isbn(uint64_t i) {
-    uint64_t n = (i * 7919ull * 104729ull + 12345ull) % 10000000000ull;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "978%010llu  ", static_cast<unsigned long long>(n));
-    return buf;
+    // Nine scattered digits after 978, and the check digit the ISBN rule asks for, so that the
+    // store takes every one (tomehold/store/isbn.h).
+    uint64_t n = (i * 7919ull * 104729ull + 12345ull) % 1000000000ull;
+    char buf[20];
+    std::snprintf(buf, sizeof buf, "978%09llu", static_cast<unsigned long long>(n));
+    std::string s = buf;
+    s += isbn13check(s);
+    s.resize(15, ' ');
+    return s;
 }
 
 std::string title(uint64_t i) {

@@ -8,7 +8,7 @@
 
 namespace benchbooks {
 
-// A unique 13-digit ISBN for every i < 10^10, in scattered order, padded to 15.
+// A unique valid ISBN-13 for every i < 10^9, in scattered order, padded to 15.
 std::string isbn(uint64_t i);
 // A unique title for every i, padded to 60.
 std::string title(uint64_t i);

@@ -263,6 +263,47 @@ void BM_Durable(benchmark::State& state) {
     s.open();
 }
 
+// A transaction of the counter against an add, both made durable, taken in turns so that
+// both meet the same drift of the disk: the store's add, then a sale of one copy of a stored
+// book through transact (its book found before the clock starts, as the screen finds it when
+// the ISBN is scanned, before Accept). Each side's mean is a counter, in microseconds.
+void BM_DurableTransaction(benchmark::State& state) {
+    store& s = storeof(state.range(0));
+    s.close();
+    {
+        within here(s.dir.path());
+        bookstore b;
+        if (!b.open().ok) state.SkipWithError("the store did not open");
+        using clock = std::chrono::steady_clock;
+        clock::duration adds{}, sales{};
+        uint64_t i = 0;
+        for (auto _ : state) {
+            bookrecord rec;
+            std::string r = record(s.books++);
+            std::copy(r.begin(), r.end(), rec.bytes);
+            clock::time_point t0 = clock::now();
+            if (b.add(rec).stored != 1) state.SkipWithError("not stored");
+            adds += clock::now() - t0;
+            bookrecord sold;
+            const std::string key = record(i++ * 7919 % s.books);
+            std::copy(key.begin(), key.end(), sold.bytes);
+            const int32_t recno = b.find(kIsbnField, sold);
+            bookstore::transaction t;
+            t.confirmed = true;
+            clock::time_point t1 = clock::now();
+            if (b.transact(recno, key.substr(0, 13), t).done != 1) state.SkipWithError("not sold");
+            sales += clock::now() - t1;
+        }
+        auto mean = [&](clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count() /
+                   double(state.iterations());
+        };
+        state.counters["add_us"] = mean(adds);
+        state.counters["transaction_us"] = mean(sales);
+    }
+    s.open();
+}
+
 // The change lock every add takes and gives back (storage/storelock.h), on a table's file.
 void BM_ChangeLock(benchmark::State& state) {
     tempdir dir;
@@ -321,6 +362,20 @@ void summary(const collecting& r, const std::vector<int64_t>& sizes) {
         for (int64_t n : sizes) std::printf(" %9.2f", durable(side, n));
         std::printf("\n");
     }
+    auto turns = [&](const char* side, int64_t n) {
+        auto it = r.counters.find("BM_DurableTransaction/" + std::to_string(n));
+        return it == r.counters.end() ? 0.0 : it->second.at(side);
+    };
+    for (const auto& [label, side] :
+         {std::pair{"store, add (in turns)", "add_us"},
+          std::pair{"store, transaction (in turns)", "transaction_us"}}) {
+        std::printf("%-34s", label);
+        for (int64_t n : sizes) std::printf(" %9.2f", turns(side, n));
+        std::printf("\n");
+    }
+    std::printf("%-34s", "ratio transaction / add");
+    for (int64_t n : sizes) std::printf(" %9.2f", turns("transaction_us", n) / turns("add_us", n));
+    std::printf("\n");
     std::printf("%-34s", "ratio store / SQLite, no sync");
     for (int64_t n : sizes) std::printf(" %9.2f", get("BM_Book", n) / get("BM_SqliteBook", n));
     std::printf("\n%-34s", "ratio store / SQLite, durable");
@@ -350,6 +405,7 @@ int main(int argc, char** argv) {
     } runs[] = {{"BM_Book", BM_Book, false},
                 {"BM_SqliteBook", BM_SqliteBook, false},
                 {"BM_Durable", BM_Durable, true},
+                {"BM_DurableTransaction", BM_DurableTransaction, true},
                 {"BM_IsbnFind", BM_IsbnFind, false},
                 {"BM_TitleFind", BM_TitleFind, false},
                 {"BM_TableAppend", BM_TableAppend, false},

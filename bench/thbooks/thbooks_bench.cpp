@@ -6,7 +6,8 @@
 // The ISBN rule's look-up of every written form, for a book stored and one not, and the walks
 // of the indexes that tomehold's start and thcheck make for their notes.
 // A listing of every book while a writer adds books: the reader's time, and the longest a
-// writer waited behind it. bench/thbooks/measure.sh times the whole commands on such a store.
+// writer waited behind it. The Usage Report over a million transactions beside them.
+// bench/thbooks/measure.sh times the whole commands on such a store.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +28,10 @@
 #include "tomehold/store/bookstore.h"
 #include "tomehold/store/isbn.h"
 #include "tomehold/store/storenotes.h"
+#include "tomehold/store/translog.h"
+#include "tomehold/store/usage.h"
 #include "tomehold/thbooks/storereader.h"
+#include "tomehold/thbooks/usageread.h"
 
 namespace {
 
@@ -257,6 +261,71 @@ BENCHMARK(BM_WriterWaitBehindListing)
     ->ArgName("reading")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A million transactions in THLOG.DBF beside the million books, made once: sales of a
+// hundred thousand of the books over the last 90 days, with returns, deliveries and counts
+// among them, every one of them in the report's period.
+constexpr int64_t kTransactions = 1000000;
+constexpr uint64_t kSoldBooks = 100000;
+
+void maketransactions() {
+    static bool made = false;
+    if (made) return;
+    shop();
+    std::filesystem::remove(kLogFile);
+    int err = 0;
+    if (!makelogtable(&err)) std::abort();
+    const int32_t today = logclock().date;
+    dbtable log(kLogName, 0, 8192);
+    for (int64_t g = 0; g < kTransactions; ++g) {
+        const std::string isbn = benchbooks::isbn(nth(uint64_t(g) % kSoldBooks));
+        const int kinds = int(g % 20);
+        const txkind k = kinds < 16   ? txkind::sale
+                         : kinds < 18 ? txkind::customerreturn
+                         : kinds < 19 ? txkind::receipt
+                                      : txkind::count;
+        const logrecord rec = makelog({dayofnumber(daynumber(today) - int32_t(g % 90)), 36000},
+                                      isbn.c_str(), k, 10, "9.99", {false, 50}, {true, 0});
+        if (log.appendrec(rec.bytes) < 0) std::abort();
+    }
+    log.sync();
+    ::sync();
+    made = true;
+}
+
+// The Usage Report of the last 90 days over a million transactions and a million books, as
+// thbooks report usage reads it (its output aside): the transactions table read once, each of
+// the hundred thousand books sold found through the ISBN index and copied out, under one hold
+// of the reader's lock; then sorted.
+void BM_UsageReport(benchmark::State& state) {
+    maketransactions();
+    size_t books = 0;
+    for (auto _ : state) {
+        std::vector<usagerow> rows;
+        int64_t damaged = 0;
+        std::string why;
+        if (!readusage(lastdays(90, logclock().date), &rows, &damaged, &why) || damaged != 0)
+            state.SkipWithError(why.c_str());
+        books = rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["books"] = double(books);
+    state.counters["transactions"] = double(kTransactions);
+}
+BENCHMARK(BM_UsageReport)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The transactions table alone, read once and summed per ISBN.
+void BM_UsageTally(benchmark::State& state) {
+    maketransactions();
+    for (auto _ : state) {
+        salestally tally;
+        std::string why;
+        if (!tallysales(kLogFile, lastdays(90, logclock().date), &tally, &why))
+            state.SkipWithError(why.c_str());
+        benchmark::DoNotOptimize(tally);
+    }
+}
+BENCHMARK(BM_UsageTally)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -514,6 +514,14 @@ TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
          "tomehold: Th.001: Is a directory\n"},
         {"a table that is a FIFO", [] { mkfifo("TH.DBF", 0644); },
          "tomehold: TH.DBF: not a regular file\n"},
+        {"a transactions table that is a FIFO", [] { mkfifo("THLOG.DBF", 0644); },
+         "tomehold: THLOG.DBF: not a regular file\n"},
+        {"a book table in the transactions table's place",
+         [] {
+             maketable(booklayout());
+             std::filesystem::rename("TH.DBF", "THLOG.DBF");
+         },
+         "tomehold: THLOG.DBF is not a transactions table: record length 338, expected 62\n"},
         {"an ISBN index cut short", [] { writefile("Th.001", "short"); },
          "Oops, and ISBN index error 128\n" + back("Th.001")},
         {"a title index of another key length", [] { keyindex("Th.002", 15).create(); },

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/store/translog.h"
 
 namespace crash_test {
 
@@ -39,6 +40,31 @@ inline bookrecord editedof(const std::pair<std::string, std::string>& book) {
 inline std::string padded(std::string s, size_t n) {
     s.resize(n, ' ');
     return s;
+}
+
+// The transactions of the counter the crash tests make, one sequence across runs: the g-th
+// transaction of the store (g from 0, the log's record number) is of book g % kTxBooks of run
+// 0, its kind and copies as txof(g) says.
+constexpr int kTxBooks = 20;
+struct txstep {
+    txkind kind;
+    int32_t copies;  // tenths
+};
+inline txstep txof(int64_t g) {
+    switch (g % 6) {
+        case 0:
+            return {txkind::sale, 10};
+        case 1:
+            return {txkind::receipt, 30};
+        case 2:
+            return {txkind::customerreturn, 10};
+        case 3:
+            return {txkind::order, 20};
+        case 4:
+            return {txkind::sale, 20};
+        default:
+            return {txkind::count, 10 * (100 + int32_t(g % 50))};
+    }
 }
 
 }  // namespace crash_test

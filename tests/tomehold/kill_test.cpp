@@ -27,6 +27,8 @@
 
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
+#include "tests/tomehold/store_fixtures.h"
+#include "tomehold/store/translog.h"
 
 namespace {
 
@@ -236,6 +238,98 @@ TEST_F(Kill, AnEditOrADeletionKilledAtAnyInstantLeavesTheBookAsBeforeOrAfter) {
     }
     std::printf("kills %d, restarts checked %d, operations returned %zu, books %zu\n", rounds,
                 checked, changes, model.size());
+}
+
+// Transactions killed at any instant: after a restart the book's counts and the
+// transactions table agree, each transaction in both or in neither. The adder makes the one
+// sequence of crash_books.h, so the log's length alone says what every book's counts must
+// be: the log holds exactly the first transactions of the sequence, at least every one that
+// returned and at most one more, and each book's counts, and the counts after in each
+// record, are those the rules give for them.
+std::string countword(const countvalue& v) {
+    return v.blank ? "" : counttext(v.tenths);
+}
+
+// returned: the transactions that returned; inflight: the kills since the last check, each
+// of which may have left one more decided.
+void checktransactions(int64_t returned, int inflight, int run) {
+    {
+        bookstore s;
+        bookstore::opening r = s.open();
+        ASSERT_TRUE(r.ok) << r.text;
+    }
+    for (const storage::finding& f : storage::checkall(bookstoredesc()))
+        ADD_FAILURE() << "after the start-up: " << f.line();
+    std::vector<countvalue> onhand(crash_test::kTxBooks, {false, 5000}),
+        onorder(crash_test::kTxBooks, {false, 100});
+    dbtable log(kLogName, 0, 8192, true);
+    const int64_t n = log.reccount();
+    EXPECT_GE(n, returned) << "a transaction that returned is lost";
+    EXPECT_LE(n, returned + inflight) << "more transactions than were made";
+    for (int32_t g = 0; g < n; ++g) {
+        logrecord rec;
+        log.readrec(g, rec.bytes);
+        logentry e;
+        ASSERT_TRUE(readlog(reinterpret_cast<const unsigned char*>(rec.bytes), &e)) << g;
+        const size_t b = size_t(g % crash_test::kTxBooks);
+        const crash_test::txstep step = crash_test::txof(g);
+        EXPECT_EQ(e.isbn, crash_test::nthbook(0, int(b)).first) << "record " << g;
+        EXPECT_EQ(e.kind, step.kind) << "record " << g;
+        EXPECT_EQ(e.copies, step.copies) << "record " << g;
+        std::string why;
+        ASSERT_TRUE(applykind(step.kind, step.copies, &onhand[b], &onorder[b], &why)) << why;
+        EXPECT_EQ(countword(e.onhand), countword(onhand[b])) << "record " << g;
+        EXPECT_EQ(countword(e.onorder), countword(onorder[b])) << "record " << g;
+    }
+    bookstore s;
+    ASSERT_TRUE(s.open().ok);
+    for (int b = 0; b < crash_test::kTxBooks; ++b) {
+        bookrecord key = crash_test::recordof(crash_test::nthbook(0, b)), rec;
+        ASSERT_TRUE(s.read(s.find(kIsbnField, key), rec));
+        auto text = [&](int f) {
+            std::string t(rec.bytes + bookfields[f].offset, size_t(bookfields[f].width));
+            return t.substr(0, t.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(text(5), countword(onhand[size_t(b)])) << "book " << b << " after run " << run;
+        EXPECT_EQ(text(6), countword(onorder[size_t(b)])) << "book " << b << " after run " << run;
+    }
+}
+
+TEST_F(Kill, ATransactionKilledAtAnyInstantIsInTheBookAndTheLogOrInNeither) {
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        for (int b = 0; b < crash_test::kTxBooks; ++b) {
+            bookrecord r = crash_test::recordof(crash_test::nthbook(0, b));
+            r = store_fixture::withfield(store_fixture::withfield(r, 5, "500"), 6, "10");
+            ASSERT_EQ(s.add(r).stored, 1);
+        }
+    }
+    std::mt19937 rng(20261223u);
+    const int rounds = std::max(20, kills() / 2);
+    int64_t returned = 0;
+    int checked = 0, inflight = 0;
+    for (int k = 1; k <= rounds && !HasFailure(); ++k) {
+        int st = 0;
+        const std::string out = killafter(startadder(k, "transactions"),
+                                          std::chrono::microseconds(1000 + rng() % 29000), &st);
+        EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL) << "see adder.log";
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            returned = std::stoll(line) + 1;
+            inflight = 0;
+        }
+        ++inflight;
+        // Half the time the next run's own start-up meets what the kill left.
+        if (rng() % 2 == 0 && k != rounds) continue;
+        ++checked;
+        checktransactions(returned, inflight, k);
+        inflight = 0;
+        // What the start-up finished counts as made: the next run goes on from there.
+        returned = dbtable(kLogName, 0, 8192, true).reccount();
+    }
+    std::printf("kills %d, restarts checked %d, transactions %lld\n", rounds, checked,
+                (long long)returned);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
+#include "tomehold/store/translog.h"
 
 namespace {
 
@@ -551,5 +552,235 @@ TEST_P(ChangePowerCut, LeavesEachBookAsBeforeOrAfterAndLosesNothingReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ChangePowerCut, ::testing::Values(512, 4096));
+
+// Transactions replayed the same way: a run of transactions of the counter (each kind, a sale
+// beyond stock, a change of the counts by an edit, and an edit of a price between them, which
+// takes the units away first), recorded write by write. A transaction is reported done only
+// once its unit is synced in the journal, so after a kill or a power cut at any instant the
+// store holds exactly the operations that returned and perhaps the one under way: every
+// book's counts and price as those operations leave them, and THLOG.DBF exactly their
+// records, in order; never a book changed without its record, nor a record without its
+// book's change.
+struct txop {
+    enum { transaction, count, price } what;
+    int book;
+    crash_test::txstep step;  // a transaction's
+    int32_t value = 0;        // a count's Books on Hand, in tenths
+    std::string text;         // a price's
+};
+
+struct txbook {
+    countvalue onhand{false, 500}, onorder{false, 50};
+    std::string price = "9.99";
+};
+
+// A record of THLOG.DBF as the model has it: the ISBN, the kind, the copies, the counts after.
+struct txrecord {
+    std::string isbn;
+    txkind kind;
+    int32_t copies;
+    countvalue onhand, onorder;
+};
+
+class TransactReplay : public ChangeReplay {
+  protected:
+    static constexpr int kBooks = 4;
+    std::vector<txop> ops;
+
+    static std::string isbnof(int b) { return "T" + std::to_string(1000 + b); }
+
+    void recordtransactions() {
+        for (int i = 0; i < 24; ++i) {
+            ops.push_back({txop::transaction, i % kBooks, crash_test::txof(i), 0, ""});
+            if (i == 8) ops.push_back({txop::price, 2, {}, 0, "12.50"});
+            if (i == 16) ops.push_back({txop::count, 1, {}, 400, ""});
+        }
+        // Two copies on hand, then a sale of five, confirmed.
+        ops.push_back({txop::count, 3, {}, 20, ""});
+        ops.push_back({txop::transaction, 3, {txkind::sale, 50}, 0, ""});
+        std::filesystem::create_directory("live");
+        std::filesystem::current_path("live");
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (int b = 0; b < kBooks; ++b) {
+                bookrecord r = store_fixture::bookbytes(
+                    {isbnof(b), "Counter book " + std::to_string(b), "", "", "9.99", "50", "5"});
+                ASSERT_EQ(s.add(r).stored, 1);
+            }
+        }
+        for (const char* f : {kTableFile, kIsbnIndexName, kTitleIndexName, kLogFile})
+            initial[f] = storagetest::readall(f);
+        storage::setiohook(&rec);
+        {
+            bookstore s;
+            ASSERT_TRUE(s.open().ok);
+            for (size_t n = 0; n < ops.size(); ++n) {
+                const txop& o = ops[n];
+                bookrecord key = store_fixture::bookbytes({isbnof(o.book)}), now;
+                const int32_t recno = s.find(kIsbnField, key);
+                ASSERT_TRUE(s.read(recno, now));
+                if (o.what == txop::transaction) {
+                    bookstore::transaction t;
+                    t.kind = o.step.kind;
+                    t.copies = o.step.copies;
+                    t.confirmed = true;
+                    bookstore::transacted r = s.transact(recno, isbnof(o.book), t);
+                    ASSERT_EQ(r.done, 1) << r.text;
+                } else {
+                    bookrecord changed = o.what == txop::price
+                                             ? withfield(now, 4, o.text)
+                                             : withfield(now, 5, counttext(o.value));
+                    ASSERT_EQ(s.change(recno, isbnof(o.book), changed).done, 1);
+                }
+                rec.log.push_back({op::returned, "", 0, {}, int(n)});
+            }
+        }
+        storage::setiohook(nullptr);
+        std::filesystem::current_path("..");
+    }
+
+    // The books and the log after the first p operations.
+    void model(size_t p, std::vector<txbook>* books, std::vector<txrecord>* log) const {
+        books->assign(kBooks, {});
+        log->clear();
+        for (size_t n = 0; n < p; ++n) {
+            const txop& o = ops[n];
+            txbook& b = (*books)[size_t(o.book)];
+            std::string why;
+            if (o.what == txop::transaction) {
+                EXPECT_TRUE(applykind(o.step.kind, o.step.copies, &b.onhand, &b.onorder, &why));
+                log->push_back({isbnof(o.book), o.step.kind, o.step.copies, b.onhand, b.onorder});
+            } else if (o.what == txop::count) {
+                b.onhand = {false, o.value};
+                log->push_back({isbnof(o.book), txkind::count, o.value, b.onhand, b.onorder});
+            } else {
+                b.price = o.text;
+            }
+        }
+    }
+
+    // Whether the store in the current folder is as the model after p operations.
+    bool asafter(size_t p, std::string* why) const {
+        std::vector<txbook> books;
+        std::vector<txrecord> log;
+        model(p, &books, &log);
+        bookstore s;
+        if (!s.open().ok) return false;
+        auto count = [](const bookrecord& r, int f) {
+            countvalue v;
+            v.blank = readcount(r.bytes + bookfields[f].offset, bookfields[f].width, &v.tenths) !=
+                      countkind::number;
+            return v;
+        };
+        for (int b = 0; b < kBooks; ++b) {
+            bookrecord key = store_fixture::bookbytes({isbnof(b)}), r;
+            if (!s.read(s.find(kIsbnField, key), r)) return false;
+            const txbook& m = books[size_t(b)];
+            const countvalue h = count(r, 5), o = count(r, 6);
+            const std::string price = store_fixture::isbnof(store_fixture::bookbytes(
+                {std::string(r.bytes + bookfields[4].offset, size_t(bookfields[4].width))}));
+            if (h.tenths != m.onhand.tenths || o.tenths != m.onorder.tenths || price != m.price) {
+                *why = "book " + std::to_string(b) + " is not as after " + std::to_string(p);
+                return false;
+            }
+        }
+        if (s.logcount() != int32_t(log.size())) {
+            *why = std::to_string(s.logcount()) + " records in the log, " +
+                   std::to_string(log.size()) + " after " + std::to_string(p);
+            return false;
+        }
+        for (size_t n = 0; n < log.size(); ++n) {
+            logrecord raw;
+            logentry e;
+            if (!s.readlogrecord(int32_t(n), raw) ||
+                !readlog(reinterpret_cast<const unsigned char*>(raw.bytes), &e) ||
+                e.isbn != log[n].isbn || e.kind != log[n].kind || e.copies != log[n].copies ||
+                e.onhand.tenths != log[n].onhand.tenths ||
+                e.onorder.tenths != log[n].onorder.tenths) {
+                *why = "log record " + std::to_string(n) + " is not the model's";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A restart on the images: the start-up repairs, the checker finds nothing, and the store
+    // is as after the operations that returned, or one more.
+    void restarttransactions(const std::map<std::string, bytes>& image, size_t returned, int run) {
+        for (bool sealed : {false, true}) {
+            SCOPED_TRACE(sealed ? "the files sealed as they are" : "the files as the crash left");
+            const std::string dir = "state" + std::to_string(run) + (sealed ? "s" : "");
+            std::filesystem::create_directory(dir);
+            std::filesystem::current_path(dir);
+            for (const auto& [f, data] : image) storagetest::writeall(f, data);
+            if (sealed) crash_test::sealasleft();
+            {
+                bookstore s;
+                bookstore::opening r = s.open();
+                EXPECT_TRUE(r.ok) << r.text;
+                for (const std::string& said : r.repaired)
+                    for (const std::string& kind : crash_test::repairkinds(said))
+                        ++repaired[kind + (sealed ? " (sealed)" : "")];
+            }
+            for (const storage::finding& f : storage::checkall(bookstoredesc()))
+                ADD_FAILURE() << "after the start-up: " << f.line();
+            std::string before, after;
+            EXPECT_TRUE(asafter(returned, &before) ||
+                        (returned < ops.size() && asafter(returned + 1, &after)))
+                << before << "; " << after;
+            ++checked;
+            std::filesystem::current_path("..");
+            std::filesystem::remove_all(dir);
+        }
+    }
+};
+
+TEST_F(TransactReplay, AKillAtAnyInstantLeavesTheBookAndItsTransactionBothOrNeither) {
+    recordtransactions();
+    const std::vector<op>& log = rec.log;
+    std::mt19937 rng(17);
+    std::map<std::string, bytes> image = initial;
+    size_t done = 0;
+    for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
+        std::map<std::string, bytes> cut = image;
+        if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
+            op part = log[i];
+            part.data.resize(rng() % part.data.size());
+            applyto(cut, part);
+        }
+        SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
+                     std::to_string(log.size()));
+        restarttransactions(cut, done, 2 + static_cast<int>(i));
+        if (i == log.size()) break;
+        if (log[i].what == op::returned) ++done;
+        if (log[i].what == op::write || log[i].what == op::truncate || log[i].what == op::remove)
+            applyto(image, log[i]);
+    }
+    summary("kill states of transactions", log.size() + 1);
+}
+
+class TransactPowerCut : public TransactReplay, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(TransactPowerCut, LosesNoTransactionThatReturnedAndSplitsNone) {
+    recordtransactions();
+    const std::vector<op>& log = rec.log;
+    const size_t block = GetParam();
+    std::mt19937 rng(4444 + static_cast<unsigned>(block));
+    const int made = states();
+    for (int st = 0; st < made && !HasFailure(); ++st) {
+        const size_t cutat = rng() % (log.size() + 1);
+        size_t done = 0;
+        std::map<std::string, bytes> image = powercut(
+            initial, log, cutat, block, rng, [&](const op& o) { done += o.what == op::returned; });
+        SCOPED_TRACE("crash state " + std::to_string(st) + ", cut at " + std::to_string(cutat) +
+                     " of " + std::to_string(log.size()) + " operations, blocks of " +
+                     std::to_string(block));
+        restarttransactions(image, done, 100000 + st);
+    }
+    summary("power-cut states of transactions", static_cast<size_t>(made));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TransactPowerCut, ::testing::Values(512, 4096));
 
 }  // namespace

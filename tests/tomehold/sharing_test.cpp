@@ -46,11 +46,12 @@ std::set<std::string> folder() {
     return names;
 }
 
-// The store's files: the table, its indexes, and the seal a clean close leaves.
-const std::set<std::string> kStoreFiles = {"TH.DBF", "TH.SEL", "Th.001",
+// The store's files: the table, its indexes and their key orders, the transactions table, and
+// the seal a clean close leaves.
+const std::set<std::string> kStoreFiles = {"TH.DBF", "TH.SEL", "THLOG.DBF", "Th.001",
                                            "Th.002", "Th.O01", "Th.O02"};
 // A store no program closed (each ended with _exit): no seal.
-const std::set<std::string> kUnclosedFiles = {"TH.DBF", "Th.001", "Th.002"};
+const std::set<std::string> kUnclosedFiles = {"TH.DBF", "THLOG.DBF", "Th.001", "Th.002"};
 
 // In the middle of an add: the table holds the new book, the ISBN index not yet. A check
 // of the files as they are finds them apart; thcheck, started there, waits until the add is

@@ -128,15 +128,18 @@ TEST_F(Shell, TheAboutBoxIsCentredAndEveryWayOutReturnsToTheMenu) {
 }
 
 TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
-    // Main menu letter, then the submenu's key; none of these asks Confirm Exit.
+    // Main menu letter, then the submenu's (or the screen's) key; none of these asks Confirm
+    // Exit.
     const char* ways[][2] = {
-        {"t", nullptr}, {"m", "d"}, {"m", "e"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
+        {"t", "Esc"},   {"m", "d"}, {"m", "e"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
         {"r", "u"},     {"r", "i"}, {"r", "m"}, {"s", "m"}, {"s", "Alt+F3"}, {"m", "a"},
     };
     pc::scripted_host h;
     for (auto& w : ways) {
         std::string name = std::string(w[0]) + " " + (w[1] ? w[1] : "");
         h.key(w[0]);
+        if (std::string(w[0]) == "t")
+            h.check([&h] { EXPECT_TRUE(shows(h, " Book Transactions ")); }, "transactions");
         if (w[1]) h.key(w[1]);
         if (std::string(w[0]) == "m" && std::string(w[1]) == "a") {
             h.check([&h] { EXPECT_TRUE(shows(h, " Add Books ")); }, "add books");

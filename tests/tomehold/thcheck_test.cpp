@@ -180,6 +180,49 @@ TEST_F(Thcheck, AStoreItCannotUseIsStatusTwo) {
               "thcheck: no-such-folder: No such file or directory\n");
 }
 
+// The transactions table is checked and repaired as the book table is: a record with a
+// strange flag is said, marked deleted by the repair and its byte kept; a table of another
+// kind under its name cannot be used. Beside a writer that holds the store, the units of its
+// journal are its work under way and no finding.
+TEST_F(Thcheck, TheTransactionsTableIsCheckedAndRepairedAsTheBookTableIs) {
+    addbooks(3);
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookstore::transaction t;
+        t.kind = txkind::order;
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(s.transact(1, crash_test::nthbook(1, 1).first, t).done, 1);
+        // Held, with its units in the journal.
+        ASSERT_TRUE(std::filesystem::exists(kJournalFile));
+        result r = thcheck("");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(thcheck("").out, "");
+    std::string log = store_fixture::readfile(kLogFile);
+    const size_t second = log.size() - 1 - kLogTableRecLen;
+    log[second] = '\0';
+    store_fixture::writefile(kLogFile, log);
+    result r = thcheck("");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "THLOG.DBF: record 1: flag byte 00h is neither ' ' nor '*'\n");
+    r = thcheck("--repair");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.rfind("repaired: THLOG.DBF: 1 record with a strange flag marked "
+                          "deleted, what it cut or overwrote kept in THLOG.DBF.cut-",
+                          0),
+              0u)
+        << r.out;
+    EXPECT_EQ(thcheck("").out, "");
+    store_fixture::writefile(kLogFile, store_fixture::readfile(kTableFile));
+    r = thcheck("--repair");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(
+        r.out,
+        "not repaired: THLOG.DBF: not a transactions table: record length 338, expected 62\n");
+}
+
 // What a check may not change of a file: its bytes, its length, its times of change, and its
 // time of last access.
 struct filestate {
@@ -311,7 +354,7 @@ bool makesocket(const char* path) {
 // a regular file: the check and the repair end (within a generous bound, far above what
 // either takes) with status 2.
 TEST_F(Thcheck, AFifoInPlaceOfAFileIsRefusedWithoutWaiting) {
-    for (const char* f : {"TH.DBF", "Th.001", "Th.002", "TH.JNL"}) {
+    for (const char* f : {"TH.DBF", "Th.001", "Th.002", "THLOG.DBF", "TH.JNL"}) {
         for (const auto& e : std::filesystem::directory_iterator("."))
             std::filesystem::remove_all(e.path());
         addbooks(2);

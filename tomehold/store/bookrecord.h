@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 struct bookfield {
     const char* name;  // the table's field name
@@ -45,6 +47,14 @@ constexpr int kIsbnField = 0, kTitleField = 1;
 struct bookrecord {
     char bytes[kBookRecordLen] = {};
 };
+
+// The whole record as the table holds it: the flag byte, then the book.
+inline std::vector<unsigned char> tablerecord(unsigned char flag, const bookrecord& rec) {
+    std::vector<unsigned char> out(kBookTableRecLen);
+    out[0] = flag;
+    std::memcpy(out.data() + 1, rec.bytes, kBookRecordLen);
+    return out;
+}
 
 // Pads a non-empty text with spaces to `width` characters; an empty text, or one already as
 // long or longer, is left as it is. The buffer holds at least width + 1 characters.

@@ -84,7 +84,18 @@ bookstore::~bookstore() {
 // by its own close), before the lock goes: the next open trusts it only while every file is
 // still the one this close left.
 void bookstore::close() {
-    const bool seal = opened_ && !duplicates_ && isopen() && broken == nullptr;
+    // The units made durable in their files first; the journal that stays when that fails
+    // is finished by the next open, and the store is then not sealed.
+    std::string why;
+    bool durable = true;
+    if (units.units() > 0 || units.damaged()) {
+        holdsignals held;
+        const bool inchange = lock.beginchange(kLockWaitMs);
+        durable = checkpoint(&why);
+        if (inchange) lock.endchange();
+    }
+    units.close();
+    const bool seal = opened_ && !duplicates_ && isopen() && broken == nullptr && durable;
     if (seal) keeporders();
     closefiles();
     if (seal) {
@@ -125,6 +136,7 @@ void bookstore::closefiles() {
     }
     for (int i = kBookIndexes - 1; i >= 0; --i) indexes[i].reset();
     booktable.reset();
+    logtable.reset();
 }
 
 bool bookstore::groupsyncs(bool on, std::string* why) {
@@ -143,7 +155,7 @@ bool bookstore::commit(std::string* why) {
 }
 
 bool bookstore::isopen() const {
-    bool open = booktable != nullptr;
+    bool open = booktable != nullptr && logtable != nullptr;
     for (const auto& index : indexes) open = open && index != nullptr;
     return open;
 }

@@ -1,8 +1,9 @@
 // bookstore: the books of the program, one record each in the table TH.DBF, with two index
 // files beside it, Th.001 on the ISBN and Th.002 on the title, kept in step with the table
-// and used to refuse a book whose ISBN or title is already stored. All three live in the
-// current directory. tomehold only adds books; thbooks also changes and deletes them, each
-// change written down first in the journal TH.JNL beside them (storage/changefile.h).
+// and used to refuse a book whose ISBN or title is already stored, and the transactions table
+// THLOG.DBF (translog.h). All live in the current directory. tomehold adds books and makes
+// the counter's transactions; thbooks also changes and deletes them, each change written down
+// first in the journal TH.JNL beside them (storage/changefile.h).
 //
 // The store needs no screen: what it has to tell comes back as text in its results, and
 // the program decides how to show it.
@@ -40,6 +41,15 @@
 // finishes the change from the journal (and says so in one line). A deleted record keeps its
 // bytes with the flag '*' (as dBASE deletes one) and has no keys; the count is the live
 // books'.
+// A transaction of the counter (transact: a sale, a delivery, a return, an order, a count)
+// changes the book's counts and appends its record to the transactions table THLOG.DBF
+// (tomehold/store/translog.h) as one unit of the journal (storage/changefile.h, U1 to U5):
+// the unit written and synced first, then the book's record, then the transaction's, each
+// unsynced, so that a transaction costs one sync, as an add does; a crash at any instant
+// leaves both as before or, once the unit is synced, both as after, never one without the
+// other. A change of a book's counts by change is a unit too, its record of the kind Count.
+// The units are made durable in their files and the journal removed (U5) when the store is
+// closed, before an edit or deletion, and every kMaxUnits units.
 // A TERM, HUP or INT that arrives meanwhile takes effect once the add or change is over.
 #pragma once
 
@@ -61,6 +71,8 @@
 #include "tomehold/store/storenotes.h"
 #include "tomehold/store/storeprograms.h"
 #include "tomehold/store/storesettings.h"
+#include "tomehold/store/translog.h"
+#include "tomehold/store/usage.h"
 
 // The file names of the store, in the current directory.
 inline constexpr const char* kTableName = "th";
@@ -144,6 +156,24 @@ class bookstore {
         char text[kTextMax] = {};
         std::vector<std::string> repaired;
     };
+    // A transaction of the counter (translog.h): its kind, the copies it names (in tenths,
+    // whole copies), the price as typed (code page 437; empty for the book's) and its day and
+    // time (a date of 0 for now). A sale of more copies than are on hand is made only when
+    // confirmed.
+    struct transaction {
+        txkind kind = txkind::sale;
+        int32_t copies = 10;
+        std::string price;
+        logwhen when;
+        bool confirmed = false;
+    };
+    // The outcome of transact: as change's, and, when not done for that reason alone,
+    // beyondstock (a sale of more copies than are on hand, not confirmed: the text asks);
+    // the book's counts before and after (as they would be, for beyondstock).
+    struct transacted : changed {
+        bool beyondstock = false;
+        countvalue onhand[2], onorder[2];  // before, after
+    };
 
     bookstore() = default;
     ~bookstore();
@@ -210,6 +240,22 @@ class bookstore {
     // Deletes the live book of record recno, whose ISBN is isbn: its record flagged deleted,
     // its keys out of both indexes.
     changed remove(int32_t recno, const std::string& isbn);
+    // Makes transaction t of the live book of record recno, whose ISBN is isbn: its counts
+    // changed by the kind's rule and the transaction's record appended to THLOG.DBF, one
+    // unit. Refused, with the words, for copies not a whole number the kind takes (1 to
+    // 999; a count 0 to 999), a price longer than its field, a day that is not one, a count
+    // of the book that is not a number, one the rule would take beyond its field, and a
+    // sale beyond the copies on hand unless confirmed.
+    transacted transact(int32_t recno, const std::string& isbn, const transaction& t);
+    // The number of records of THLOG.DBF, and record n's data (kLogRecordLen bytes, after its
+    // flag) into rec: false when there is none, it is flagged deleted or it cannot be read.
+    int32_t logcount() const;
+    bool readlogrecord(int32_t n, logrecord& rec);
+    // The Usage Report of period p (usage.h) from the store's own files, for the screens:
+    // the books sold found through the ISBN index. False, with the line to say, when
+    // THLOG.DBF cannot be read; damaged records left out are counted in damaged.
+    bool usage(const usageperiod& p, std::vector<usagerow>* rows, int64_t* damaged,
+               std::string* why);
 
     // The record numbers of the stored books whose ISBN (f kIsbnField: in any written form,
     // as ISBN-10 or ISBN-13, isbn.h findisbn) or title (f kTitleField: every edition) is the
@@ -254,9 +300,17 @@ class bookstore {
     bool duplicate(int i, const bookrecord& rec, int32_t self, char* text, size_t n);
     bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
     changed rewrite(const storage::recordchange& c);
+    bool openlog(opening& r);
+    bool countschange(const bookrecord& now, const bookrecord& rec);
+    changed changecounts(int32_t recno, const bookrecord& now, const bookrecord& rec);
+    void writeunit(const storage::changeunit& u, changed& r);
+    bool checkpoint(std::string* why);
 
     std::unique_ptr<dbtable> booktable;
     std::unique_ptr<keyindex> indexes[kBookIndexes];  // as bookindexes
+    std::unique_ptr<dbtable> logtable;                // THLOG.DBF
+    storage::unitjournal units;                       // the units since the last U5
+    bool createdlog = false;                          // this open made THLOG.DBF
     storage::writerlock lock;
     int program_ = kTomeholdProgram;
     bool createdtable = false;  // this open made TH.DBF
@@ -297,11 +351,11 @@ struct inchange {
 };
 
 // The store's files as the check and repair see them: the table, then bookindexes, the
-// journal, the settings file TH.INI (one more file the seal binds, present or not), and the
-// seal that binds them. The title index's keys are unique to a book unless the settings let
-// books share a title (editions): only then are equal titles no finding. Without settings
-// given, those of TH.INI as it is now (the defaults where it is missing, or damaged, which
-// the programs say apart).
+// journal, the transactions table, the settings file TH.INI (one more file the seal binds,
+// present or not), and the seal that binds them. The title index's keys are unique to a book
+// unless the settings let books share a title (editions): only then are equal titles no
+// finding. Without settings given, those of TH.INI as it is now (the defaults where it is
+// missing, or damaged, which the programs say apart).
 storage::storedesc bookstoredesc(const storesettings& settings);
 storage::storedesc bookstoredesc();
 // The same store, its seal file a reader's record of a whole check (kCheckedFile): it holds

@@ -15,14 +15,6 @@ void notchanged(bookstore::changed& r, const std::string& why) {
     std::snprintf(r.text, sizeof r.text, "Book not changed: %s", why.c_str());
 }
 
-// The whole record as the table holds it: the flag, then the book.
-std::vector<unsigned char> flagged(unsigned char flag, const bookrecord& rec) {
-    std::vector<unsigned char> out(kBookTableRecLen);
-    out[0] = flag;
-    std::memcpy(out.data() + 1, rec.bytes, kBookRecordLen);
-    return out;
-}
-
 }  // namespace
 
 // The store open and able to change, and record recno the live book of that ISBN (into now).
@@ -70,6 +62,12 @@ bool bookstore::checkinfull(std::vector<std::string>* said) {
     holdsignals held;
     if (!lock.beginchange(kLockWaitMs)) return false;
     inchange during{lock};
+    // The files reopened by the check hold the units made so far, durably.
+    std::string why;
+    if (!checkpoint(&why)) {
+        said->push_back(std::string(self()) + ": " + why);
+        return false;
+    }
     opening o;
     const bool ok = checkandrepair(o, true);
     *said = o.repaired;
@@ -107,7 +105,10 @@ bookstore::changed bookstore::change(int32_t recno, const std::string& isbn, boo
         return r;
     }
     noteisbn(rec);
-    return rewrite({recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kLive, rec)});
+    // A change of the counts is a correction, in the transactions table too.
+    if (countschange(now, rec)) return changecounts(recno, now, rec);
+    return rewrite(
+        {recno, tablerecord(storage::dbf::kLive, now), tablerecord(storage::dbf::kLive, rec)});
 }
 
 bookstore::changed bookstore::remove(int32_t recno, const std::string& isbn) {
@@ -115,7 +116,7 @@ bookstore::changed bookstore::remove(int32_t recno, const std::string& isbn) {
     bookrecord now;
     if (!changeable(recno, isbn, now, r)) return r;
     return rewrite(
-        {recno, flagged(storage::dbf::kLive, now), flagged(storage::dbf::kDeleted, now)});
+        {recno, tablerecord(storage::dbf::kLive, now), tablerecord(storage::dbf::kDeleted, now)});
 }
 
 // R1 to R4 of storage/changefile.h. Until the table holds the new record (R2), a failure
@@ -131,12 +132,17 @@ bookstore::changed bookstore::rewrite(const storage::recordchange& c) {
     inchange during{lock};
     lastcount = count();
     int err = 0;
+    // One journal at a time: the units before this change made durable and theirs removed.
+    std::string why;
+    if (!checkpoint(&why)) {
+        notchanged(r, why);
+        return r;
+    }
     if (!storage::writejournal(kJournalFile, c, &err)) {
         notchanged(r, std::string(kJournalFile) + " could not be written (" +
                           storage::errortext(err) + ")");
         return r;
     }
-    std::string why;
     if (!storage::finishtable(*booktable, c, &why)) {
         // The record as it was, and no journal: nothing of the change is made. When that
         // cannot be done either, the journal stays, and the next start-up finishes it.

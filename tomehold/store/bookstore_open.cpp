@@ -79,6 +79,7 @@ bool maketable(storage::writerlock& lock, int& err) {
 // Files a creation or a rebuild cut short by a crash left under their own names.
 void removeleftovers() {
     storage::removeunheld(kNewTableFile);
+    std::remove(kNewLogFile);
     for (const bookindex& x : bookindexes) std::remove(storage::buildingname(x.file).c_str());
     std::remove(kNewSettingsFile);
 }
@@ -93,6 +94,7 @@ bool holdsbooks(const std::unique_ptr<keyindex>& index) {
 bookstore::opening bookstore::open(int program, bool newsettings) {
     close();
     program_ = program;
+    createdlog = false;  // what a refused open removes is what this open made
     opening r;
     if (!lockstore(r)) return r;
     if (!loadsettings(newsettings, r)) {
@@ -172,6 +174,7 @@ storage::storedesc bookstoredesc(const storesettings& settings) {
         desc.indexes.push_back({x.file, x.keylen, x.field + 1, unique});
     }
     desc.journal = kJournalFile;
+    desc.tables = {kLogFile};
     desc.sealed = {kSettingsFile};
     // The key orders belong to the store: the seal holds only while each is the one its
     // writer left (or absent as it left it).
@@ -197,6 +200,7 @@ bool bookstore::openfiles(const found& files, opening& r) {
     for (int i = 0; i < kBookIndexes; ++i) {
         if (!usable(self(), bookindexes[i].file, files.index[i], r)) return false;
     }
+    if (!usable(self(), kLogFile, lookat(kLogFile), r)) return false;
     if (files.table.present && !opentable(files.table, r)) return false;
     for (int i = 0; i < kBookIndexes; ++i) {
         if (files.index[i].present && !openindex(i, r)) return false;
@@ -214,7 +218,8 @@ bool bookstore::openfiles(const found& files, opening& r) {
         if (!createtable(r)) return false;
     }
     removeleftovers();
-    if (checkandrepair(r)) return true;
+    // The transactions table is checked with the rest (when it is there) and opened after.
+    if (checkandrepair(r) && openlog(r)) return true;
     closefiles();
     removecreated(files);
     return false;
@@ -278,6 +283,7 @@ bool bookstore::checkandrepair(opening& r, bool full) {
         for (int i = 0; i < kBookIndexes; ++i) {
             if (!openindex(i, r)) return false;
         }
+        if (lookat(kLogFile).present && !openlog(r)) return false;
         found = check(false);
     }
     duplicates_ = !shared.empty();
@@ -308,6 +314,8 @@ std::vector<keyindex*> bookstore::opened() const {
 // there now were made by this start.
 void bookstore::removecreated(const found& files) {
     if (!files.table.present && createdtable) removemade(kTableFile);
+    if (createdlog) removemade(kLogFile);
+    createdlog = false;
     for (int i = 0; i < kBookIndexes; ++i) {
         if (!files.index[i].present) removemade(bookindexes[i].file);
     }
@@ -328,6 +336,36 @@ bool bookstore::opentable(const storefile& file, opening& r) {
     if (why[0] == '\0') return true;
     std::snprintf(r.text, sizeof r.text, "%s: %s is not a book table: %s\n", self(), kTableFile,
                   why);
+    return false;
+}
+
+// The transactions table: made empty when it is missing, else used only when it is one.
+bool bookstore::openlog(opening& r) {
+    logtable.reset();
+    storefile file = lookat(kLogFile);
+    if (!usable(self(), kLogFile, file, r)) return false;
+    if (!file.present) {
+        int err = 0;
+        if (!makelogtable(&err)) {
+            sysfailure(r, self(), kLogFile, syswords(err));
+            return false;
+        }
+        createdlog = true;
+        file = lookat(kLogFile);
+    }
+    logtable = std::make_unique<dbtable>(kLogName, kTableFlush, kTableBuffer);
+    if (logtable->getstatus() == dbtable::kStatusNoFile ||
+        logtable->getstatus() == dbtable::kStatusIo) {
+        sysfailure(r, self(), kLogFile, syswords(logtable->syserror()));
+        logtable.reset();
+        return false;
+    }
+    char why[100];
+    logtablefault(file, *logtable, why, sizeof why);
+    if (why[0] == '\0') return true;
+    std::snprintf(r.text, sizeof r.text, "%s: %s is not a transactions table: %s\n", self(),
+                  kLogFile, why);
+    logtable.reset();
     return false;
 }
 

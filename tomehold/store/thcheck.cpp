@@ -1,7 +1,7 @@
-// thcheck: checks a book store (TH.DBF, Th.001, Th.002, and its settings TH.INI) against every
-// rule of the files' formats and against each other, and prints what is wrong, one finding a
-// line; of a sound store, what the shop may want to act on, once, in a line beginning "note:"
-// (ISBNs not in digit form).
+// thcheck: checks a book store (TH.DBF, Th.001, Th.002, THLOG.DBF, the journal TH.JNL and its
+// settings TH.INI) against every rule of the files' formats and against each other, and
+// prints what is wrong, one finding a line; of a sound store, what the shop may want to act
+// on, once, in a line beginning "note:" (ISBNs not in digit form).
 //
 //   thcheck [-C DIR] [DIR]            check the store in DIR (the current directory, or
 //                                     TOMEHOLD_DIR's, by default)
@@ -79,6 +79,17 @@ std::vector<storage::finding> checkstore(bool* unusable) {
                      std::string("not a book table: ") + why}};
         }
     }
+    storefile log = lookat(kLogFile, false);
+    if (log.present && log.error == 0) {
+        dbtable table(storage::exactpath, kLogFile, 0, 8192, true);
+        char why[100];
+        logtablefault(log, table, why, sizeof why);
+        if (why[0] != '\0') {
+            *unusable = true;
+            return {{storage::finding::kind::table_header, kLogFile, -1,
+                     std::string("not a transactions table: ") + why}};
+        }
+    }
     std::vector<storage::finding> found = storage::checkall(store());
     for (const storage::finding& f : found) {
         if (!f.repairable() || f.what == storage::finding::kind::table_missing) *unusable = true;
@@ -142,6 +153,13 @@ int checkonly(bool repairing = false) {
     }
     bool unusable = false;
     std::vector<storage::finding> found = checkstore(&unusable);
+    // A writer that holds the store keeps its units in the journal until it closes it
+    // (storage/changefile.h U5): they are its work under way, not damage.
+    if (lock.writer()) {
+        std::erase_if(found, [](const storage::finding& f) {
+            return f.what == storage::finding::kind::journal_change;
+        });
+    }
     return report(found, unusable, repairing);
 }
 

@@ -1,16 +1,20 @@
 // thbooks edit ISBN | --record N  FIELD=VALUE...: changes fields of one stored book, each FIELD
 // named as the table names it (PRICE, ONHAND) or as the Add Books form labels it ("Books on Hand"),
-// in any case. The book is checked as Accept checks a new one (the ISBN and title not empty,
-// the counts numbers their fields hold, code page 437 text no longer than its field, never
-// cut), and a changed ISBN or title must not be another book's; the book store then moves
-// the keys that change in both indexes. One line a changed field says what it was and what
-// it is ("0-201-63361-2: Price: $49.95 -> 45.00", "(empty)" for an empty text); a refusal is
-// said on standard error, with exit status 1.
+// in any case. A count may also be changed by an amount: FIELD+=N adds N to it, FIELD-=N takes
+// N away (a blank count taken as 0), so `onhand-=1` takes one copy off where `onhand=-1` sets
+// -1. A change of Books on Hand or Books on Order is recorded in THLOG.DBF as a transaction
+// of the kind Count (a correction, never counted as sold). The book is checked as Accept checks a
+// new one (the ISBN and title not empty, the counts numbers their fields hold, code page 437 text
+// no longer than its field, never cut), and a changed ISBN or title must not be another book's; the
+// book store then moves the keys that change in both indexes. One line a changed field says what it
+// was and what it is ("0-201-63361-2: Price: $49.95 -> 45.00", "(empty)" for an empty text); a
+// refusal is said on standard error, with exit status 1.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/store/translog.h"
 #include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
@@ -22,6 +26,7 @@ namespace {
 struct assignment {
     int field;
     std::string value;  // UTF-8, as given
+    int sign = 0;       // +1 for FIELD+=N, -1 for FIELD-=N: the count changed by N
 };
 
 // FIELD=VALUE arguments; false, said, when one is not.
@@ -32,17 +37,46 @@ bool assignments(const std::vector<std::string>& args, size_t first, std::vector
             std::fprintf(stderr, "thbooks: edit: \"%s\" is not FIELD=VALUE\n", args[i].c_str());
             return false;
         }
-        const int f = fieldbyname(std::string_view(args[i]).substr(0, eq), true);
+        const char op = eq > 0 ? args[i][eq - 1] : '\0';
+        const int sign = op == '+' ? 1 : op == '-' ? -1 : 0;
+        const size_t namelen = sign != 0 ? eq - 1 : eq;
+        const int f = fieldbyname(std::string_view(args[i]).substr(0, namelen), true);
+        if (f >= 0 && sign != 0 && bookfields[f].type != 'N') {
+            std::fprintf(stderr,
+                         "thbooks: edit: \"%s\": += and -= change a count (Books on Hand, "
+                         "Books on Order, Reorder Point)\n",
+                         args[i].c_str());
+            return false;
+        }
         if (f < 0) {
             std::fprintf(stderr,
                          "thbooks: edit: no field \"%s\" (the fields are %s; or as the form "
                          "names them: %s)\n",
-                         args[i].substr(0, eq).c_str(), tablefieldnames().c_str(),
+                         args[i].substr(0, namelen).c_str(), tablefieldnames().c_str(),
                          labelnames().c_str());
             return false;
         }
-        out->push_back({f, args[i].substr(eq + 1)});
+        out->push_back({f, args[i].substr(eq + 1), sign});
     }
+    return true;
+}
+
+// A count changed by an amount: the count's text now, plus or less the amount (a number as a
+// count field holds one), as the text of the count after.
+bool changedcount(const bookrecord& rec, const assignment& a, std::string* text, std::string* why) {
+    int32_t now = 0, by = 0;
+    if (countof(rec, a.field, &now) == countkind::notnumber) {
+        *why = std::string(bookfields[a.field].label) + " is not a number (\"" +
+               fieldtext(rec, a.field) + "\"); set it with =";
+        return false;
+    }
+    if (readcount(a.value.c_str(), int(a.value.size()), &by) != countkind::number ||
+        a.value.find_first_of("+-") != std::string::npos) {
+        *why = std::string(bookfields[a.field].label) + (a.sign > 0 ? " += " : " -= ") +
+               "takes a number (" + a.value + ")";
+        return false;
+    }
+    *text = counttext(now + a.sign * by);
     return true;
 }
 
@@ -100,7 +134,9 @@ int editbook(const invocation& inv) {
     bookrecord rec = was;
     std::string why;
     for (const assignment& a : changes) {
-        if (!settext(rec, a.field, a.value, &why)) return refused(given, why);
+        std::string value = a.value;
+        if (a.sign != 0 && !changedcount(rec, a, &value, &why)) return refused(given, why);
+        if (!settext(rec, a.field, value, &why)) return refused(given, why);
     }
     char fault[160];
     // An ISBN the edit leaves as it is is not tested again: a store made before may hold one

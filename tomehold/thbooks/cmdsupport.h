@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tomehold/store/usage.h"
+#include "tomehold/thbooks/commandline.h"
 #include "tomehold/thbooks/outfile.h"
 
 // Says the line on standard error; the store unusable, or the command impossible.
@@ -17,3 +19,10 @@ bool commandtext(const std::string& utf8, const char* what, std::string* cp437);
 // status, or unusable when the reading stopped (readerror, said) or the output could not
 // be written (said).
 int endoutput(outfile& out, bool readok, const std::string& readerror, int status);
+
+// The days --from DATE, --to DATE and --days N name (YYYY-MM-DD, both included): without
+// them, every day (`every`), or the last kUsageDays days up to today; with --days, the last N
+// days; --from alone runs to the last day (`every`) or today, --to alone from the first day.
+// False, said on standard error, for a date that is not one or a period that ends before it
+// begins.
+bool commandperiod(const invocation& inv, bool every, usageperiod* p);

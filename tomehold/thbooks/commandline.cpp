@@ -107,6 +107,40 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
                 return false;
             }
             given |= takesencoding;
+        } else if (named(a, "--to")) {
+            if (!value(argc, argv, i, "--to", &inv->to)) {
+                *why = "--to needs a date";
+                return false;
+            }
+            inv->hasto = true;
+            given |= takesto;
+        } else if (named(a, "--days")) {
+            std::string n;
+            char* end = nullptr;
+            const long v =
+                value(argc, argv, i, "--days", &n) ? std::strtol(n.c_str(), &end, 10) : -1;
+            if (n.empty() || end == nullptr || *end != '\0' || v < 1 || v > 36500) {
+                *why = "--days takes a number of days (1 to 36500)";
+                return false;
+            }
+            inv->days = int32_t(v);
+            given |= takesdays;
+        } else if (named(a, "--price")) {
+            if (!value(argc, argv, i, "--price", &inv->price)) {
+                *why = "--price needs a price";
+                return false;
+            }
+            inv->hasprice = true;
+            given |= takesprice;
+        } else if (named(a, "--date")) {
+            if (!value(argc, argv, i, "--date", &inv->date)) {
+                *why = "--date needs a date";
+                return false;
+            }
+            given |= takesdate;
+        } else if (a == "--beyond-stock") {
+            inv->beyondstock = true;
+            given |= takesbeyond;
         } else if (named(a, "--record")) {
             std::string n;
             char* end = nullptr;
@@ -137,18 +171,25 @@ bool parsecommandline(int argc, char** argv, invocation* inv, std::string* why) 
         return false;
     }
     if (inv->cmd == nullptr) {
-        *why = first == "report"    ? "report takes reorder or inventory"
+        *why = first == "report"    ? "report takes reorder, inventory or usage"
                : first == "rewrite" ? "rewrite takes isbns"
                                     : "unknown command " + first;
         return false;
     }
     const command& c = *inv->cmd;
+    // --from is a date for the commands that take days.
+    if ((given & takesfrom) && (c.options & takesfromdate))
+        given = (given & ~takesfrom) | takesfromdate;
     if (const unsigned extra = given & ~c.options; extra != 0) {
         *why = fmt::format("{} takes no {}", c.words, optionname(extra));
         return false;
     }
-    if (inv->hasfrom && inv->by.empty()) {
+    if (inv->hasfrom && inv->by.empty() && (c.options & takesby) != 0) {
         *why = "--from needs --by isbn or --by title";
+        return false;
+    }
+    if (inv->days > 0 && (inv->hasfrom || inv->hasto)) {
+        *why = "--days and --from or --to exclude each other";
         return false;
     }
     // --record takes the place of the first argument, the ISBN.

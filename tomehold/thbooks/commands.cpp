@@ -50,6 +50,28 @@ const command kCommandTable[] = {
     {"setting", "[editions [on|off]]", 0, 0, 2,
      "Shows the books' settings (TH.INI), or sets one: editions on lets books share a title.",
      changesetting},
+    {"sell", "ISBN [COPIES]", takesprice | takesdate | takesbeyond, 1, 2,
+     "A sale of COPIES (1 unless given) of the book, as on tomehold's Book Transactions screen: "
+     "Books on Hand less the copies, the sale recorded in THLOG.DBF.",
+     sellbooks},
+    {"receive", "ISBN [COPIES]", takesprice | takesdate, 1, 2,
+     "The receipt of an order: Books on Hand plus the copies, Books on Order less them (never "
+     "below 0), recorded in THLOG.DBF.",
+     receivebooks},
+    {"return", "ISBN [COPIES]", takesprice | takesdate, 1, 2,
+     "A return by a customer: Books on Hand plus the copies, recorded in THLOG.DBF.", returnbooks},
+    {"order", "ISBN [COPIES]", takesprice | takesdate, 1, 2,
+     "An order placed: Books on Order plus the copies, recorded in THLOG.DBF.", orderbooks},
+    {"count", "ISBN COPIES", takesdate, 2, 2,
+     "A count after a stock-take: Books on Hand set to COPIES, recorded in THLOG.DBF.", countbooks},
+    {"log", "", takesformat | takesfromdate | takesto, 0, 0,
+     "The transactions of THLOG.DBF in the order made, of the days asked for (every day "
+     "without them).",
+     listlog},
+    {"report usage", "", takesformat | takesfromdate | takesto | takesdays, 0, 0,
+     "Per book sold in the period (the last 90 days unless asked for): the copies sold, sold "
+     "per month, on hand, and the months of stock left at that rate, the most sold first.",
+     usagereport},
 };
 const size_t kCommands = sizeof kCommandTable / sizeof kCommandTable[0];
 
@@ -66,6 +88,12 @@ const commandoption kOptionTable[] = {
      "the book of record number N (from 0) in place of its ISBN", true},
     {takesnearest, "--nearest", "--nearest",
      "a letter code page 437 lacks as the nearest letters it has, instead of a refusal"},
+    {takesfromdate, "--from DATE", "--from", "from the day DATE (YYYY-MM-DD) on"},
+    {takesto, "--to DATE", "--to", "up to the day DATE, included"},
+    {takesdays, "--days N", "--days", "the last N days, today included"},
+    {takesprice, "--price PRICE", "--price", "the price it was made at, when not the book's"},
+    {takesdate, "--date DATE", "--date", "the day it was made, when not today (YYYY-MM-DD)"},
+    {takesbeyond, "--beyond-stock", "--beyond-stock", "sells more copies than are on hand"},
 };
 const size_t kCommandOptions = sizeof kOptionTable / sizeof kOptionTable[0];
 

@@ -46,6 +46,15 @@ int editbook(const invocation& inv);
 int deletebook(const invocation& inv);
 int rewriteisbns(const invocation& inv);
 int changesetting(const invocation& inv);
+// The counter's transactions, writers too.
+int sellbooks(const invocation& inv);
+int receivebooks(const invocation& inv);
+int returnbooks(const invocation& inv);
+int orderbooks(const invocation& inv);
+int countbooks(const invocation& inv);
+// The transactions table's readers.
+int listlog(const invocation& inv);
+int usagereport(const invocation& inv);
 
 // The command table, kCommands entries, and the options, kCommandOptions.
 extern const command kCommandTable[];

@@ -80,6 +80,16 @@ class writersession {
         return said(store_.remove(recno, isbn));
     }
 
+    // A transaction of the counter on the stored book of record recno, whose ISBN is isbn
+    // (bookstore.h's transact): its counts and its record in the transactions table, one
+    // unit.
+    bookstore::transacted transact(int32_t recno, const std::string& isbn,
+                                   const bookstore::transaction& t) {
+        bookstore::transacted r = store_.transact(recno, isbn, t);
+        said(r);
+        return r;
+    }
+
     // Gives the store up.
     void close() { store_.close(); }
 

@@ -525,8 +525,8 @@ TEST_F(Commands, AnExportIntoAFileReplacesItWholeOrNotAtAll) {
     for (const auto& e : std::filesystem::directory_iterator("."))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "TH.SEL", "Th.001", "Th.002", "Th.O01",
-                                               "Th.O02", "old.csv"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"TH.DBF", "TH.SEL", "THLOG.DBF", "Th.001", "Th.002",
+                                               "Th.O01", "Th.O02", "old.csv"}))
         << "no temporary file left";
 }
 
