@@ -103,6 +103,13 @@ class WithoutMappings : public test_support::temp_workdir {
         EXPECT_EQ(r.status, 0) << r.out;
         r = under(how, std::string(THBOOKS_PATH) + " delete " + crash_test::nthbook(5, 7).first);
         EXPECT_EQ(r.status, 0) << r.out;
+        // Transactions: the book's counts and THLOG.DBF, a unit of the journal each.
+        for (const char* tx : {" receive ", " sell "}) {
+            r = under(how, std::string(THBOOKS_PATH) + tx + isbn + " 2");
+            EXPECT_EQ(r.status, 0) << tx << r.out;
+        }
+        r = under(how, std::string(THBOOKS_PATH) + " --csv log | wc -l");
+        EXPECT_EQ(r.out, "3\n") << "the header and both transactions";
         store_fixture::writefile("more.csv", "ISBN,TITLE\nNEW-1,A new book\nNEW-2,Another one\n");
         r = under(how, std::string(THBOOKS_PATH) + " import more.csv");
         EXPECT_EQ(r.status, 0) << r.out;
@@ -126,6 +133,7 @@ class WithoutMappings : public test_support::temp_workdir {
         EXPECT_EQ(r.out, "");
         thbooks_test::ran shown = thbooks_test::thbooks("--csv show " + isbn);
         EXPECT_NE(shown.out.find(",2.50,"), std::string::npos) << shown;
+        EXPECT_EQ(thbooks_test::thbooks("--csv log | wc -l").out, "3\n");
         EXPECT_EQ(thbooks_test::thbooks("show " + crash_test::nthbook(5, 7).first).status, 1);
         EXPECT_EQ(thbooks_test::thbooks("show NEW-2").status, 0);
     }
