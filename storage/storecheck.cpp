@@ -497,11 +497,7 @@ void checkfurthertable(const storedesc& store, const std::string& path, bool ope
     const bool trusted = opened && t.endmarker && t.layout.count() == t.records &&
                          file.sealed(dbf::tableseal(t.layout.header)) && storesealed(store);
     liverecords live;
-    if (!trusted) {
-        scanrecords(file, t, path, nullptr, &live, found);
-    } else {
-        checklasttorn(file, t, found);
-    }
+    if (!trusted) scanrecords(file, t, path, nullptr, &live, found);
 }
 
 }  // namespace
