@@ -448,7 +448,9 @@ TEST_F(Reports, ASavedReportTakesTheFirstFreePairOfNames) {
         EXPECT_EQ(store_fixture::readfile(r.text), "text\n");
         EXPECT_EQ(store_fixture::readfile(r.csv), "csv\r\n");
         for (const std::string& f : c.there) {
-            if (f.back() != '/') EXPECT_EQ(store_fixture::readfile(f), "kept") << f;
+            if (f.back() != '/') {
+                EXPECT_EQ(store_fixture::readfile(f), "kept") << f;
+            }
         }
         size_t files = 0;
         for (const auto& e : std::filesystem::directory_iterator(".")) {
