@@ -24,7 +24,9 @@ int createnew(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-bool writeall(int fd, const void* data, size_t n, int64_t at) {
+// The writes and the sync of the kept file go by the storage layer's hook, as a datafile's.
+bool writeall(const std::string& path, int fd, const void* data, size_t n, int64_t at) {
+    if (iohook* h = activehook(); h != nullptr && !h->onwrite(path, at, data, n)) return false;
     const auto* p = static_cast<const unsigned char*>(data);
     while (n > 0) {
         ssize_t put = ::pwrite(fd, p, n, at);
@@ -72,7 +74,7 @@ std::string keptbytes::save(int* err) const {
     bool ok = true;
     int64_t at = 0;
     auto text = [&](const std::string& s) {
-        ok = ok && writeall(fd, s.data(), s.size(), at);
+        ok = ok && writeall(name, fd, s.data(), s.size(), at);
         at += static_cast<int64_t>(s.size());
     };
     text("bytes of " + file_.path() + " kept by a repair on " + stamp +
@@ -96,13 +98,15 @@ std::string keptbytes::save(int* err) const {
                 ok = false;
                 break;
             }
-            if (!allzero(block.data(), n)) ok = writeall(fd, block.data(), n, at);
+            if (!allzero(block.data(), n)) ok = writeall(name, fd, block.data(), n, at);
             at += static_cast<int64_t>(n);
             done += static_cast<int64_t>(n);
         }
         text("\n");
     }
-    ok = ok && ftruncate(fd, at) == 0 && fsync(fd) == 0;
+    iohook* h = activehook();
+    ok = ok && (h == nullptr || h->ontruncate(name, at)) && ftruncate(fd, at) == 0 &&
+         (h == nullptr || h->onsync(name)) && fsync(fd) == 0;
     if (!ok) *err = errno;
     ::close(fd);
     if (!ok) {

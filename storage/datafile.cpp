@@ -1,10 +1,14 @@
 #include "storage/datafile.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +32,15 @@ size_t maplength(int64_t size) {
     return pageround(want < kMinMap ? kMinMap : want);
 }
 
+// Whether a store into a mapped page of a file here can never fail once the page's blocks
+// are on the disk: a file system that writes a block in place (ext2, ext3, ext4, tmpfs). One
+// that copies a block on each write (btrfs, ZFS, XFS's shared extents) takes new room at every
+// store, and a store through a mapping that finds none kills the program (SIGBUS).
+bool overwritesinplace(int fd) {
+    struct statfs fs;
+    return fstatfs(fd, &fs) == 0 && (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC);
+}
+
 // The nanoseconds that seal a file of this length with this digest: 1 to 999999999, so a
 // file system that keeps whole seconds never shows a seal.
 long sealnsec(uint64_t d, int64_t size) {
@@ -41,6 +54,10 @@ void setiohook(iohook* hook) {
     g_hook = hook;
 }
 
+iohook* activehook() {
+    return g_hook;
+}
+
 const char* errortext(int err) {
     return err == kNotRegularFile ? "not a regular file" : std::strerror(err);
 }
@@ -49,10 +66,23 @@ bool cannotwrite(int err) {
     return err == EACCES || err == EROFS || err == EPERM;
 }
 
+int openfile(const char* path, bool writable, int* err) {
+    const int flags = (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path, flags | (writable ? 0 : O_NOATIME));
+    if (fd < 0 && !writable && errno == EPERM) fd = ::open(path, flags);
+    if (fd >= 0) return fd;
+    *err = errno;
+    struct stat st;
+    if (*err == ENXIO && ::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) *err = kNotRegularFile;
+    errno = *err == kNotRegularFile ? ENXIO : *err;
+    return -1;
+}
+
 void syncfolder(const char* path) {
     std::string dir(path);
     size_t slash = dir.rfind('/');
     dir = slash == std::string::npos ? "." : dir.substr(0, slash == 0 ? 1 : slash);
+    if (g_hook != nullptr) g_hook->onsyncfolder(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
@@ -90,11 +120,16 @@ bool datafile::fail() const {
     return false;
 }
 
-// O_NONBLOCK: opening a FIFO for reading would wait for a writer; attach then refuses it.
+// O_NONBLOCK (openfile): opening a FIFO for reading would wait for a writer; attach then
+// refuses it.
 bool datafile::open(const char* path, bool writable) {
     close();
-    int fd = ::open(path, (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return fail();
+    int err = 0;
+    int fd = openfile(path, writable, &err);
+    if (fd < 0) {
+        err_ = err;
+        return false;
+    }
     return attach(fd, path, writable);
 }
 
@@ -141,19 +176,29 @@ bool datafile::attach(int fd, const char* path, bool writable) {
 
 // The file is mapped twice over the same pages: for reading only, the mapping bytes() hands
 // out, so that no pointer a reader holds can change the file; and, when the file is open for
-// writing, for write() alone.
+// writing, for write() alone. A file open for reading only is mapped at its length (it does not
+// grow here). Under a limit of the address space (ulimit -v) nothing is mapped: a mapping of
+// a large file would take the room the program's memory needs, and reads and writes work as
+// well without one.
 void datafile::map() {
-    const size_t len = maplength(size_);
+    rlimit as;
+    if (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) return;
+    if (g_hook != nullptr && !g_hook->onmap(path_)) return;
+    const size_t len = writable_ ? maplength(size_) : pageround(static_cast<size_t>(size_));
+    if (len == 0) return;
     void* p = mmap(nullptr, len, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;
     view_ = static_cast<const unsigned char*>(p);
     maplen_ = len;
     advise(access_);
-    if (!writable_) return;
+    if (!writable_ || !overwritesinplace(fd_)) return;
     p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED) return;
     madvise(p, len, MADV_RANDOM);
     wmap_ = static_cast<unsigned char*>(p);
+    // Only the part before the first hole takes stores through the mapping.
+    const off_t hole = ::lseek(fd_, 0, SEEK_HOLE);
+    solid_ = hole < 0 ? 0 : std::min<int64_t>(hole, size_);
 }
 
 // Random: reads through the mapping land anywhere (a key here and there, a header), each
@@ -185,6 +230,7 @@ void datafile::close() {
     writable_ = false;
     size_ = 0;
     access_ = access::random;
+    solid_ = 0;
 }
 
 bool datafile::read(int64_t at, void* data, size_t n) const {
@@ -231,7 +277,7 @@ bool datafile::write(int64_t at, const void* data, size_t n) {
     if (n == 0) return true;
     if (g_hook != nullptr && !g_hook->onwrite(path_, at, data, n)) return fail();
     if (!unseal()) return false;
-    if (wmap_ != nullptr && !synced_ && at + static_cast<int64_t>(n) <= size_) {
+    if (wmap_ != nullptr && !synced_ && at + static_cast<int64_t>(n) <= solid_) {
         std::memcpy(wmap_ + at, data, n);
         // The next write is issued after this one, never merged into or moved before it.
         std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -245,6 +291,8 @@ bool datafile::write(int64_t at, const void* data, size_t n) {
             if (put == 0) errno = ENOSPC;
             return fail();
         }
+        // The bytes written hold no hole now.
+        if (at <= solid_) solid_ = std::max<int64_t>(solid_, at + put);
         p += put;
         at += put;
         n -= static_cast<size_t>(put);
@@ -299,6 +347,8 @@ bool datafile::truncate(int64_t length) {
     if (g_hook != nullptr && !g_hook->ontruncate(path_, length)) return fail();
     if (!unseal()) return false;
     if (ftruncate(fd_, length) != 0) return fail();
+    // A file made longer gets a hole there.
+    solid_ = std::min(solid_, length);
     return grow(length);
 }
 

@@ -10,8 +10,13 @@
 // times the whole add's time when nothing is synced, measured by bench/storage's BM_Book); a
 // write that makes the file longer is a pwrite, and so is every write once the file has
 // been synced, for a store into a page the disk has just taken waits on the file system's
-// write fault (hundreds of microseconds, measured), a write call does not. Without a
-// mapping (a file system that has none) every write is a pwrite; the bytes are the same.
+// write fault (hundreds of microseconds, measured), a write call does not. A store through a
+// mapping that needs room the disk does not have kills the program (SIGBUS), where a pwrite
+// fails with ENOSPC: so the mapping takes only writes over bytes whose blocks the disk
+// holds already, on a file system that writes them in place (the bytes before the file's
+// first hole, and those written since by pwrite; ext2/3/4 and tmpfs), and every other write
+// is a pwrite. Without a mapping (a file system that has none, one refused, an address space
+// under a limit) every read is a pread and every write a pwrite; the bytes are the same.
 // Reads go through a second mapping, for reading only (bytes()), or pread: no pointer a
 // reader holds can change the file.
 //
@@ -51,10 +56,22 @@ class iohook {
         (void)path;
         return true;
     }
+    // Before the folder of path is synced (syncfolder): the names made or removed there are
+    // then on the disk.
+    virtual void onsyncfolder(const std::string& path) { (void)path; }
+    // Before the file at path is mapped into memory; false refuses the mapping, as a system
+    // short of room does (the file is then read and written by offset alone).
+    virtual bool onmap(const std::string& path) {
+        (void)path;
+        return true;
+    }
 };
 
-// The hook for every datafile of the process, or none (nullptr).
+// The hook for every datafile of the process, or none (nullptr). The files the storage layer
+// writes without a datafile (what a repair keeps aside, storage/aside.h) report to it too.
 void setiohook(iohook* hook);
+// The hook set, or null.
+iohook* activehook();
 
 // The error (datafile::error) of a name that is not a plain file: a FIFO, a device, a socket.
 // A folder is EISDIR.
@@ -64,6 +81,14 @@ const char* errortext(int err);
 // Whether an open's error means the file is there but may not be written here (no permission,
 // a read-only file system): such a file is opened for reading instead.
 bool cannotwrite(int err);
+
+// Opens an existing file for reading and writing, or for reading only, without waiting (a FIFO
+// with no writer, a device): the descriptor, or -1 with errno in err. A reader leaves the
+// file's access time alone where the system lets it (O_NOATIME: the file's owner, or a
+// privileged user); elsewhere its reads set the access time as the file system does. A name
+// that is not a plain file and cannot be opened so (a socket, a FIFO for writing) is
+// kNotRegularFile.
+int openfile(const char* path, bool writable, int* err);
 
 // Makes a change of names in the folder of path durable (a rename, a new file).
 void syncfolder(const char* path);
@@ -169,6 +194,7 @@ class datafile {
     bool unsealed_ = true;                 // no seal to break before the next write
     bool synced_ = false;                  // synced since it was opened: writes go through pwrite
     access access_ = access::random;       // as advise last told it
+    int64_t solid_ = 0;  // the bytes from 0 known to hold no hole: the mapping's writes land there
 };
 
 }  // namespace storage

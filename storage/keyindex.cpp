@@ -204,7 +204,7 @@ bool keyindex::newfile() {
         syserr_ = file_.error();
         return false;
     }
-    viewed_ = file_.bytes(0, kHeaderSize) != nullptr;
+    viewed_ = true;
     return true;
 }
 

@@ -45,9 +45,9 @@ void entryview::shared(const unsigned char* header) {
 bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
                      const int32_t heads[256], const int32_t tails[256], bool ordered) {
     clear(file);
-    // Keys are compared in the mapped file: without a mapping there is no view.
-    if (file == nullptr || file->bytes(0, kIndexHeader) == nullptr || keycount < 0 ||
-        !slotsfit(slots, file->size(), keylen_) || keycount > slots) {
+    unreadable_ = false;
+    if (file == nullptr || keycount < 0 || !slotsfit(slots, file->size(), keylen_) ||
+        keycount > slots) {
         return false;
     }
     for (int b = 0; b < 256; ++b) {
@@ -58,7 +58,9 @@ bool entryview::load(const datafile* file, int32_t slots, int32_t keycount,
     listwalk walk = walklist(links.next, listhead(heads));
     listsource index{links, heads, tails, keycount, {}, keylen_};
     if (ordered) index.key = [this](int32_t e) { return key(e); };
-    if (!checklist(index, walk, [](const listfault&) { return false; })) return false;
+    if (!checklist(index, walk, [](const listfault&) { return false; }) || unreadable_) {
+        return false;
+    }
     base_ = std::move(walk.order);
     return true;
 }

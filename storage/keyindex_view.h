@@ -3,7 +3,9 @@
 //
 // It holds only entry numbers, 32 bits each; a comparison reads the two keys from the index
 // file, mapped into memory, so the view costs about four bytes per key whatever the key
-// length. The order is the list's (listbefore, storage/indexfile.h).
+// length. Where the file is not mapped (refused, or the address space short), each key a
+// comparison needs is read from the file instead. The order is the list's (listbefore,
+// storage/indexfile.h).
 //
 // The entries linked when the file was opened are one sorted array: the list as the walk
 // from the first bucket's head meets it, taken when the same pass finds the file a
@@ -21,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -130,12 +133,27 @@ class entryview {
     };
 
     int64_t offset(int32_t n) const { return entryoffset(n, keylen_); }
+    // Entry n's key: in the mapping, or read into one of two buffers in turn (a comparison
+    // holds two keys at once). A key that cannot be read is zero bytes, and the view's load
+    // fails.
     const char* key(int32_t n) const {
-        return reinterpret_cast<const char*>(file_->bytes(offset(n) + kEntryKey, keylen_));
+        const int64_t at = offset(n) + kEntryKey;
+        if (const unsigned char* p = file_->bytes(at, keylen_)) {
+            return reinterpret_cast<const char*>(p);
+        }
+        char* k = readkeys_[turn_ ^= 1];
+        if (!file_->read(at, k, keylen_)) {
+            std::memset(k, 0, keylen_);
+            unreadable_ = true;
+        }
+        return k;
     }
 
     size_t keylen_;
     const datafile* file_ = nullptr;
+    mutable char readkeys_[2][256] = {};
+    mutable int turn_ = 0;
+    mutable bool unreadable_ = false;
     // Counts the bytes the tree has taken from the heap.
     template <typename T>
     struct counted {

@@ -201,33 +201,62 @@ void listfinding(const indexdesc& d, const listfault& f, const char* keyat, cons
     }
 }
 
-// The n entries the file holds whole: where the file is mapped, in its mapping (the system
-// pages them in and out; the check keeps no copy of the file), else read into raw. Null when
-// they could not be read.
-const unsigned char* entriesof(datafile& file, int32_t n, size_t keylen,
-                               std::vector<unsigned char>* raw) {
-    static const unsigned char none = 0;
-    const size_t bytes = static_cast<size_t>(n) * entrysize(keylen);
-    if (n <= 0) return &none;
-    // The walk and the keys' order go here and there: the mapping stays advised as random
-    // (measured: a third slower at a million books advised as sequential).
-    if (const unsigned char* p = file.bytes(kIndexHeader, bytes)) return p;
-    raw->resize(bytes);
-    return file.read(kIndexHeader, raw->data(), bytes) ? raw->data() : nullptr;
-}
+// The entries of an index file, each read where it is needed: in the mapping, or from the file
+// into a buffer of its own, so that the check never holds the whole file in memory (a checker
+// under a limit of its address space maps nothing).
+class entryreader {
+  public:
+    // Buffers: two for the keys compared in turn, one for the entry visited, two for a fault's
+    // keys.
+    static constexpr int kSlots = 5;
+    entryreader(const datafile& file, size_t keylen) : file_(file), keylen_(keylen) {
+        for (auto& b : buf_) b.resize(entrysize(keylen));
+    }
+    // Entry e's bytes, valid until slot is read into again; zero bytes when it cannot be read.
+    const unsigned char* at(int32_t e, int slot) {
+        const int64_t where = entryoffset(e, keylen_);
+        if (const unsigned char* p = file_.bytes(where, entrysize(keylen_))) return p;
+        std::vector<unsigned char>& b = buf_[slot];
+        if (!file_.read(where, b.data(), b.size())) {
+            std::fill(b.begin(), b.end(), 0);
+            if (err_ == 0) err_ = file_.error() != 0 ? file_.error() : EIO;
+        }
+        return b.data();
+    }
+    // Entry e's key, in slot.
+    const char* key(int32_t e, int slot) {
+        return reinterpret_cast<const char*>(at(e, slot) + kEntryKey);
+    }
+    // The error of the first read that failed, or 0.
+    int error() const { return err_; }
 
-// The list of the entries the file holds whole (raw, n of them), walked and checked; each
-// listed entry, in list order, also to match.
-void checklinks(const indexdesc& d, const unsigned char* h, const unsigned char* raw, int32_t n,
+  private:
+    const datafile& file_;
+    size_t keylen_;
+    std::vector<unsigned char> buf_[kSlots];
+    int err_ = 0;
+};
+
+// The list of the entries the file holds whole (n of them), walked and checked; each listed
+// entry, in list order, also to match. False when the entries could not be read.
+bool checklinks(const indexdesc& d, const unsigned char* h, const datafile& file, int32_t n,
                 entrymatch* match, findings* found) {
-    const size_t esize = entrysize(d.keylen);
-    auto entry = [&](int32_t e) { return raw + static_cast<size_t>(e) * esize; };
-    auto key = [&](int32_t e) { return reinterpret_cast<const char*>(entry(e) + kEntryKey); };
+    // The links straight from the mapping where the file is mapped (the walk and the keys'
+    // order go here and there: the mapping stays advised as random), else read a piece at a
+    // time.
     entrylinks links;
-    links.next.reserve(size_t(n));
-    links.prev.reserve(size_t(n));
-    links.bucket.reserve(size_t(n));
-    addlinks(raw, static_cast<size_t>(n), d.keylen, &links);
+    const size_t bytes = static_cast<size_t>(std::max(n, 0)) * entrysize(d.keylen);
+    if (const unsigned char* p = n > 0 ? file.bytes(kIndexHeader, bytes) : nullptr) {
+        links.next.reserve(size_t(n));
+        links.prev.reserve(size_t(n));
+        links.bucket.reserve(size_t(n));
+        addlinks(p, static_cast<size_t>(n), d.keylen, &links);
+    } else if (!readlinks(file, d.keylen, n, &links)) {
+        return false;
+    }
+    entryreader entries(file, d.keylen);
+    int turn = 0;
+    auto key = [&](int32_t e) { return entries.key(e, turn ^= 1); };
     int32_t heads[256], tails[256];
     for (int b = 0; b < 256; ++b) {
         heads[b] = indexhead(h, b);
@@ -239,15 +268,17 @@ void checklinks(const indexdesc& d, const unsigned char* h, const unsigned char*
         index, walk,
         [&](const listfault& f) {
             const bool keyed = f.what == listfault::kind::order;
-            listfinding(d, f, keyed ? key(f.at) : nullptr,
-                        keyed ? key(static_cast<int32_t>(f.walked)) : nullptr, found);
+            listfinding(d, f, keyed ? entries.key(f.at, 3) : nullptr,
+                        keyed ? entries.key(static_cast<int32_t>(f.walked), 4) : nullptr, found);
             return true;
         },
         [&](int32_t e) {
             if (match == nullptr) return;
-            const idxnode node = decode(entry(e), e, d.keylen);
+            const idxnode node = decode(entries.at(e, 2), e, d.keylen);
             match->entry(node.recno, node.key);
         });
+    errno = entries.error();
+    return entries.error() == 0;
 }
 
 // Record r's key in index d, read from the table.
@@ -309,12 +340,6 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
     if (!openindexfile(d, &file, h, found)) return;
     checkheader(d, h, file.size(), found);
     const int32_t n = entriesin(file.size(), d.keylen).held;
-    std::vector<unsigned char> copy;
-    const unsigned char* raw = entriesof(file, n, d.keylen, &copy);
-    if (raw == nullptr) {
-        found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
-        return;
-    }
     std::optional<entrymatch> match;
     if (table != nullptr) {
         const int32_t keycount = get32(h + kIndexKeys);
@@ -324,7 +349,11 @@ void checkindex(const indexdesc& d, size_t x, const tableview* table, findings* 
         }
         match.emplace(*table, d, x, found);
     }
-    checklinks(d, h, raw, n, match ? &*match : nullptr, found);
+    if (!checklinks(d, h, file, n, match ? &*match : nullptr, found)) {
+        found->add(kind::index_unreadable, d.path, -1,
+                   errortext(file.error() != 0 ? file.error() : errno));
+        return;
+    }
     if (match) match->finish();
     if (table != nullptr) duplicatekeys(*table, d, x, found);
 }
@@ -337,13 +366,10 @@ void checklistwhole(const indexdesc& d, findings* found) {
     unsigned char h[kIndexHeader];
     if (!openindexfile(d, &file, h, found)) return;
     const int32_t n = entriesin(file.size(), d.keylen).held;
-    std::vector<unsigned char> copy;
-    const unsigned char* raw = entriesof(file, n, d.keylen, &copy);
-    if (raw == nullptr) {
-        found->add(kind::index_unreadable, d.path, -1, errortext(file.error()));
-        return;
+    if (!checklinks(d, h, file, n, nullptr, found)) {
+        found->add(kind::index_unreadable, d.path, -1,
+                   errortext(file.error() != 0 ? file.error() : errno));
     }
-    checklinks(d, h, raw, n, nullptr, found);
 }
 
 // The linked entries of an index that opened as a consistent one, in file order, against
@@ -442,6 +468,19 @@ void checklastrecords(const storedesc& store, const std::vector<keyindex*>& inde
     }
 }
 
+// The last live records an append may have left torn (tornwatch), where the records are not
+// read whole: a sealed table's.
+void checklasttorn(const datafile& file, const tableshape& t, findings* found) {
+    tornwatch watch(t.layout);
+    const int64_t from = std::max<int64_t>(0, t.records - kLastRecords - 1);
+    dbf::eachrecord(file, t.layout, from, t.records, [&](int64_t r, const unsigned char* rec) {
+        if (const int64_t torn = watch.see(r, rec); torn >= 0) {
+            found->add(kind::table_torn, file.path(), torn,
+                       "torn: the disk took only part of its append (marked deleted)");
+        }
+    });
+}
+
 // A further table of the store (a log: storedesc::tables), checked as the table is: its shape
 // and, unless `trusted` finds it sealed as a clean close left it inside a sealed store, every
 // record's flag. A missing one is no finding: the writer makes it anew, empty.
@@ -520,6 +559,7 @@ std::vector<finding> checkopenedfiles(const storedesc& store,
     liverecords live;
     if (trusted) {
         live.count = t.records - deleted;
+        checklasttorn(file, t, &found);
     } else if (!scanrecords(file, t, store.table, &store, &live, &found)) {
         return found.take();
     }

@@ -72,8 +72,9 @@ struct repaired {
     // Whether the file is the table (repaired in place), not an index (rebuilt).
     bool table() const { return cause.ontable(); }
     // What was done, in one line: "TH.DBF: repaired: the end marker written", "Th.001:
-    // missing; rebuilt from TH.DBF (3 keys)".
-    std::string line() const;
+    // missing; rebuilt from TH.DBF (3 keys)"; without the word "repaired" for a caller that
+    // says it before the line ("TH.DBF: the end marker written").
+    std::string line(bool sayrepaired = true) const;
 };
 
 // Repairs what the findings name: the table first, then every index with a finding rebuilt

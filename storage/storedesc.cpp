@@ -6,14 +6,14 @@ using kind = finding::kind;
 
 const char* kindname(finding::kind k) {
     static const char* const names[] = {
-        "table_missing",      "table_unreadable", "table_header",      "table_interrupted",
-        "table_partial",      "table_count",      "table_endmarker",   "table_flag",
-        "table_tail",         "index_missing",    "index_unreadable",  "index_short",
-        "index_keylength",    "index_header",     "index_interrupted", "index_length",
-        "index_list",         "index_order",      "index_directory",   "index_keycount",
-        "index_unlinked",     "index_records",    "index_missingkey",  "index_strayentry",
-        "index_duplicate",    "journal_change",   "journal_partial",   "journal_misfit",
-        "journal_unreadable",
+        "table_missing",    "table_unreadable",   "table_header",    "table_interrupted",
+        "table_partial",    "table_count",        "table_endmarker", "table_flag",
+        "table_torn",       "table_tail",         "index_missing",   "index_unreadable",
+        "index_short",      "index_keylength",    "index_header",    "index_interrupted",
+        "index_length",     "index_list",         "index_order",     "index_directory",
+        "index_keycount",   "index_unlinked",     "index_records",   "index_missingkey",
+        "index_strayentry", "index_duplicate",    "journal_change",  "journal_partial",
+        "journal_misfit",   "journal_unreadable",
     };
     return names[static_cast<int>(k)];
 }

@@ -49,6 +49,7 @@ struct finding {
         table_count,        // the count differs from the whole records present
         table_endmarker,    // no 0x1A after the last record
         table_flag,         // a flag byte neither ' ' nor '*'
+        table_torn,         // a record an append left torn (storage/tablefile.h T5)
         table_tail,         // bytes past the last record that hold no record
         // an index
         index_missing,

@@ -1,5 +1,8 @@
 // The store's repair (storage/storecheck.h): the table in place, keeping every record and
 // what it cuts, then each index with a finding rebuilt from the table.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,41 +22,61 @@ using namespace check;
 
 namespace {
 
-// What a repair changes in a table: the flag bytes neither ' ' nor '*' (their offsets), made
-// '*'; the tail cut and the end marker written; the count set to the records; byte 14
-// cleared. And what it does, in words.
+// What a repair changes in a table: the flag bytes neither ' ' nor '*', and those of live
+// records an append left torn (their offsets), made '*'; the tail cut and the end marker
+// written; the count set to the records; byte 14 cleared. And what it does, in words.
 struct tablerepair {
     std::vector<int64_t> strange;
+    int64_t torn = 0;  // of strange, the torn records'
     std::vector<std::string> done;
 };
 
 bool plantable(const datafile& file, const tableshape& t, keptbytes* kept, tablerepair* plan) {
+    tornwatch watch(t.layout);
     if (!dbf::eachrecord(file, t.layout, t.records, [&](int64_t r, const unsigned char* rec) {
+            if (const int64_t torn = watch.see(r, rec); torn >= 0) {
+                plan->strange.push_back(t.layout.recoffset(torn));
+                ++plan->torn;
+            }
             if (!isflag(rec[0])) plan->strange.push_back(t.layout.recoffset(r));
         })) {
         return false;
     }
     for (int64_t at : plan->strange) kept->add(at, 1);
     std::vector<std::string>& done = plan->done;
-    if (!plan->strange.empty()) {
-        done.push_back(format(plan->strange.size() == 1
-                                  ? "%lld record with a strange flag marked deleted"
-                                  : "%lld records with a strange flag marked deleted",
-                              static_cast<long long>(plan->strange.size())));
+    const long long strange = static_cast<long long>(plan->strange.size()) - plan->torn;
+    if (strange > 0) {
+        done.push_back(format(strange == 1 ? "%lld record with a strange flag marked deleted"
+                                           : "%lld records with a strange flag marked deleted",
+                              strange));
+    }
+    if (plan->torn > 0) {
+        done.push_back(format(plan->torn == 1 ? "%lld torn record marked deleted"
+                                              : "%lld torn records marked deleted",
+                              plan->torn));
     }
     if (!t.endmarker && t.tail > 0) {
         kept->add(t.tailat, t.tail);
-        done.push_back(t.tail < t.layout.reclen()
-                           ? format("a partial record of %lld bytes cut", t.tail)
-                           : format("%lld bytes after the last record cut", t.tail) +
-                                 (t.zerotail ? " (zero bytes)" : ""));
+        if (t.torn > 0) {
+            done.push_back(t.torn == 1 ? std::string("the torn record at the end cut")
+                                       : format("the %lld torn records at the end cut", t.torn));
+        } else {
+            done.push_back(t.tail < t.layout.reclen()
+                               ? format("a partial record of %lld bytes cut", t.tail)
+                               : format("%lld bytes after the last record cut", t.tail) +
+                                     (t.zerotail ? " (zero bytes)" : ""));
+        }
     }
     if (!t.endmarker) done.push_back("the end marker written");
     if (t.layout.count() != t.records) {
         done.push_back(format("the count set from %lld to the %lld whole records", t.layout.count(),
                               t.records));
     }
-    if (t.layout.header[dbf::kTransaction] != 0) done.push_back("the interrupted update cleared");
+    if (const unsigned char b = t.layout.header[dbf::kTransaction]; b == 1) {
+        done.push_back("the interrupted update cleared");
+    } else if (b != 0) {
+        done.push_back("the transaction byte set to 0");
+    }
     return true;
 }
 
@@ -163,14 +186,37 @@ const finding* firston(const std::vector<finding>& found, const std::string& nam
     return nullptr;
 }
 
+// Whether the repair of these findings would write a file in place and then need a name in
+// the store's folder: a journal finished and then removed, a table repaired and then an index
+// built anew. (Alone, the table's repair makes what it keeps aside first, an index's build its
+// new file first: they fail at the name before anything is written.)
+bool writesbeforenames(const std::vector<finding>& found) {
+    bool table = false, index = false;
+    for (const finding& f : found) {
+        if (f.onjournal()) return true;
+        (f.ontable() ? table : index) = true;
+    }
+    return table && index;
+}
+
+// Whether this program may make and remove names in the folder of path; err says why not.
+bool folderwritable(const std::string& path, int* err) {
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    *err = errno;
+    return false;
+}
+
 }  // namespace
 
-std::string repaired::line() const {
+std::string repaired::line(bool sayrepaired) const {
     if (cause.onjournal() || cause.what == kind::index_duplicate) {
         return cause.line() + (done.empty() ? "" : "; " + done.front());
     }
     if (table()) {
-        std::string line = cause.file + ": repaired:";
+        std::string line = cause.file + (sayrepaired ? ": repaired:" : ":");
         for (size_t i = 0; i < done.size(); ++i) line += (i == 0 ? " " : ", ") + done[i];
         return line;
     }
@@ -186,6 +232,14 @@ bool repair(const storedesc& store, const std::vector<finding>& found, std::vect
             *why = f.line() + " (cannot be repaired)";
             return false;
         }
+    }
+    // A repair that would need the folder, where it cannot be written, changes nothing: it
+    // would otherwise change the files and then fail at a name it cannot make or remove.
+    int err = 0;
+    if (writesbeforenames(found) && !folderwritable(store.table, &err)) {
+        *why = "the folder of " + basename(store.table) + " cannot be written (" + errortext(err) +
+               ")";
+        return false;
     }
     const int64_t live = liveintable(store.table);
     if (const finding* f = firston(found, basename(store.table), true)) {

@@ -1,5 +1,6 @@
 #include "storage/tablefile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,29 @@ readresult readlayout(const datafile& file, layout* out) {
         out->fields.push_back(desc);
     }
     return readresult::noterminator;
+}
+
+namespace {
+
+bool allzero(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+bool tornfirst(int64_t at, const unsigned char* rec, size_t reclen) {
+    if (reclen == 0 || (rec[0] != 0 && rec[0] != kEndMarker)) return false;
+    const int64_t end = at + static_cast<int64_t>(reclen);
+    const int64_t firstend = std::min(end, (at / kDiskBlock + 1) * kDiskBlock);
+    return allzero(rec + 1, static_cast<size_t>(firstend - at - 1));
+}
+
+bool blankend(int64_t at, const unsigned char* rec, size_t reclen) {
+    const int64_t end = at + static_cast<int64_t>(reclen);
+    const int64_t lastblock = (end - 1) / kDiskBlock * kDiskBlock;
+    return lastblock > at && allzero(rec + (lastblock - at), static_cast<size_t>(end - lastblock));
 }
 
 std::string layoutfault(const layout& t) {

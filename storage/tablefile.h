@@ -23,8 +23,10 @@
 **    8   2  header length: 32 + 32 x number of fields + 1
 **   10   2  record length: 1 + sum of the field lengths
 **   12   2  reserved, 0
-**   14   1  transaction byte: 1 while a guarded write is under way, else 0
-**   15   1  encryption byte, 0
+**   14   1  transaction byte: 1 while a guarded write is under way, else 0 (no other
+**           value is a table's)
+**   15   1  encryption byte, 0 (dBASE IV writes 1 for records it encrypted: such a table's
+**           records are not its fields' text)
 **   16  12  reserved, 0
 **   28   1  index byte, 0 (a 1 is reported by the open as status 3)
 **   29   1  language byte: the code page of the text, as later dBASE versions read it;
@@ -82,6 +84,21 @@
 **       that number (tableseal; none unless it says, and then the digest of the header
 **       alone): an open of a sealed table may trust its count, and its live records to be
 **       the count less that number, without a scan. Any write breaks the seal first.
+** What reaches the disk. Until a sync, the system writes a file's blocks, and its length, in
+** any order; a block (512 bytes, or a multiple) goes whole, with every byte the system held
+** for it at that moment. So a power cut may leave an append torn: a block of its record
+** still as it was before the append (zero bytes past the file's old end, or the old 0x1A
+** where the new record's flag goes), the file's length covering it, the count too.
+**   T5. A whole record is told from one an append left torn by the bytes at both its ends,
+**       which the append writes in the first and the last block it touches: the flag byte,
+**       ' ' or '*' where the old 0x1A stood, and the byte behind the record, the 0x1A the
+**       append wrote or the next append's flag, never zero (tornrecord). A record whose flag
+**       is zero or 0x1A with zero bytes after it to its block's end, or one followed by a zero
+**       byte whose bytes in the block of its last byte are zero, was torn: the last records
+**       torn are cut, a live one torn among whole ones is marked deleted, each kept aside
+**       (storage/aside.h). The test is whole for records that span at most two blocks and
+**       whose last byte shares its block with the byte behind: records of an even length
+**       below 512 bytes (the header's length is odd), as the book table's 338.
 */
 
 namespace storage::dbf {
@@ -98,7 +115,7 @@ constexpr unsigned char kLive = ' ', kDeleted = '*';
 //@{
 // Header offsets.
 constexpr int kVersion = 0, kDate = 1, kCount = 4, kHeaderLength = 8, kRecordLength = 10,
-              kTransaction = 14, kIndexByte = 28, kLanguage = 29;
+              kTransaction = 14, kEncryption = 15, kIndexByte = 28, kLanguage = 29;
 //@}
 // The language byte's code page 437 (the PC's characters), as later dBASE versions mark it.
 constexpr unsigned char kCodePage437 = 0x01;
@@ -157,6 +174,21 @@ inline uint64_t tableseal(const unsigned char* header, int32_t deleted = 0) {
     unsigned char n[4];
     put32(n, deleted);
     return digest(n, sizeof n, h);
+}
+
+// The smallest block a disk writes whole; the larger ones are multiples of it.
+constexpr int64_t kDiskBlock = 512;
+
+// T5, for the record at file offset at, its reclen bytes in rec (the flag byte first):
+// whether its first block is as before an append (its flag zero or 0x1A, zero bytes after it
+// to the block's end);
+bool tornfirst(int64_t at, const unsigned char* rec, size_t reclen);
+// whether its bytes in the block of its last byte, past its first block, are all zero;
+bool blankend(int64_t at, const unsigned char* rec, size_t reclen);
+// and whether, followed by the byte next (-1 when the file ends behind it), an append left it
+// torn: tornfirst, or blankend with a zero byte behind.
+inline bool tornrecord(int64_t at, const unsigned char* rec, size_t reclen, int next) {
+    return tornfirst(at, rec, reclen) || (next == 0 && blankend(at, rec, reclen));
 }
 
 // What keeps a table's records from being where its descriptors put them, in a few words

@@ -52,6 +52,11 @@ bool readheader(const datafile& file, tableshape* t, findings* out, const std::s
                  format("version byte %02llXh, not a dBASE III table", t->layout.header[0]));
         return false;
     }
+    if (const unsigned char e = t->layout.header[dbf::kEncryption]; e != 0) {
+        out->add(kind::table_header, path, -1,
+                 format("encryption byte %02llXh: the records are not plain fields", e));
+        return false;
+    }
     if (std::string fault = dbf::layoutfault(t->layout); !fault.empty()) {
         out->add(kind::table_header, path, -1, fault);
         return false;
@@ -83,6 +88,33 @@ bool findrecords(const datafile& file, tableshape* t, int64_t* dirty) {
     return true;
 }
 
+// T5: the last records an append left torn are no records of the table; they go with the
+// tail. Read from the end: the last record first (a sound table's only read here), then
+// pieces twice as long each time, up to a mebibyte or so.
+bool trimtorn(const datafile& file, tableshape* t) {
+    const size_t reclen = t->layout.reclen();
+    const int64_t most = std::max<int64_t>(1, (int64_t(1) << 20) / int64_t(reclen));
+    std::vector<unsigned char> chunk;
+    for (int64_t per = 1; t->records > 0; per = std::min(per * 2, most)) {
+        const int64_t from = std::max<int64_t>(0, t->records - per);
+        const int64_t n = t->records - from;
+        chunk.resize(static_cast<size_t>(n) * reclen + 1);
+        const int64_t at = t->layout.recoffset(from);
+        const bool behind = t->layout.recoffset(t->records) < t->size;
+        if (!file.read(at, chunk.data(), chunk.size() - (behind ? 0 : 1))) return false;
+        for (int64_t r = t->records - 1; r >= from; --r) {
+            const size_t i = static_cast<size_t>(r - from) * reclen;
+            const int next = r + 1 < t->records || behind ? chunk[i + reclen] : -1;
+            if (!dbf::tornrecord(t->layout.recoffset(r), chunk.data() + i, reclen, next)) {
+                return true;
+            }
+            t->records = r;
+            ++t->torn;
+        }
+    }
+    return true;
+}
+
 // The bytes after the records: where they begin, how many, whether they are the end
 // marker alone or blank.
 bool measuretail(const datafile& file, tableshape* t, int64_t dirty) {
@@ -99,10 +131,19 @@ bool measuretail(const datafile& file, tableshape* t, int64_t dirty) {
 
 // What keeps a usable table from being a sound one.
 void tablefindings(const tableshape& t, findings* out, const std::string& path) {
-    if (t.layout.header[dbf::kTransaction] == 1) {
+    if (const unsigned char b = t.layout.header[dbf::kTransaction]; b == 1) {
         out->add(kind::table_interrupted, path, -1, "an update was interrupted (byte 14 is 1)");
+    } else if (b != 0) {
+        out->add(kind::table_interrupted, path, -1,
+                 format("transaction byte (14) %02llXh, neither 0 nor 1", b));
     }
-    if (t.tail == 0) {
+    if (t.torn > 0) {
+        out->add(kind::table_torn, path, t.records,
+                 t.torn == 1 ? std::string("torn: the disk took only part of its append")
+                             : format("torn, and the %lld records after it: the disk took only "
+                                      "part of their appends",
+                                      t.torn - 1));
+    } else if (t.tail == 0) {
         out->add(kind::table_endmarker, path, -1, "no end marker (1Ah) after the last record");
     } else if (!t.endmarker && t.tail < t.layout.reclen()) {
         out->add(kind::table_partial, path, t.records,
@@ -128,13 +169,20 @@ tableshape examine(const datafile& file, findings* out, const std::string& path)
     t.whole = t.layout.recordsin(t.size);
     t.records = std::clamp<int64_t>(t.layout.count(), 0, t.whole);
     int64_t dirty = -1;
-    if (!findrecords(file, &t, &dirty) || !measuretail(file, &t, dirty)) {
+    if (!findrecords(file, &t, &dirty) || !trimtorn(file, &t) || !measuretail(file, &t, dirty)) {
         out->add(kind::table_unreadable, path, -1, errortext(file.error()));
         return t;
     }
     t.usable = true;
     tablefindings(t, out, path);
     return t;
+}
+
+int64_t tornwatch::see(int64_t recno, const unsigned char* rec) {
+    const int64_t torn = last_ == recno - 1 && blanklive_ && rec[0] == 0 ? last_ : -1;
+    last_ = recno;
+    blanklive_ = rec[0] == dbf::kLive && dbf::blankend(t_.recoffset(recno), rec, t_.reclen());
+    return torn;
 }
 
 bool hasfield(const tableshape& t, const indexdesc& d) {
@@ -172,7 +220,14 @@ bool scanrecords(const datafile& file, const tableshape& t, const std::string& p
     for (size_t x = 0; x < live->keys.size(); ++x) {
         if (hasfield(t, keysof->indexes[x])) live->keys[x].assign(size_t(t.records), 0);
     }
+    tornwatch torn(t.layout);
     auto record = [&](int64_t recno, const unsigned char* rec) {
+        if (const int64_t r = torn.see(recno, rec); r >= 0) {
+            --live->count;
+            live->bits[static_cast<size_t>(r) / 64] &= ~(uint64_t(1) << (r % 64));
+            found->add(kind::table_torn, path, r,
+                       "torn: the disk took only part of its append (marked deleted)");
+        }
         if (rec[0] == dbf::kLive) {
             ++live->count;
             live->set(recno);

@@ -30,6 +30,7 @@ struct tableshape {
     int64_t tail = 0;        // its length
     bool endmarker = false;  // the tail is the one byte 1Ah
     bool zerotail = false;   // the tail is blank: zero bytes, or 1Ah and zero bytes
+    int64_t torn = 0;        // records an append left torn at the end (T5), now of the tail
 };
 
 // Whether c is a record's flag byte, ' ' or '*'.
@@ -60,6 +61,22 @@ struct liverecords {
     }
 };
 
+// Follows a table's records in order and tells which live record among them an append left
+// torn (T5): each is judged when the flag byte of the one after it is seen. The last records
+// torn are not the table's records (examine gives them to the tail).
+class tornwatch {
+  public:
+    explicit tornwatch(const dbf::layout& t) : t_(t) {}
+    // Record recno follows; the number of the record before it when that one is live and
+    // torn, else -1.
+    int64_t see(int64_t recno, const unsigned char* rec);
+
+  private:
+    const dbf::layout& t_;
+    int64_t last_ = -1;       // the record seen last
+    bool blanklive_ = false;  // it is live, and blank at its end
+};
+
 // Whether index d names a field of the table.
 bool hasfield(const tableshape& t, const indexdesc& d);
 
@@ -68,7 +85,8 @@ bool hasfield(const tableshape& t, const indexdesc& d);
 uint64_t keydigest(const char* key, size_t keylen);
 
 // Reads every record once: the live ones (with the digests of their keys in the indexes of
-// `keysof`, when given), and a finding for each flag byte neither ' ' nor '*'.
+// `keysof`, when given), and a finding for each flag byte neither ' ' nor '*' and for each
+// live record an append left torn (tornwatch), which is not live.
 bool scanrecords(const datafile& file, const tableshape& t, const std::string& path,
                  const storedesc* keysof, liverecords* live, findings* found);
 

@@ -1,14 +1,16 @@
 // The book store's cost per book as the shop grows, at 10k, 100k and 1M books, against SQLite
 // on equal footing: the same rows, two unique keys checked and inserted per book, one
-// transaction per book, and no file lock taken and dropped per book in the no-sync runs
-// (SQLite runs in EXCLUSIVE locking mode). The store's own add, in the durable runs, also
-// brackets each book with its change lock, which lets a reader in between books; the lock's
-// cost alone is BM_ChangeLock.
+// transaction per book (SQLite runs in EXCLUSIVE locking mode). Both of the store's runs go
+// through bookstore::add as the programs call it: the book's checks, its change lock (which
+// lets a reader in between books; its cost alone is BM_ChangeLock) and the signals held
+// while it is under way.
 //
-//   a book, no sync: both duplicate searches, the table append, both insertions; against
-//     SQLite with journal_mode=MEMORY, synchronous=OFF
-//   a book made durable: the store's add, which syncs the table before the book counts as
-//     stored; against SQLite with journal_mode=WAL, synchronous=FULL, the two taken in turns
+//   a book, no sync: the add in a group of adds, as thbooks import makes it (the table synced
+//     once, at the group's commit, here after the timing); against SQLite with
+//     journal_mode=MEMORY, synchronous=OFF
+//   a book made durable: the add as tomehold makes it, which syncs the table before the book
+//     counts as stored; against SQLite with journal_mode=WAL, synchronous=FULL, the two taken
+//     in turns
 //
 // Then the searches, insertions and the table's append on their own, and the ordered view's
 // memory per key. A table of the figures and the ratios follows the benchmarks' own output.
@@ -85,20 +87,6 @@ struct store {
         isbns.reset();
         table.reset();
     }
-    // The add path without the sync: two duplicate searches, append, two insertions.
-    bool addbook() {
-        std::string r = record(books);
-        idxnode none;
-        isbns->find(r.c_str(), none, 0, 0);
-        if (found(*isbns)) return false;
-        titles->find(r.c_str() + 15, none, 0, 0);
-        if (found(*titles)) return false;
-        int32_t recno = table->appendrec(r.c_str());
-        isbns->insert(r.c_str(), recno);
-        titles->insert(r.c_str() + 15, recno);
-        ++books;
-        return true;
-    }
 };
 
 store& storeof(int64_t n) {
@@ -113,11 +101,25 @@ store& storeof(int64_t n) {
     return *s;
 }
 
+// The store's own add without a sync: bookstore::add in a group, whose commit (the table's
+// one sync) comes after the timing.
 void BM_Book(benchmark::State& state) {
     store& s = storeof(state.range(0));
-    for (auto _ : state) {
-        if (!s.addbook()) state.SkipWithError("duplicate");
+    s.close();
+    {
+        within here(s.dir.path());
+        bookstore b;
+        if (!b.open().ok) state.SkipWithError("the store did not open");
+        std::string why;
+        if (!b.groupsyncs(true, &why)) state.SkipWithError("no group");
+        for (auto _ : state) {
+            bookrecord rec;
+            std::string r = record(s.books++);
+            std::copy(r.begin(), r.end(), rec.bytes);
+            if (b.add(rec).stored != 1) state.SkipWithError("not stored");
+        }
     }
+    s.open();
 }
 
 void IndexFind(benchmark::State& state, bool titles) {
@@ -342,7 +344,7 @@ void summary(const collecting& r, const std::vector<int64_t>& sizes) {
     struct row {
         const char *label, *name;
     } rows[] = {
-        {"store, no sync", "BM_Book"},
+        {"store's add, no sync (a group)", "BM_Book"},
         {"SQLite, no sync (*)", "BM_SqliteBook"},
     };
     for (const row& w : rows) {
@@ -354,7 +356,7 @@ void summary(const collecting& r, const std::vector<int64_t>& sizes) {
         auto it = r.counters.find("BM_Durable/" + std::to_string(n));
         return it == r.counters.end() ? 0.0 : it->second.at(side);
     };
-    for (const auto& [label, side] : {std::pair{"store, table synced", "store_us"},
+    for (const auto& [label, side] : {std::pair{"store's add, table synced", "store_us"},
                                       std::pair{"SQLite, durable (**)", "sqlite_us"}}) {
         std::printf("%-34s", label);
         for (int64_t n : sizes) std::printf(" %9.2f", durable(side, n));

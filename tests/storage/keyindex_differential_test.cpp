@@ -1,7 +1,8 @@
 // keyindex against a reference that walks the file entry by entry, exactly as the index's
 // algorithms are written down: a long random sequence of insertions, searches (all modes,
 // new and continued), steps and removals must give the same nodes, statuses and counts,
-// and leave the same file bytes.
+// and leave the same file bytes; with the index file mapped, and with every mapping refused
+// (its ordered view then reads the keys from the file).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,10 +10,13 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "storage/datafile.h"
 #include "storage/keyindex.h"
 #include "tests/storage/scratch.h"
+#include "tests/storage/write_log.h"
 
 namespace {
 
@@ -338,7 +342,16 @@ class reference {
     unsigned char hdr[2061];
 };
 
-class Differential : public storagetest::scratch, public ::testing::WithParamInterface<int> {};
+class Differential : public storagetest::scratch,
+                     public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+
+// Refuses every mapping, as a system short of room does.
+struct nomaps : storage::iohook {
+    bool onwrite(const std::string&, int64_t, const void*, size_t) override { return true; }
+    bool ontruncate(const std::string&, int64_t) override { return true; }
+    bool onsync(const std::string&) override { return true; }
+    bool onmap(const std::string&) override { return false; }
+};
 
 void same(const idxnode& a, const idxnode& b, int keylen, int op) {
     ASSERT_EQ(a.self, b.self) << "op " << op;
@@ -349,7 +362,9 @@ void same(const idxnode& a, const idxnode& b, int keylen, int op) {
 }
 
 TEST_P(Differential, SameResultsAndFileAsTheWalk) {
-    const int keylen = GetParam();
+    const auto [keylen, mapped] = GetParam();
+    nomaps refusing;
+    storagetest::hooked h(mapped ? nullptr : &refusing);
     std::mt19937 rng(20240601u + static_cast<unsigned>(keylen));
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     // Few first bytes and a small alphabet: long buckets, equal keys, shared prefixes.
@@ -429,6 +444,7 @@ TEST_P(Differential, SameResultsAndFileAsTheWalk) {
     EXPECT_EQ(storagetest::readall("mine"), storagetest::readall("ref"));
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyLengths, Differential, ::testing::Values(1, 3, 15));
+INSTANTIATE_TEST_SUITE_P(KeyLengths, Differential,
+                         ::testing::Combine(::testing::Values(1, 3, 15), ::testing::Bool()));
 
 }  // namespace

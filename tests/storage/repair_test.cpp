@@ -1,9 +1,11 @@
 // The repair's results per kind of damage to a table, byte for byte: every whole record
 // kept, a record whose flag byte is neither ' ' nor '*' flagged deleted (so no index holds
 // its key), the count set to the whole records, the end marker written, byte 14 cleared; and
-// every file the repair wrote synced after its last write, as the write hook sees it.
+// every file the repair wrote synced after its last write, and what it kept aside synced,
+// with its name, before the table's first change, as the write hook sees it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -162,6 +164,23 @@ TEST_F(Repair, EachKindOfTableDamageGivesTheTableItsWholeRecordsSynced) {
         std::set<std::string> files;
         for (const storagetest::fileop& op : log.ops) files.insert(op.file);
         for (const std::string& f : files) EXPECT_TRUE(log.syncedlast(f)) << f << " synced last";
+        // What the repair keeps aside is on the disk, and its name in the folder, before the
+        // table's first change.
+        using storagetest::fileop;
+        int changed = int(log.ops.size());
+        for (fileop::kind k : {fileop::write, fileop::truncate}) {
+            const int at = log.find(k, "T.DBF");
+            if (at >= 0) changed = std::min(changed, at);
+        }
+        for (const std::string& f : files) {
+            if (f.find(".cut-") == std::string::npos) continue;
+            const int synced = log.find(fileop::sync, f);
+            const int named = log.find(fileop::syncfolder, f, size_t(std::max(synced, 0)));
+            EXPECT_GE(synced, 0) << f;
+            EXPECT_LT(log.find(fileop::write, f), synced) << f << " written, then synced";
+            EXPECT_LT(synced, named) << f << "'s name synced after its bytes";
+            EXPECT_LT(named, changed) << f << " kept before the table changes";
+        }
 
         // The indexes name exactly the live records.
         for (const storage::finding& f : storage::checkall(store)) ADD_FAILURE() << f.line();

@@ -250,6 +250,14 @@ TEST_F(StoreCheck, EachKindOfDamageIsFoundByNameAndRepaired) {
          {"table_flag", "index_records", "index_strayentry"}},
         {"an index file missing", [] { std::remove("name.idx"); }, {"index_missing"}},
         {"no end marker", [] { cut("T.DBF", kHeader + kBooks * kRecord); }, {"table_endmarker"}},
+        // Appends a power cut left torn (storage/tablefile.h T5): record 29 lies in one disk
+        // block, record 21 ends three bytes into the block at 512, where record 22 begins.
+        {"the last append's block as before it: the old end marker as its flag, zero bytes",
+         [] { patch("T.DBF", kHeader + 29 * kRecord, "\x1A" + std::string(kRecord - 1, '\0')); },
+         {"table_torn"}},
+        {"a live record's last block as before its append, the next record's flag with it",
+         [] { patch("T.DBF", 512, std::string(4, '\0')); },
+         {"table_torn", "table_flag", "index_strayentry"}},
     };
     for (const damage& c : cases) foundandrepaired(c);
 }

@@ -1,6 +1,7 @@
 // The storage layer's write hook as the tests use it: every write, truncation and sync of
-// every data file recorded in order, and one of them, chosen by its number, failing as a
-// full disk fails it.
+// every data file (and of the file a repair keeps aside), every removal and every sync of a
+// folder, recorded in order; and one of the writes, truncations and syncs, chosen by its
+// number, failing as a full disk fails it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,9 +16,10 @@
 namespace storagetest {
 
 struct fileop {
-    enum kind { write, truncate, sync };
+    enum kind { write, truncate, sync, remove, syncfolder };
     kind what;
-    std::string file;  // the path as the storage layer opened it
+    std::string file;  // the path as the storage layer opened it (of a folder sync: the path
+                       // whose folder was synced)
     int64_t at = 0;    // where a write began; the length a truncation left
     std::vector<unsigned char> data;
     bool failed = false;
@@ -43,13 +45,28 @@ class writelog : public storage::iohook {
         return take({fileop::truncate, path, length, {}});
     }
     bool onsync(const std::string& path) override { return take({fileop::sync, path, 0, {}}); }
+    // A removal and a folder's sync are recorded, and count for no failat.
+    bool onremove(const std::string& path) override {
+        ops.push_back({fileop::remove, path, 0, {}});
+        return true;
+    }
+    void onsyncfolder(const std::string& path) override {
+        ops.push_back({fileop::syncfolder, path, 0, {}});
+    }
 
-    // The operations on one file, in order.
+    // The writes, truncations and syncs of one file, in order.
     std::vector<fileop> of(const std::string& file) const {
         std::vector<fileop> out;
         for (const fileop& op : ops)
-            if (op.file == file) out.push_back(op);
+            if (op.file == file && op.what <= fileop::sync) out.push_back(op);
         return out;
+    }
+    // The position in ops of the first operation of this kind on this file at or after
+    // `from`; -1 when there is none.
+    int find(fileop::kind what, const std::string& file, size_t from = 0) const {
+        for (size_t i = from; i < ops.size(); ++i)
+            if (ops[i].what == what && ops[i].file == file) return static_cast<int>(i);
+        return -1;
     }
     // Whether the file's last operation is a sync that succeeded: everything written to it
     // is on the disk. True for a file never touched.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -87,6 +88,36 @@ void eachlivebook(F&& each) {
         EXPECT_EQ(lookup(isbns, isbn), r) << "the ISBN index on " << isbn;
         EXPECT_EQ(lookup(titles, title), r) << "the title index on " << title;
         each(r, rec);
+    }
+}
+
+// A record's bytes for a failure's text, each zero byte as '~'.
+inline std::string shown(const bookrecord& rec) {
+    std::string s(rec.bytes, kBookRecordLen);
+    for (char& c : s)
+        if (c == 0) c = '~';
+    return s;
+}
+
+// Every live record of the store in the current directory is exactly one of the books given,
+// as an add stores it (recordof, its fields completed): none torn, none with a part blank
+// that the book has.
+inline void eachliveiswhole(const std::set<std::pair<std::string, std::string>>& known) {
+    std::map<std::string, bookrecord> byisbn;
+    for (const auto& book : known) {
+        bookrecord r = recordof(book);
+        for (int f = 0; f < kBookFields; ++f) completefield(r, f);
+        byisbn[padded(book.first, kIsbnKeyLen)] = r;
+    }
+    dbtable table(kTableName, 0, 8192, true);
+    for (int32_t r = 0; r < table.reccount(); ++r) {
+        bookrecord rec;
+        table.readrec(r, rec.bytes);
+        if (table.getstatus() != dbtable::kStatusOk) continue;
+        auto it = byisbn.find(std::string(rec.bytes, kIsbnKeyLen));
+        EXPECT_TRUE(it != byisbn.end() &&
+                    std::memcmp(it->second.bytes, rec.bytes, kBookRecordLen) == 0)
+            << "live record " << r << " is no book as stored: " << shown(rec);
     }
 }
 

@@ -185,14 +185,16 @@ TEST_F(DamagedStore, EachCaseIsRefusedOrRepairedWithItsLinesAndNoLiveBookChanged
          {},
          "tomehold: TH.DBF is not a book table: header length 385, its 10 field descriptors "
          "make 353\n",
-         "TH.DBF: " + notbook + "header length 385, its 10 field descriptors make 353\n",
+         "not repaired: TH.DBF: " + notbook +
+             "header length 385, its 10 field descriptors make 353\n",
          2},
         {"a header length of 65535",
          [] { patch("TH.DBF", 8, "\xff\xff"); },
          {},
          "tomehold: TH.DBF is not a book table: header length 65535, its 10 field descriptors "
          "make 353\n",
-         "TH.DBF: " + notbook + "header length 65535, its 10 field descriptors make 353\n",
+         "not repaired: TH.DBF: " + notbook +
+             "header length 65535, its 10 field descriptors make 353\n",
          2},
         {"a sparse tail of 64 MiB of zero bytes",
          [] {
@@ -201,7 +203,7 @@ TEST_F(DamagedStore, EachCaseIsRefusedOrRepairedWithItsLinesAndNoLiveBookChanged
          {"TH.DBF: repaired: 67108865 bytes after the last record cut (zero bytes), the end "
           "marker written, what it cut or overwrote kept in TH.DBF.cut-DATE-1"},
          "",
-         "repaired: TH.DBF: repaired: 67108865 bytes after the last record cut (zero bytes), the "
+         "repaired: TH.DBF: 67108865 bytes after the last record cut (zero bytes), the "
          "end marker written, what it cut or overwrote kept in TH.DBF.cut-DATE-1\n",
          0},
         {"an ISBN entry naming record 10^6",
@@ -260,12 +262,37 @@ TEST_F(DamagedStore, EachCaseIsRefusedOrRepairedWithItsLinesAndNoLiveBookChanged
           "Th.001: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)",
           "Th.002: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)"},
          "",
-         "repaired: TH.DBF: repaired: a partial record of 308 bytes cut, the end marker "
+         "repaired: TH.DBF: a partial record of 308 bytes cut, the end marker "
          "written, the count set from 200 to the 199 whole records, what it cut or overwrote "
          "kept in TH.DBF.cut-DATE-1\n"
          "repaired: Th.001: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)\n"
          "repaired: Th.002: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)\n",
          0},
+        {"a count of -2147483648",
+         [] { patch("TH.DBF", 4, le32(INT32_MIN)); },
+         {"TH.DBF: repaired: the count set from -2147483648 to the 200 whole records"},
+         "",
+         "repaired: TH.DBF: the count set from -2147483648 to the 200 whole records\n",
+         0},
+        {"the transaction byte 2",
+         [] { patch("TH.DBF", 14, "\x02"); },
+         {"TH.DBF: repaired: the transaction byte set to 0"},
+         "",
+         "repaired: TH.DBF: the transaction byte set to 0\n",
+         0},
+        {"the transaction byte FFh",
+         [] { patch("TH.DBF", 14, "\xff"); },
+         {"TH.DBF: repaired: the transaction byte set to 0"},
+         "",
+         "repaired: TH.DBF: the transaction byte set to 0\n",
+         0},
+        {"the encryption byte 1 (dBASE IV's encrypted records)",
+         [] { patch("TH.DBF", 15, "\x01"); },
+         {},
+         "tomehold: TH.DBF: encryption byte 01h: the records are not plain fields (cannot be "
+         "repaired)\n",
+         "not repaired: TH.DBF: encryption byte 01h: the records are not plain fields\n",
+         2},
         {"a record's flag byte zero",
          [] { patch("TH.DBF", kHeader + 12 * kRecord, std::string(1, '\0')); },
          {"TH.DBF: repaired: 1 record with a strange flag marked deleted, what it cut or "
@@ -273,7 +300,7 @@ TEST_F(DamagedStore, EachCaseIsRefusedOrRepairedWithItsLinesAndNoLiveBookChanged
           "Th.001: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)",
           "Th.002: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)"},
          "",
-         "repaired: TH.DBF: repaired: 1 record with a strange flag marked deleted, what it cut "
+         "repaired: TH.DBF: 1 record with a strange flag marked deleted, what it cut "
          "or overwrote kept in TH.DBF.cut-DATE-1\n"
          "repaired: Th.001: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)\n"
          "repaired: Th.002: 200 keys for 199 live records; rebuilt from TH.DBF (199 keys)\n",

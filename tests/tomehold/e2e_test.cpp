@@ -420,6 +420,41 @@ TEST_F(Tomehold, AFailedWriteIsSaidInWordsWithTheFormsCursorHiddenMeanwhile) {
     EXPECT_EQ(quitandexit(s).code, 0);
 }
 
+// Without mappings of its files (each refused by a library loaded into the program, or the
+// address space under a limit), tomehold stores books as ever, and its next start finds
+// nothing to repair. (AddressSanitizer takes more address space than any limit.)
+TEST_F(Tomehold, WithoutMappingsOfItsFilesItStoresBooksAndStartsClean) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string refused = std::string("LD_PRELOAD=") + NOMAP_PRELOAD + " ASAN_OPTIONS=" +
+                                (asan != nullptr ? std::string(asan) + ":" : "") +
+                                "verify_asan_link_order=0 exec ";
+#if defined(__SANITIZE_ADDRESS__)
+    const std::vector<std::string> ways = {refused};
+#else
+    const std::vector<std::string> ways = {refused, "ulimit -v 90000 && exec "};
+#endif
+    int n = 0;
+    for (const std::string& how : ways) {
+        SCOPED_TRACE(how);
+        for (int run = 0; run < 2; ++run) {
+            const std::string out = "start" + std::to_string(n) + ".out";
+            e2e::pty_session s("/bin/sh", {"-c", how + TOMEHOLD_PATH}, demo_test::output_to(out));
+            if (n == 0) makebooks(s);
+            openaddbooks(s, std::to_string(n));
+            // ISBN 978-0-00-00000n and its check digit.
+            std::string isbn = "97800000000" + std::to_string(n);
+            int sum = 0;
+            for (size_t i = 0; i < 12; ++i) sum += (isbn[i] - '0') * (i % 2 == 0 ? 1 : 3);
+            isbn += char('0' + (10 - sum % 10) % 10);
+            const std::string title = "Unmapped " + std::to_string(n);
+            acceptbook(s, isbn.c_str(), title.c_str(), std::to_string(n + 1).c_str());
+            EXPECT_EQ(quitandexit(s).code, 0);
+            EXPECT_EQ(demo_test::read_file(out), "") << "a start with nothing to repair";
+            ++n;
+        }
+    }
+}
+
 // In a folder without books the start asks first, over the desktop, naming the folder: OK
 // makes them (above), Cancel ends the program with one line, exit status 1, the terminal as
 // it was and the folder as it was. In a folder it may not write, OK says so in one line.

@@ -6,8 +6,12 @@
 // A kill: every prefix of the log, each write before the point done, the one at the point
 // done in part; every book whose add had returned must survive.
 // A power cut: for many crash points, what a file's last sync covered is kept, and each write
-// since then is kept, dropped or, when it spans a 4 KiB page boundary, torn, at random; every
-// book whose add returned before the table's last completed sync must survive.
+// since then is kept, dropped or torn, at random, in blocks of the disk's size (512 bytes, 4
+// KiB): a torn write keeps some of its blocks only, and where it made the file longer the
+// file's new length may stay without the blocks it covers (the length is the file system's,
+// written apart from the data), which then read as zero bytes. Every book whose add returned
+// before the table's last completed sync must survive, and every live book is whole: exactly
+// a book some add or change wrote, never one with a torn or blank part.
 //
 // Each state is restarted twice: as the crash left the files, and with each file keeping
 // the seal a clean close would have given it (a backup copied back with its times, a file
@@ -38,7 +42,7 @@ namespace {
 using storagetest::bytes;
 
 struct op {
-    enum { write, truncate, sync, remove, returned } what;
+    enum { write, truncate, sync, remove, syncfolder, returned } what;
     std::string file;
     int64_t at = 0;  // offset, or the length a truncation leaves
     bytes data;
@@ -67,24 +71,127 @@ struct recorder : storage::iohook {
         log.push_back({op::remove, name(path), 0, {}});
         return true;
     }
+    void onsyncfolder(const std::string& path) override {
+        log.push_back({op::syncfolder, name(path), 0, {}});
+    }
 };
 
-void apply(bytes& image, const op& o, std::mt19937& rng, bool torn) {
+// The write or truncation o applied to a file's image.
+void applyop(bytes& image, const op& o) {
     if (o.what == op::truncate) {
         image.resize(static_cast<size_t>(o.at));
         return;
     }
-    const size_t at = static_cast<size_t>(o.at);
-    for (size_t i = 0; i < o.data.size();) {
-        // One 4 KiB page of the write at a time; a torn write keeps some of its pages only.
-        size_t page = (at + i) / 4096, end = std::min(o.data.size(), (page + 1) * 4096 - at);
-        if (!torn || rng() % 2 == 0) {
-            if (image.size() < at + end) image.resize(at + end);
-            std::copy(o.data.begin() + long(i), o.data.begin() + long(end),
-                      image.begin() + long(at + i));
-        }
-        i = end;
+    const size_t end = static_cast<size_t>(o.at) + o.data.size();
+    if (image.size() < end) image.resize(end);
+    std::copy(o.data.begin(), o.data.end(), image.begin() + long(o.at));
+}
+
+// A file after a power cut: as its last sync left it (synced), then, of the writes and
+// truncations since, each block as one moment left it, and its length as one moment left it.
+// A disk writes a block whole, with every byte the system held for it at that moment; until a
+// sync, a file's blocks and its length reach the disk in any order. A block never written
+// within the length reads as zero bytes.
+bytes afterpowercut(const bytes& synced, const std::vector<const op*>& since, size_t block,
+                    std::mt19937& rng) {
+    std::vector<size_t> lengths{synced.size()};
+    for (const op* o : since) {
+        const size_t end = static_cast<size_t>(o->at) + o->data.size();
+        lengths.push_back(o->what == op::truncate ? static_cast<size_t>(o->at)
+                                                  : std::max(lengths.back(), end));
     }
+    size_t longest = 0;
+    for (size_t n : lengths) longest = std::max(longest, n);
+    // Each block's writes and truncations, in order.
+    std::map<size_t, std::vector<const op*>> touched;
+    size_t length = synced.size();
+    for (const op* o : since) {
+        const size_t from = static_cast<size_t>(o->at);
+        const size_t to = o->what == op::truncate ? std::max(length, from) : from + o->data.size();
+        for (size_t b = from / block; b * block < to; ++b) touched[b].push_back(o);
+        length = o->what == op::truncate ? from : std::max(length, to);
+    }
+    bytes image = synced;
+    image.resize(longest);
+    for (const auto& [b, ops] : touched) {
+        const size_t k = rng() % (ops.size() + 1);
+        const size_t lo = b * block, hi = std::min(longest, lo + block);
+        for (size_t j = 0; j < k; ++j) {
+            const op& o = *ops[j];
+            const size_t at = static_cast<size_t>(o.at);
+            for (size_t i = std::max(lo, at); i < hi; ++i) {
+                if (o.what == op::truncate) {
+                    image[i] = 0;
+                } else if (i < at + o.data.size()) {
+                    image[i] = o.data[i - at];
+                }
+            }
+        }
+    }
+    image.resize(lengths[rng() % lengths.size()]);
+    return image;
+}
+
+// The store's files after a power cut at log[cutat] (the operations before it made): each
+// file as afterpowercut leaves it. A file made or removed since its folder's last sync is
+// there or not as the folder's changes since then left it, kept in order up to a point (a
+// file system writes its folders' changes in order). seen(o) is told each operation before
+// the cut, in order.
+template <typename F>
+std::map<std::string, bytes> powercut(const std::map<std::string, bytes>& initial,
+                                      const std::vector<op>& log, size_t cutat, size_t block,
+                                      std::mt19937& rng, F&& seen) {
+    struct history {
+        bytes synced;
+        std::vector<const op*> since;
+    };
+    struct namechange {
+        std::string file;
+        bool made;
+        history was;  // a removed file's
+    };
+    std::map<std::string, history> files;
+    for (const auto& [f, b] : initial) files[f].synced = b;
+    std::vector<namechange> names;
+    for (size_t i = 0; i < cutat; ++i) {
+        const op& o = log[i];
+        seen(o);
+        switch (o.what) {
+            case op::returned:
+                break;
+            case op::sync:
+                if (auto it = files.find(o.file); it != files.end()) {
+                    for (const op* p : it->second.since) applyop(it->second.synced, *p);
+                    it->second.since.clear();
+                }
+                break;
+            case op::syncfolder:
+                names.clear();
+                break;
+            case op::remove:
+                if (auto it = files.find(o.file); it != files.end()) {
+                    names.push_back({o.file, false, it->second});
+                    files.erase(it);
+                }
+                break;
+            case op::write:
+            case op::truncate:
+                if (!files.count(o.file)) names.push_back({o.file, true, {}});
+                files[o.file].since.push_back(&o);
+                break;
+        }
+    }
+    std::map<std::string, bytes> image;
+    for (const auto& [f, h] : files) image[f] = afterpowercut(h.synced, h.since, block, rng);
+    for (size_t j = names.size(), keep = rng() % (names.size() + 1); j > keep; --j) {
+        const namechange& c = names[j - 1];
+        if (c.made) {
+            image.erase(c.file);
+        } else {
+            image[c.file] = afterpowercut(c.was.synced, c.was.since, block, rng);
+        }
+    }
+    return image;
 }
 
 int states() {
@@ -99,6 +206,7 @@ const std::vector<std::string> kFiles = {kTableFile, kIsbnIndexName, kTitleIndex
 class Replay : public test_support::temp_workdir {
   protected:
     void record(int adds) {
+        adds_ = adds;
         std::filesystem::create_directory("live");
         std::filesystem::current_path("live");
         {
@@ -143,6 +251,10 @@ class Replay : public test_support::temp_workdir {
                     ++repaired[kind + (sealed ? " (sealed)" : "")];
                 }
             }
+            std::set<std::pair<std::string, std::string>> known = before;
+            for (int n = 0; n < adds_; ++n) known.insert(crash_test::nthbook(1, n));
+            known.insert(crash_test::nthbook(run, 99999999));
+            crash_test::eachliveiswhole(known);
             checked += required.size();
             std::filesystem::current_path("..");
             std::filesystem::remove_all(dir);
@@ -159,7 +271,11 @@ class Replay : public test_support::temp_workdir {
     recorder rec;
     std::map<std::string, int> repaired;
     size_t checked = 0;
+    int adds_ = 0;
 };
+
+// The power cut's block: the disk writes 512 bytes or 4 KiB whole, or not at all.
+class PowerCut : public Replay, public ::testing::WithParamInterface<size_t> {};
 
 TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
     record(12);
@@ -173,7 +289,7 @@ TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
         if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
             op part = log[i];
             part.data.resize(rng() % part.data.size());
-            apply(cut[part.file], part, rng, false);
+            applyop(cut[part.file], part);
         }
         SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
                      std::to_string(log.size()));
@@ -181,7 +297,7 @@ TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
         if (i == log.size()) break;
         if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
         if (log[i].what == op::write || log[i].what == op::truncate)
-            apply(image[log[i].file], log[i], rng, false);
+            applyop(image[log[i].file], log[i]);
     }
     summary("kill states", log.size() + 1);
 }
@@ -190,6 +306,7 @@ TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
 // the writer's lock, after following the other's): the writes of both, cut at every point
 // (inside a write too), restart to a store that holds every book either was told was stored.
 TEST_F(Replay, TwoInterleavedWritersCutAtAnyPointLoseNoBook) {
+    adds_ = 10;
     std::filesystem::create_directory("live");
     std::filesystem::current_path("live");
     {
@@ -224,53 +341,42 @@ TEST_F(Replay, TwoInterleavedWritersCutAtAnyPointLoseNoBook) {
         if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
             op part = log[i];
             part.data.resize(rng() % part.data.size());
-            apply(cut[part.file], part, rng, false);
+            applyop(cut[part.file], part);
         }
         SCOPED_TRACE("cut at operation " + std::to_string(i) + " of " + std::to_string(log.size()));
         restart(cut, returned, 2 + static_cast<int>(i));
         if (i == log.size()) break;
         if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
         if (log[i].what == op::write || log[i].what == op::truncate)
-            apply(image[log[i].file], log[i], rng, false);
+            applyop(image[log[i].file], log[i]);
     }
     summary("interleaved writers' states", log.size() + 1);
 }
 
-TEST_F(Replay, APowerCutLosesNoBookWhoseAddReturnedBeforeTheLastSync) {
+TEST_P(PowerCut, LosesNoBookWhoseAddReturnedBeforeTheLastSyncAndLeavesNoBookTorn) {
     record(60);
     const std::vector<op>& log = rec.log;
-    std::mt19937 rng(4242);
+    const size_t block = GetParam();
+    std::mt19937 rng(4242 + static_cast<unsigned>(block));
     const int made = states();
     for (int s = 0; s < made && !HasFailure(); ++s) {
         const size_t cutat = rng() % (log.size() + 1);
-        // Each file: the state its last sync covered, then the writes since, at random.
-        std::map<std::string, bytes> image = initial;
-        std::map<std::string, std::vector<const op*>> pending;
         std::set<std::pair<std::string, std::string>> required = before, returned;
-        for (size_t i = 0; i < cutat; ++i) {
-            const op& o = log[i];
-            if (o.what == op::returned) {
-                returned.insert(crash_test::nthbook(1, o.book));
-            } else if (o.what == op::sync) {
-                for (const op* p : pending[o.file]) apply(image[o.file], *p, rng, false);
-                pending[o.file].clear();
-                if (o.file == kTableFile) required.insert(returned.begin(), returned.end());
-            } else {
-                pending[o.file].push_back(&o);
-            }
-        }
-        for (auto& [file, ops] : pending) {
-            for (const op* p : ops) {
-                int fate = static_cast<int>(rng() % 3);  // dropped, kept, torn
-                if (fate != 0) apply(image[file], *p, rng, fate == 2);
-            }
-        }
+        std::map<std::string, bytes> image =
+            powercut(initial, log, cutat, block, rng, [&](const op& o) {
+                if (o.what == op::returned) returned.insert(crash_test::nthbook(1, o.book));
+                if (o.what == op::sync && o.file == kTableFile)
+                    required.insert(returned.begin(), returned.end());
+            });
         SCOPED_TRACE("crash state " + std::to_string(s) + ", cut at " + std::to_string(cutat) +
-                     " of " + std::to_string(log.size()) + " operations");
+                     " of " + std::to_string(log.size()) + " operations, blocks of " +
+                     std::to_string(block));
         restart(image, required, 100000 + s);
     }
     summary("power-cut states", static_cast<size_t>(made));
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, PowerCut, ::testing::Values(512, 4096));
 
 // Edits, deletions and a group of adds (an import's), replayed the same way. Every book
 // carries its number in its comment, which no edit changes; after each restart every book
@@ -438,12 +544,11 @@ class ChangeReplay : public Replay {
     }
 
     // Each file of the images, the journal only while it exists.
-    static void applyto(std::map<std::string, bytes>& image, const op& o, std::mt19937& rng,
-                        bool torn) {
+    static void applyto(std::map<std::string, bytes>& image, const op& o) {
         if (o.what == op::remove) {
             image.erase(o.file);
         } else {
-            apply(image[o.file], o, rng, torn);
+            applyop(image[o.file], o);
         }
     }
 
@@ -461,7 +566,7 @@ TEST_F(ChangeReplay, AKillAtAnyInstantOfAnEditADeletionOrAGroupLeavesEachBookAsB
         if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
             op part = log[i];
             part.data.resize(rng() % part.data.size());
-            applyto(cut, part, rng, false);
+            applyto(cut, part);
         }
         SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
                      std::to_string(log.size()));
@@ -469,50 +574,35 @@ TEST_F(ChangeReplay, AKillAtAnyInstantOfAnEditADeletionOrAGroupLeavesEachBookAsB
         restartbooks(cut, versions[done], is, 2 + static_cast<int>(i));
         if (i == log.size()) break;
         if (log[i].what == op::returned) ++done;
-        if (log[i].what != op::sync && log[i].what != op::returned)
-            applyto(image, log[i], rng, false);
+        if (log[i].what == op::write || log[i].what == op::truncate || log[i].what == op::remove)
+            applyto(image, log[i]);
     }
     summary("kill states of changes", log.size() + 1);
 }
 
-TEST_F(ChangeReplay, APowerCutLeavesEachBookAsBeforeOrAfterAndLosesNothingReported) {
+class ChangePowerCut : public ChangeReplay, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ChangePowerCut, LeavesEachBookAsBeforeOrAfterAndLosesNothingReported) {
     recordchanges();
     const std::vector<op>& log = rec.log;
-    std::mt19937 rng(4343);
+    const size_t block = GetParam();
+    std::mt19937 rng(4343 + static_cast<unsigned>(block));
     const int made = states();
     for (int s = 0; s < made && !HasFailure(); ++s) {
         const size_t cutat = rng() % (log.size() + 1);
-        std::map<std::string, bytes> image = initial;
-        std::map<std::string, std::vector<const op*>> pending;
         size_t done = 0;
-        for (size_t i = 0; i < cutat; ++i) {
-            const op& o = log[i];
-            if (o.what == op::returned) {
-                ++done;
-            } else if (o.what == op::sync) {
-                for (const op* p : pending[o.file]) applyto(image, *p, rng, false);
-                pending[o.file].clear();
-            } else if (o.what == op::remove) {
-                // The folder is synced with the removal.
-                pending.erase(o.file);
-                image.erase(o.file);
-            } else {
-                pending[o.file].push_back(&o);
-            }
-        }
-        for (auto& [file, ops] : pending) {
-            for (const op* p : ops) {
-                int fate = static_cast<int>(rng() % 3);  // dropped, kept, torn
-                if (fate != 0) applyto(image, *p, rng, fate == 2);
-            }
-        }
+        std::map<std::string, bytes> image = powercut(
+            initial, log, cutat, block, rng, [&](const op& o) { done += o.what == op::returned; });
         SCOPED_TRACE("crash state " + std::to_string(s) + ", cut at " + std::to_string(cutat) +
-                     " of " + std::to_string(log.size()) + " operations");
+                     " of " + std::to_string(log.size()) + " operations, blocks of " +
+                     std::to_string(block));
         const books& is = versions[std::min(done + 1, versions.size() - 1)];
         restartbooks(image, versions[done], is, 100000 + s);
     }
     summary("power-cut states of changes", static_cast<size_t>(made));
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ChangePowerCut, ::testing::Values(512, 4096));
 
 // Transactions replayed the same way: a run of transactions of the counter (each kind, a sale
 // beyond stock, a change of the counts by an edit, and an edit of a price between them, which
@@ -708,54 +798,40 @@ TEST_F(TransactReplay, AKillAtAnyInstantLeavesTheBookAndItsTransactionBothOrNeit
         if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
             op part = log[i];
             part.data.resize(rng() % part.data.size());
-            applyto(cut, part, rng, false);
+            applyto(cut, part);
         }
         SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
                      std::to_string(log.size()));
         restarttransactions(cut, done, 2 + static_cast<int>(i));
         if (i == log.size()) break;
         if (log[i].what == op::returned) ++done;
-        if (log[i].what != op::sync && log[i].what != op::returned)
-            applyto(image, log[i], rng, false);
+        if (log[i].what == op::write || log[i].what == op::truncate || log[i].what == op::remove)
+            applyto(image, log[i]);
     }
     summary("kill states of transactions", log.size() + 1);
 }
 
-TEST_F(TransactReplay, APowerCutLosesNoTransactionThatReturnedAndSplitsNone) {
+class TransactPowerCut : public TransactReplay, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(TransactPowerCut, LosesNoTransactionThatReturnedAndSplitsNone) {
     recordtransactions();
     const std::vector<op>& log = rec.log;
-    std::mt19937 rng(4444);
+    const size_t block = GetParam();
+    std::mt19937 rng(4444 + static_cast<unsigned>(block));
     const int made = states();
     for (int st = 0; st < made && !HasFailure(); ++st) {
         const size_t cutat = rng() % (log.size() + 1);
-        std::map<std::string, bytes> image = initial;
-        std::map<std::string, std::vector<const op*>> pending;
         size_t done = 0;
-        for (size_t i = 0; i < cutat; ++i) {
-            const op& o = log[i];
-            if (o.what == op::returned) {
-                ++done;
-            } else if (o.what == op::sync) {
-                for (const op* p : pending[o.file]) applyto(image, *p, rng, false);
-                pending[o.file].clear();
-            } else if (o.what == op::remove) {
-                pending.erase(o.file);
-                image.erase(o.file);
-            } else {
-                pending[o.file].push_back(&o);
-            }
-        }
-        for (auto& [file, fileops] : pending) {
-            for (const op* p : fileops) {
-                const int fate = static_cast<int>(rng() % 3);  // dropped, kept, torn
-                if (fate != 0) applyto(image, *p, rng, fate == 2);
-            }
-        }
+        std::map<std::string, bytes> image = powercut(
+            initial, log, cutat, block, rng, [&](const op& o) { done += o.what == op::returned; });
         SCOPED_TRACE("crash state " + std::to_string(st) + ", cut at " + std::to_string(cutat) +
-                     " of " + std::to_string(log.size()) + " operations");
+                     " of " + std::to_string(log.size()) + " operations, blocks of " +
+                     std::to_string(block));
         restarttransactions(image, done, 100000 + st);
     }
     summary("power-cut states of transactions", static_cast<size_t>(made));
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, TransactPowerCut, ::testing::Values(512, 4096));
 
 }  // namespace

@@ -4,13 +4,16 @@
 // finished or dropped at start-up with one line said.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "storage/changefile.h"
 #include "storage/storecheck.h"
+#include "tests/storage/write_log.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/bookstore.h"
@@ -136,6 +139,78 @@ TEST_F(StoreChange, ADeletedBookIsFlaggedHasNoKeysAndLeavesItsISBNAndTitleFree) 
 
 // A journal a crash left: whole, the change is finished (whether the table took it or not);
 // cut short, it is removed and the book stays as it was. One line says which.
+// The journal's part of a change, in the write log (R1 and R4 of storage/changefile.h): the
+// journal written and synced, then its name synced in the folder, before the first write of
+// the table; and removed, its folder synced, after the last write of every other file.
+TEST_F(StoreChange, TheJournalAndItsNameAreOnTheDiskBeforeTheRecordIsTouched) {
+    using storagetest::fileop;
+    for (bool deletion : {false, true}) {
+        SCOPED_TRACE(deletion ? "a deletion" : "an edit");
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord r;
+        ASSERT_TRUE(s.read(1, r));
+        r = withfield(r, kTitleField, "Second, revised");
+        storagetest::writelog log;
+        {
+            storagetest::hooked h(&log);
+            ASSERT_EQ(deletion ? s.remove(1, "222").done : s.change(1, "222", r).done, 1);
+        }
+        const int written = log.find(fileop::write, kJournalFile);
+        const int synced = log.find(fileop::sync, kJournalFile);
+        const int named = log.find(fileop::syncfolder, kJournalFile, size_t(std::max(synced, 0)));
+        const int table = log.find(fileop::write, kTableFile);
+        ASSERT_GE(written, 0);
+        EXPECT_LT(written, synced) << "the journal synced after its writes";
+        EXPECT_LT(synced, named) << "its name synced in the folder after it";
+        EXPECT_LT(named, table) << "both before the table is touched";
+        const int removed = log.find(fileop::remove, kJournalFile);
+        const int gone = log.find(fileop::syncfolder, kJournalFile, size_t(std::max(removed, 0)));
+        ASSERT_GE(removed, 0);
+        EXPECT_LT(removed, gone) << "the folder synced after the journal's removal";
+        for (int i = removed; i < int(log.ops.size()); ++i)
+            EXPECT_FALSE(log.ops[size_t(i)].what == fileop::write) << "a write after the removal";
+    }
+}
+
+// A journal that cannot be removed at the end of a change (a folder whose entries another
+// program holds, a failing device): the change is done, and said to have left the journal,
+// which the next start finishes and removes with one line.
+TEST_F(StoreChange, AJournalThatCannotBeRemovedIsSaidAndRemovedAtTheNextStart) {
+    struct keepsjournal : storage::iohook {
+        bool onwrite(const std::string&, int64_t, const void*, size_t) override { return true; }
+        bool ontruncate(const std::string&, int64_t) override { return true; }
+        bool onsync(const std::string&) override { return true; }
+        bool onremove(const std::string& path) override {
+            errno = EBUSY;
+            return path != kJournalFile;
+        }
+    } hook;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord r;
+        ASSERT_TRUE(s.read(2, r));
+        r = withfield(r, 4, "9.50");
+        storagetest::hooked h(&hook);
+        bookstore::changed c = s.change(2, "333", r);
+        EXPECT_EQ(c.done, 1);
+        EXPECT_STREQ(c.text,
+                     "TH.JNL could not be removed (Device or resource busy); it is removed when "
+                     "the books are next opened");
+    }
+    ASSERT_TRUE(std::filesystem::exists(kJournalFile));
+    bookstore s;
+    bookstore::opening o = s.open();
+    ASSERT_TRUE(o.ok) << o.text;
+    ASSERT_EQ(o.repaired.size(), 1u);
+    EXPECT_EQ(o.repaired[0], "tomehold: TH.JNL: the edit of record 2 was interrupted; finished");
+    EXPECT_FALSE(std::filesystem::exists(kJournalFile));
+    bookrecord r;
+    ASSERT_TRUE(s.read(2, r));
+    EXPECT_EQ(field(r, 4), "9.50");
+}
+
 TEST_F(StoreChange, StartUpFinishesAWholeJournalAndDropsOneCutShort) {
     bookrecord now, third;
     {

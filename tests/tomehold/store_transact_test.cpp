@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "storage/changefile.h"
 #include "storage/storecheck.h"
 #include "storage/storeseal.h"
+#include "tests/storage/write_log.h"
 #include "tests/support/temp_workdir.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/bookstore.h"
@@ -265,6 +267,60 @@ TEST_F(StoreTransact, EachTransactionIsAUnitOfTheJournalUntilTheyAreTakenAway) {
     ASSERT_TRUE(s.open().ok);
     ASSERT_TRUE(s.read(recno, now));
     EXPECT_EQ(field(now, kOnHand), std::to_string(999 - int(made) - 1));
+}
+
+// The journal of units in the write log: each unit appended to the journal and synced, and
+// the journal's name synced in the folder after its first unit, before either table or an
+// index is written for it; at the close, every other file synced, then the journal removed
+// and its folder synced, and nothing written after.
+TEST_F(StoreTransact, EachUnitAndTheJournalsNameAreOnTheDiskBeforeTheTablesAreTouched) {
+    using storagetest::fileop;
+    const int32_t recno = book("999", "");
+    storagetest::writelog log;
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        storagetest::hooked h(&log);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(s.transact(recno, isbn, tx(txkind::sale, 1)).done, 1);
+        s.close();
+    }
+    const int named = log.find(fileop::syncfolder, kJournalFile);
+    const int removed = log.find(fileop::remove, kJournalFile);
+    ASSERT_GE(named, 0) << "the journal's name synced";
+    ASSERT_GT(removed, named);
+    EXPECT_LT(log.find(fileop::sync, kJournalFile), named) << "its first unit synced first";
+    int units = 0;
+    bool journalsynced = false;  // the journal's last operation so far is a sync
+    for (int i = 0; i < removed; ++i) {
+        const fileop& o = log.ops[size_t(i)];
+        if (o.file == kJournalFile) {
+            if (o.what == fileop::write) ++units;
+            if (o.what == fileop::write || o.what == fileop::sync)
+                journalsynced = o.what == fileop::sync;
+        } else if (o.what == fileop::write || o.what == fileop::truncate) {
+            EXPECT_TRUE(journalsynced)
+                << "operation " << i << " on " << o.file << " before its unit was synced";
+            EXPECT_GT(i, named) << "operation " << i << " on " << o.file
+                                << " before the journal's name was synced";
+        }
+    }
+    EXPECT_EQ(units, 3);
+    for (const char* f : {kTableFile, kLogFile, kIsbnIndexName, kTitleIndexName}) {
+        std::vector<fileop> mine;
+        for (int i = 0; i < removed; ++i)
+            if (log.ops[size_t(i)].file == f && log.ops[size_t(i)].what <= fileop::sync)
+                mine.push_back(log.ops[size_t(i)]);
+        EXPECT_TRUE(!mine.empty() && mine.back().what == fileop::sync)
+            << f << " synced before the journal is removed";
+    }
+    EXPECT_GT(log.find(fileop::syncfolder, kJournalFile, size_t(removed)), removed)
+        << "the folder synced after the journal's removal";
+    // (The seal over the store's files is written after: it says they are whole.)
+    const std::set<std::string> data = {kTableFile, kLogFile, kIsbnIndexName, kTitleIndexName};
+    for (size_t i = size_t(removed); i < log.ops.size(); ++i) {
+        EXPECT_FALSE(log.ops[i].what == fileop::write && data.count(log.ops[i].file) > 0)
+            << "a write after the removal: " << log.ops[i].file;
+    }
 }
 
 // The files as a kill left them after a unit was synced: the journal holds the unit, and

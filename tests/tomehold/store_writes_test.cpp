@@ -1,7 +1,7 @@
 // The writes of one add across the store's three files, through the storage layer's write
 // hook: the table first and synced, then the ISBN index, then the title index; and a failure
-// at any one of them taken back so that the files are as before and the next start-up has
-// nothing to repair.
+// at any one of them taken back, and the take-back synced, so that the files are as before
+// and the next start-up has nothing to repair.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -132,6 +132,8 @@ TEST_F(StoreWrites, AFailureAtAnyWriteOfAnAddIsTakenBackAndNeedsNoRepair) {
             EXPECT_EQ(a.stored, 0);
             EXPECT_EQ(std::string(a.text).rfind("Book not stored: ", 0), 0u) << a.text;
             EXPECT_EQ(s.count(), 5);
+            // What was taken back is on the disk before the next append lands where it was.
+            EXPECT_TRUE(failing.syncedlast(kTableFile)) << "the table synced after its take-back";
         }
         expectasbefore(before, crash_test::padded(book.first, kIsbnKeyLen), 5);
         bookstore s;

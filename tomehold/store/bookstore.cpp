@@ -183,7 +183,8 @@ void bookstore::closefiles() {
         grouped = false;
     }
     if (booktable && indexes[0] && broken == nullptr) {
-        booktable->sealdeleted(booktable->reccount() - indexes[0]->keycount());
+        const int64_t deleted = int64_t(booktable->reccount()) - indexes[0]->keycount();
+        if (deleted >= 0 && deleted <= INT32_MAX) booktable->sealdeleted(int32_t(deleted));
     }
     for (int i = kBookIndexes - 1; i >= 0; --i) indexes[i].reset();
     booktable.reset();
@@ -363,6 +364,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
     }
     if (recno < 0) {
         notstored(r, kTableFile, false, booktable->syserror());
+        settle();
         return false;
     }
     if (!grouped) booktable->sync();
@@ -397,9 +399,18 @@ bool bookstore::write(bookrecord& rec, adding& r) {
 void bookstore::takeback() {
     booktable->droplast();
     if (booktable->getstatus() != dbtable::kStatusOk) broken = kTableFile;
+    settle();
     for (int i = kBookIndexes - 1; i >= 0; --i) {
         if (indexes[i]->marker() != ' ') rebuild(i);
     }
+}
+
+// A record taken back is off the disk before another append takes its place: until then a
+// power cut could leave a block of it beside a block of the new record, a mix whose two ends
+// look whole (storage/tablefile.h T5). When that sync fails the store takes no more books.
+void bookstore::settle() {
+    booktable->sync();
+    if (booktable->getstatus() != dbtable::kStatusOk) broken = kTableFile;
 }
 
 // An index a failed add left half written, rebuilt from the table at once; when that fails

@@ -32,13 +32,17 @@
 //       title's);
 //   S3. a step that fails takes back the steps before it (an index takes back its own failed
 //       insertion), so no index entry names a record that is not there, no live record is
-//       missing from an index, and the next add lands where it belongs; what cannot be taken
-//       back leaves the store taking no books until a start-up has repaired it;
+//       missing from an index, and the next add lands where it belongs; the table's take-back
+//       is synced before the next append, so no power cut can mix the two records; what
+//       cannot be taken back leaves the store taking no books until a start-up has repaired
+//       it;
 //   S4. a book is reported stored only when every step took it;
 //   S5. in a group of adds (groupsyncs, an import's), S1's sync is made once for the group,
 //       by commit, and no book of the group is reported stored before commit has returned:
-//       a power cut may lose the books of the group under way, never one reported. A kill
-//       loses none (every write is in the system's cache once made).
+//       a power cut may lose the books of the group under way, never one reported, and
+//       leaves none of them torn as a live book (the start-up tells a torn record by its two
+//       ends, storage/tablefile.h T5). A kill loses none (every write is in the system's
+//       cache once made).
 // A change of a stored book (change, remove) goes in the order of storage/changefile.h (R1
 // to R4): the journal written and synced, the record rewritten in the table and synced, the
 // keys that move moved in each index and the indexes synced, the journal removed. A crash at
@@ -335,6 +339,7 @@ class bookstore {
     void removecreated(const found& files);
     bool write(bookrecord& rec, adding& r);
     void takeback();
+    void settle();
     void rebuild(int i);
     bool isopen() const;  // the table and every index open
     std::vector<indexentry> matches(int i, const bookrecord& rec);

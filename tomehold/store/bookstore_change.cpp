@@ -211,7 +211,11 @@ bookstore::changed bookstore::rewrite(const storage::recordchange& c) {
         }
     }
     // A journal that could not be removed is finished again at the next start, to the same
-    // files.
-    storage::removejournal(kJournalFile, &err);
+    // files: said, as what is still to finish.
+    if (!storage::removejournal(kJournalFile, &err)) {
+        std::snprintf(r.text, sizeof r.text,
+                      "%s could not be removed (%s); it is removed when the books are next opened",
+                      kJournalFile, storage::errortext(err));
+    }
     return r;
 }

@@ -38,7 +38,7 @@ bool usable(const char* self, const char* name, const storefile& f, bookstore::o
 }
 
 const char* syswords(int err) {
-    return err != 0 ? std::strerror(err) : "the file ends early";
+    return err != 0 ? storage::errortext(err) : "the file ends early";
 }
 
 // A file that was missing when the start began, if it is there now; a link that still leads

@@ -9,10 +9,11 @@
 
 storefile lookat(const char* name, bool forwriting) {
     storefile f;
-    int fd = ::open(name, (forwriting ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int err = 0;
+    int fd = storage::openfile(name, forwriting, &err);
     if (fd < 0) {
-        f.present = errno != ENOENT;
-        f.error = errno;
+        f.present = err != ENOENT;
+        f.error = err;
         return f;
     }
     f.present = true;

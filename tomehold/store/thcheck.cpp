@@ -8,6 +8,7 @@
 //   thcheck [-C DIR] --repair [DIR]   repair it as tomehold's start-up does, then check it
 //                                     again
 //
+// With --repair, a store that cannot be repaired has each finding said after "not repaired: ".
 // Exit status: 0 the store is sound (after the repair, with --repair), 1 it is damaged,
 // 2 it cannot be used (no table, a file that cannot be read or is not a regular file, a
 // table that is not a book table, a damaged settings file, damage that cannot be repaired, a
@@ -125,8 +126,11 @@ void saynotes() {
     }
 }
 
-int report(const std::vector<storage::finding>& found, bool unusable) {
-    for (const storage::finding& f : found) say(f.line());
+// The findings, one a line (for a repair asked for that cannot be made, each told as not
+// repaired), then what the settings file keeps from the store's use, and the notes.
+int report(const std::vector<storage::finding>& found, bool unusable, bool repairing = false) {
+    const char* lead = repairing && unusable ? "not repaired: " : "";
+    for (const storage::finding& f : found) say(lead + f.line());
     std::string settings;
     const bool usablesettings = settingsusable(&settings);
     if (!usablesettings) say(settings);
@@ -136,8 +140,9 @@ int report(const std::vector<storage::finding>& found, bool unusable) {
     return kSound;
 }
 
-// The check alone, a reader: it waits for the change under way, if any, to end.
-int checkonly() {
+// The check alone, a reader: it waits for the change under way, if any, to end. For a repair
+// that could not hold the store, what cannot be repaired is said so.
+int checkonly(bool repairing = false) {
     storage::readerlock lock;
     if (lock.take(store().table.c_str(), kLockWaitMs) == storage::lockresult::busy) {
         std::fprintf(stderr,
@@ -155,7 +160,7 @@ int checkonly() {
             return f.what == storage::finding::kind::journal_change;
         });
     }
-    return report(found, unusable);
+    return report(found, unusable, repairing);
 }
 
 // Whether a table that could not be held is still checked: one that is not a regular file,
@@ -175,7 +180,7 @@ int checkandrepair() {
         case storage::lockresult::failed:
             if (unholdable(lock.error())) {
                 // Not held, so not repaired: another user's tomehold may have the books open.
-                int status = checkonly();
+                int status = checkonly(true);
                 if (status != kDamaged) return status;
                 std::printf("not repaired: %s: %s\n", store().table.c_str(),
                             storage::errortext(lock.error()));
@@ -195,12 +200,13 @@ int checkandrepair() {
     }
     bool unusable = false;
     std::vector<storage::finding> found = checkstore(&unusable);
-    if (found.empty() || unusable) return report(found, unusable);
+    // Nothing is repaired where something cannot be: each finding is told as not repaired.
+    if (found.empty() || unusable) return report(found, unusable, true);
 
     std::vector<storage::repaired> done;
     std::string why;
     bool repaired = storage::repair(store(), found, &done, &why);
-    for (const storage::repaired& d : done) say("repaired: " + d.line());
+    for (const storage::repaired& d : done) say("repaired: " + d.line(false));
     if (!repaired) {
         say("not repaired: " + why);
         return kUnusable;

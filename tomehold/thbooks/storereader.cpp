@@ -223,14 +223,21 @@ void storereader::recordcheck(unsigned which) {
 
 // An index the command needs must be whole: one that is missing or damaged is built again
 // by tomehold's start or by thcheck --repair, which write; this reader does not. ordered:
-// the store is trusted, and the index's order may be taken from its order file.
+// the store is trusted, and the index's order may be taken from its order file. A name that
+// is no file (a FIFO, a folder) is only said: neither builds over it.
 bool storereader::openindex(std::unique_ptr<keyindex>& index, int i, bool ordered) {
     const char* name = bookindexes[i].file;
     index = std::make_unique<keyindex>(name, bookindexes[i].keylen, true,
                                        ordered ? bookindexes[i].order : nullptr);
     std::string why;
     if (index->getstatus() == keyindex::kStatusNoFile) {
-        why = std::strerror(index->syserror() != 0 ? index->syserror() : ENOENT);
+        const int err = index->syserror() != 0 ? index->syserror() : ENOENT;
+        if (err == storage::kNotRegularFile || err == EISDIR) {
+            error_ = std::string("thbooks: ") + name + ": " + storage::errortext(err);
+            index.reset();
+            return false;
+        }
+        why = storage::errortext(err);
     } else if (index->getstatus() != keyindex::kStatusOk) {
         why = storage::statustext(*index);
     } else if (!index->viewed()) {
@@ -292,27 +299,29 @@ int32_t storereader::present() const {
     return int32_t(std::clamp<int64_t>(std::min<int64_t>(layout_.count(), room), 0, INT32_MAX));
 }
 
-// Record recno, read through the mapping (a copy where there is none); live unless its flag
-// is dBASE's '*'.
+// Record recno, read through the mapping (a copy where there is none), with the byte behind
+// it; live unless its flag is dBASE's '*', or it is an append a power cut left torn, which
+// the next writer's start cuts (storage/tablefile.h T5).
 bool storereader::fetch(int32_t recno, bookrecord& rec, bool* live) {
     *live = false;
     if (recno < 0 || recno >= present()) return true;
     const int64_t at = layout_.recoffset(recno);
-    unsigned char flag = 0;
-    if (const unsigned char* p = table_.bytes(at, kBookTableRecLen)) {
-        flag = p[0];
-        std::memcpy(rec.bytes, p + 1, kBookRecordLen);
-    } else {
-        unsigned char buf[kBookTableRecLen];
-        if (!table_.read(at, buf, kBookTableRecLen)) {
+    const size_t n =
+        at + kBookTableRecLen < table_.size() ? kBookTableRecLen + 1 : kBookTableRecLen;
+    unsigned char buf[kBookTableRecLen + 1];
+    const unsigned char* p = table_.bytes(at, n);
+    if (p == nullptr) {
+        if (!table_.read(at, buf, n)) {
             error_ = std::string("thbooks: ") + kTableFile + ": " +
                      (table_.error() != 0 ? storage::errortext(table_.error()) : "cut short");
             return false;
         }
-        flag = buf[0];
-        std::memcpy(rec.bytes, buf + 1, kBookRecordLen);
+        p = buf;
     }
-    *live = flag != storage::dbf::kDeleted;
+    std::memcpy(rec.bytes, p + 1, kBookRecordLen);
+    const int next = n > kBookTableRecLen ? p[kBookTableRecLen] : -1;
+    *live =
+        p[0] != storage::dbf::kDeleted && !storage::dbf::tornrecord(at, p, kBookTableRecLen, next);
     return true;
 }
 
@@ -327,14 +336,16 @@ bool storereader::copyout(const std::vector<int32_t>* recnos, const bookfn& fn) 
     const bool whole = wanted * 8 > size_t(n);
     copybuffer table;
     std::vector<std::pair<int32_t, bookrecord>> books;
+    // The byte behind the last record too, which tells an add a power cut left torn (T5).
+    const int64_t at = layout_.recoffset(0);
+    const bool behind = n > 0 && layout_.recoffset(n) < table_.size();
     if (whole && n > 0) {
-        const size_t bytes = size_t(n) * kBookTableRecLen;
+        const size_t bytes = size_t(n) * kBookTableRecLen + (behind ? 1 : 0);
         if (!table.allocate(bytes)) {
             error_ = std::string("thbooks: ") + kTableFile + ": " + std::strerror(ENOMEM);
             release();
             return false;
         }
-        const int64_t at = layout_.recoffset(0);
         // The whole table in order: read ahead at the disk's pace, not a page a fault.
         table_.advise(storage::datafile::access::sequential);
         if (const unsigned char* p = table_.bytes(at, bytes)) {
@@ -367,7 +378,11 @@ bool storereader::copyout(const std::vector<int32_t>* recnos, const bookfn& fn) 
     auto give = [&](int32_t r) {
         if (r < 0 || r >= n) return true;
         const unsigned char* rec = table.get() + size_t(r) * kBookTableRecLen;
-        if (rec[0] == storage::dbf::kDeleted) return true;
+        const int next = r + 1 < n || behind ? rec[kBookTableRecLen] : -1;
+        if (rec[0] == storage::dbf::kDeleted ||
+            storage::dbf::tornrecord(layout_.recoffset(r), rec, kBookTableRecLen, next)) {
+            return true;
+        }
         bookrecord book;
         std::memcpy(book.bytes, rec + 1, kBookRecordLen);
         return fn(r, book);

@@ -2,12 +2,14 @@
 // command's output and exit status, the reports against answers worked out by hand, the
 // output for programs read back by python3's csv and json modules, and the stores it cannot
 // read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -407,6 +409,71 @@ TEST_F(Stores, AStoreThatCannotBeReadIsSaidAndLeftAsItIs) {
               (ran{2, "",
                    "thbooks: Th.001: No such file or directory; tomehold builds it again from "
                    "TH.DBF when it starts, as `thcheck --repair` does\n"}));
+    // A FIFO in the index's place: said as the name it is, without waiting for a writer.
+    ASSERT_EQ(mkfifo("Th.001", 0644), 0);
+    EXPECT_EQ(thbooks("show 0-201-63361-2"), (ran{2, "", "thbooks: Th.001: not a regular file\n"}));
+}
+
+// A reader moves no time of the files, their time of last access neither (the files are
+// this user's): each access time set two days back, which a file system that notes reads only
+// now and then (relatime) would move at the next read, is as it was after every reader.
+TEST_F(Commands, ReadersLeaveTheFilesTimeOfLastAccessAlone) {
+    const char* files[] = {"TH.DBF", "Th.001", "Th.002"};
+    const timespec back[2] = {{time(nullptr) - 2 * 86400, 0}, {0, UTIME_OMIT}};
+    for (const char* f : files) ASSERT_EQ(utimensat(AT_FDCWD, f, back, 0), 0);
+    for (const char* args : {"list", "list --by title", "find Design", "show 0-201-63361-2",
+                             "report reorder", "export"}) {
+        EXPECT_EQ(thbooks(args).status, 0) << args;
+        for (const char* f : files) {
+            struct stat st;
+            ASSERT_EQ(stat(f, &st), 0);
+            EXPECT_EQ(st.st_atim.tv_sec, back[0].tv_sec) << f << " after " << args;
+        }
+    }
+}
+
+// An add a power cut left torn (storage/tablefile.h T5) is no book to any reader: the second of
+// two books, whose record holds the disk block boundary at 1024, with its last block as before
+// its append (zero bytes, its end marker too); or a third whose one block is as before (the old
+// end marker where its flag goes, then zero bytes), the count covering it. The check says it
+// is torn, the repair cuts it, the books before it stay.
+TEST_F(Stores, AnAddAPowerCutLeftTornIsNoBookToAnyReader) {
+    const std::vector<std::vector<std::string>> two = {
+        {"111", "First", "", "", "", "", "", "", "", ""},
+        {"222", "Second", "", "", "", "", "", "", "", "a comment to the record's end"},
+    };
+    const std::string head =
+        "ISBN,TITLE,AUTHOR,PUBLISHER,PRICE,ONHAND,ONORDER,REORDER,SOURCE,COMMENT\r\n"
+        "111,First,,,,,,,,\r\n";
+    const std::string second = "222,Second,,,,,,,,a comment to the record's end\r\n";
+    for (bool lastblock : {true, false}) {
+        SCOPED_TRACE(lastblock ? "the second's last block lost" : "a third's one block lost");
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            std::filesystem::remove_all(e.path());
+        makestore(two);
+        std::string t = store_fixture::readfile("TH.DBF");
+        ASSERT_EQ(t.size(), 353u + 2 * 338 + 1);
+        if (lastblock) {
+            t.replace(1024, 6, std::string(6, '\0'));
+        } else {
+            t[4] = 3;  // the count the third add wrote
+            t += std::string(338, '\0');
+        }
+        store_fixture::writefile("TH.DBF", t);
+        const std::string books = head + (lastblock ? "" : second);
+        EXPECT_EQ(thbooks("--csv list").out, books);
+        EXPECT_EQ(thbooks("show 222").status, lastblock ? 1 : 0);
+        int status = 0;
+        const std::string check =
+            test_support::command_output(std::string(THCHECK_PATH) + " 2>&1", &status);
+        EXPECT_NE(check.find(std::string("TH.DBF: record ") + (lastblock ? "1" : "2") +
+                             ": torn: the disk took only part of its append"),
+                  std::string::npos)
+            << check;
+        test_support::command_output(std::string(THCHECK_PATH) + " --repair 2>&1", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(thbooks("--csv list").out, books);
+    }
 }
 
 // A record marked deleted, as dBASE marks it, is no book: no command shows it.
