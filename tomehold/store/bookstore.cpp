@@ -331,6 +331,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
             return false;
         }
     }
+    r.recno = recno;
     return true;
 }
 

@@ -134,6 +134,7 @@ class bookstore {
     struct adding {
         int16_t stored = 0;
         char text[kTextMax] = {};
+        int32_t recno = -1;  // the stored book's record number
     };
     // The outcome of change and remove: done is 1 when the book is as asked (a change that
     // changes nothing is done too), 0 when it is as it was; text says why not ("Duplicate
