@@ -26,8 +26,10 @@ namespace {
 constexpr int kPrice = 4, kOnHand = 5;
 
 struct stockrow {
-    std::string isbn, title, price;  // code page 437
-    int32_t onhand = 0;              // tenths
+    fieldcopy<kIsbnKeyLen> isbn;  // code page 437
+    fieldcopy<kTitleKeyLen> title;
+    fieldcopy<bookfields[kPrice].width> price;  // as stored, the spaces before it left out
+    int32_t onhand = 0;                         // tenths
     bool priced = false;
     unsigned char sign = 0;  // the price's currency sign, 0 for none
     int64_t cents = 0;
@@ -86,8 +88,8 @@ void table(outfile& out, const std::vector<stockrow>& rows, const totals& t, con
                       out, out.width());
         for (const stockrow& r : rows)
             if (r.priced)
-                tab.add(
-                    {r.isbn, r.title, tenthstext(r.onhand), r.price, moneytext(tocents(r.value))});
+                tab.add({r.isbn.text(), r.title.text(), tenthstext(r.onhand), r.price.text(),
+                         moneytext(tocents(r.value))});
         tab.finish();
     }
     out.write("\n" + totaltext(t, each));
@@ -99,7 +101,8 @@ void table(outfile& out, const std::vector<stockrow>& rows, const totals& t, con
                      {"Price", 7}},
                     out, out.width());
     for (const stockrow& r : rows)
-        if (!r.priced) apart.add({r.isbn, r.title, tenthstext(r.onhand), r.price});
+        if (!r.priced)
+            apart.add({r.isbn.text(), r.title.text(), tenthstext(r.onhand), r.price.text()});
     apart.finish();
 }
 
@@ -107,8 +110,8 @@ void csv(outfile& out, const std::vector<stockrow>& rows) {
     std::string& b = out.buffer();
     csvrow(b, {"ISBN", "TITLE", "ONHAND", "PRICE", "VALUE"});
     for (const stockrow& r : rows) {
-        csvrow(b, {toutf8(r.isbn), toutf8(r.title), tenthstext(r.onhand), toutf8(r.price),
-                   r.priced ? moneytext(tocents(r.value)) : std::string()});
+        csvrow(b, {toutf8(r.isbn.view()), toutf8(r.title.view()), tenthstext(r.onhand),
+                   toutf8(r.price.view()), r.priced ? moneytext(tocents(r.value)) : std::string()});
         out.flush();
     }
 }
@@ -117,9 +120,9 @@ void jsonrow(std::string& b, const stockrow& r) {
     bool first = true;
     b += '{';
     jsonname(b, first, "ISBN");
-    jsonstring(b, toutf8(r.isbn));
+    jsonstring(b, toutf8(r.isbn.view()));
     jsonname(b, first, "TITLE");
-    jsonstring(b, toutf8(r.title));
+    jsonstring(b, toutf8(r.title.view()));
     jsonname(b, first, "ONHAND");
     b += tenthstext(r.onhand);
     jsonname(b, first, "PRICE");
@@ -130,7 +133,7 @@ void jsonrow(std::string& b, const stockrow& r) {
         jsonname(b, first, "VALUE");
         b += moneytext(tocents(r.value));
     } else {
-        jsonstring(b, toutf8(r.price));
+        jsonstring(b, toutf8(r.price.view()));
     }
     b += '}';
 }
@@ -177,23 +180,30 @@ int inventoryreport(const invocation& inv) {
     std::vector<stockrow> rows;
     totals t;
     bysign each;
-    int leftout = 0;
-    const bool ok = reader.each([&](int32_t, const bookrecord& rec) {
+    // Said once the store is given up: nothing is written while it is held.
+    std::vector<std::string> leftout;
+    // Of each book in stock only its names, price and copies are kept.
+    const bool ok = reader.scan([&](int32_t, const bookrecord& rec) {
         stockrow r;
         countkind k = countof(rec, kOnHand, &r.onhand);
         if (k == countkind::notnumber) {
-            std::fprintf(stderr, "thbooks: %s: %s is not a number (\"%s\"); left out\n",
-                         fieldtext(rec, kIsbnField).c_str(), bookfields[kOnHand].label,
-                         fieldtext(rec, kOnHand).c_str());
-            ++leftout;
+            leftout.push_back("thbooks: " + fieldtext(rec, kIsbnField) + ": " +
+                              bookfields[kOnHand].label + " is not a number (\"" +
+                              fieldtext(rec, kOnHand) + "\"); left out");
             return true;
         }
         if (k == countkind::blank || r.onhand == 0) return true;
-        r.isbn = fieldbytes(rec, kIsbnField);
-        r.title = fieldbytes(rec, kTitleField);
-        r.price = fieldbytes(rec, kPrice);
-        r.price.erase(0, r.price.find_first_not_of(' '));
-        r.priced = readmoney(r.price, &r.cents, &r.sign);
+        r.isbn.take(rec, kIsbnField);
+        r.title.take(rec, kTitleField);
+        r.price.take(rec, kPrice);
+        r.price.trimfront();
+        rows.push_back(r);
+        return true;
+    });
+    for (const std::string& line : leftout) std::fprintf(stderr, "%s\n", line.c_str());
+    // The prices read and the totals made with the store given up.
+    for (stockrow& r : rows) {
+        r.priced = readmoney(r.price.view(), &r.cents, &r.sign);
         if (r.priced) {
             r.value = r.cents * r.onhand;
             for (totals* to : {&t, &each[r.sign]}) {
@@ -202,11 +212,9 @@ int inventoryreport(const invocation& inv) {
                 to->value += r.value;
             }
         }
-        rows.push_back(std::move(r));
-        return true;
-    });
+    }
     std::sort(rows.begin(), rows.end(), [](const stockrow& a, const stockrow& b) {
-        return std::tie(a.title, a.isbn) < std::tie(b.title, b.isbn);
+        return std::pair(a.title.view(), a.isbn.view()) < std::pair(b.title.view(), b.isbn.view());
     });
     outfile out;
     if (ok) {
@@ -222,5 +230,5 @@ int inventoryreport(const invocation& inv) {
                 break;
         }
     }
-    return endoutput(out, ok, reader.error(), leftout > 0 ? kExitRefused : kExitDone);
+    return endoutput(out, ok, reader.error(), !leftout.empty() ? kExitRefused : kExitDone);
 }

@@ -24,8 +24,9 @@ namespace {
 constexpr int kOnHand = 5, kOnOrder = 6, kReorder = 7;
 
 struct reorderrow {
-    std::string isbn, title;  // code page 437
-    bool blank[3];            // on hand, on order, reorder point
+    fieldcopy<kIsbnKeyLen> isbn;  // code page 437
+    fieldcopy<kTitleKeyLen> title;
+    bool blank[3];  // on hand, on order, reorder point
     int32_t count[3];
     int32_t toorder;
 };
@@ -48,13 +49,14 @@ void write(outformat format, outfile& out, const std::vector<reorderrow>& rows) 
                      {"To order", 6, true}},
                     out, out.width());
         for (const reorderrow& r : rows)
-            t.add({r.isbn, r.title, cell(r, 0), cell(r, 1), cell(r, 2), tenthstext(r.toorder)});
+            t.add({r.isbn.text(), r.title.text(), cell(r, 0), cell(r, 1), cell(r, 2),
+                   tenthstext(r.toorder)});
         t.finish();
     } else if (format == outformat::csv) {
         csvrow(b, {"ISBN", "TITLE", "ONHAND", "ONORDER", "REORDER", "TOORDER"});
         for (const reorderrow& r : rows) {
-            csvrow(b, {toutf8(r.isbn), toutf8(r.title), cell(r, 0), cell(r, 1), cell(r, 2),
-                       tenthstext(r.toorder)});
+            csvrow(b, {toutf8(r.isbn.view()), toutf8(r.title.view()), cell(r, 0), cell(r, 1),
+                       cell(r, 2), tenthstext(r.toorder)});
             out.flush();
         }
     } else {
@@ -64,9 +66,9 @@ void write(outformat format, outfile& out, const std::vector<reorderrow>& rows) 
             b += i == 0 ? "\n{" : ",\n{";
             bool first = true;
             jsonname(b, first, "ISBN");
-            jsonstring(b, toutf8(r.isbn));
+            jsonstring(b, toutf8(r.isbn.view()));
             jsonname(b, first, "TITLE");
-            jsonstring(b, toutf8(r.title));
+            jsonstring(b, toutf8(r.title.view()));
             for (int c = 0; c < 3; ++c) {
                 jsonname(b, first, names[c]);
                 b += r.blank[c] ? "null" : tenthstext(r.count[c]);
@@ -86,31 +88,33 @@ int reorderreport(const invocation& inv) {
     if (!reader.open(storereader::none)) return unusable(reader.error());
     reader.endfirst();
     std::vector<reorderrow> rows;
-    int leftout = 0;
-    const bool ok = reader.each([&](int32_t, const bookrecord& rec) {
+    // Said once the store is given up: nothing is written while it is held.
+    std::vector<std::string> leftout;
+    // Only the books to order are kept, and of them their names and counts.
+    const bool ok = reader.scan([&](int32_t, const bookrecord& rec) {
         reorderrow r;
         const int fields[] = {kOnHand, kOnOrder, kReorder};
         for (int i = 0; i < 3; ++i) {
             countkind k = countof(rec, fields[i], &r.count[i]);
             r.blank[i] = k == countkind::blank;
             if (k != countkind::notnumber) continue;
-            std::fprintf(stderr, "thbooks: %s: %s is not a number (\"%s\"); left out\n",
-                         fieldtext(rec, kIsbnField).c_str(), bookfields[fields[i]].label,
-                         fieldtext(rec, fields[i]).c_str());
-            ++leftout;
+            leftout.push_back("thbooks: " + fieldtext(rec, kIsbnField) + ": " +
+                              bookfields[fields[i]].label + " is not a number (\"" +
+                              fieldtext(rec, fields[i]) + "\"); left out");
             return true;
         }
         if (r.blank[2] || r.count[0] + r.count[1] > r.count[2]) return true;
         r.toorder = r.count[2] - r.count[0] - r.count[1];
-        r.isbn = fieldbytes(rec, kIsbnField);
-        r.title = fieldbytes(rec, kTitleField);
-        rows.push_back(std::move(r));
+        r.isbn.take(rec, kIsbnField);
+        r.title.take(rec, kTitleField);
+        rows.push_back(r);
         return true;
     });
+    for (const std::string& line : leftout) std::fprintf(stderr, "%s\n", line.c_str());
     std::sort(rows.begin(), rows.end(), [](const reorderrow& a, const reorderrow& b) {
-        return std::tie(a.title, a.isbn) < std::tie(b.title, b.isbn);
+        return std::pair(a.title.view(), a.isbn.view()) < std::pair(b.title.view(), b.isbn.view());
     });
     outfile out;
     if (ok) write(inv.format, out, rows);
-    return endoutput(out, ok, reader.error(), leftout > 0 ? kExitRefused : kExitDone);
+    return endoutput(out, ok, reader.error(), !leftout.empty() ? kExitRefused : kExitDone);
 }
