@@ -187,8 +187,14 @@ void oButton::goprevbutton() {
     highlight();
 }
 
+// While the window is closed only the choice is kept: it shows when the window opens (a
+// dialog picks its button before it centres itself and opens).
 void oButton::setcurrent(int i) {
     if (!valid(i)) return;
+    if (isopen != 1) {
+        current = int16_t(i);
+        return;
+    }
     unhighlight();
     current = int16_t(i);
     highlight();

@@ -105,14 +105,39 @@ void txform::display_info() {
 
 int txform::handle_key_event() {
     int r = oWindow::handle_key_event();
-    if (r == korva::command::none) r = oIO::handle_key_event();
+    if (r == korva::command::none) {
+        typeover();
+        r = oIO::handle_key_event();
+    }
     if (r == korva::command::none) r = oButton::handle_key_event();
     return r;
+}
+
+void txform::typeover() {
+    const int f = getcurrent();
+    if (f < 1 || f >= int(filled_.size()) || !filled_[size_t(f)]) return;
+    const int k = getkeycode();
+    if (istextkey(k)) {
+        filled_[size_t(f)] = false;
+        if (char* p = getfield(f)) p[0] = '\0';
+        display_field(f);
+        markcurrent();
+        goendstr();
+        return;
+    }
+    namespace key = korva::keys;
+    for (int edit : {key::backspace, key::del, key::left, key::right, key::home, key::end, key::ins,
+                     key::ctrl_y})
+        if (k == edit) filled_[size_t(f)] = false;
 }
 
 int txform::handle_mouse_event() {
     return pass_press_inside([this] {
         int r = oIO::handle_mouse_event();
+        const int f = getcurrent();
+        if ((r == korva::command::edited || r == korva::command::field_picked) && f >= 1 &&
+            f < int(filled_.size()))
+            filled_[size_t(f)] = false;
         return r != korva::command::none ? r : oButton::handle_mouse_event();
     });
 }
@@ -162,6 +187,7 @@ void txform::settext(int i, const std::string& t) {
     const size_t n = std::min(t.size(), size_t(formfields[i - 1].width));
     std::memcpy(p, t.data(), n);
     p[n] = '\0';
+    if (size_t(i) < filled_.size()) filled_[size_t(i)] = true;
     showfield(i);
 }
 

@@ -8,6 +8,7 @@
 // there are.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,10 @@ class txform : public oIO, public oButton {
     const std::string& lookedup() const { return looked_; }
     // The text of field i, without the spaces around it.
     std::string text(int i);
-    // Field i's text set (cut to its width), drawn unless it is the current field.
+    // Field i's text set (cut to its width), drawn unless it is the current field. The
+    // first character typed into the field then replaces that text instead of joining it
+    // (so 5 typed over the copies' 1 is 5 copies, not 15); an editing key or a click in the
+    // field first keeps it for editing.
     void settext(int i, const std::string& t);
     // Ready for the next transaction: the ISBN and the price emptied, copies 1, the date
     // kept, the ISBN field current.
@@ -56,7 +60,10 @@ class txform : public oIO, public oButton {
   private:
     void drawkind();
     void drawday();
+    // A text key on a field the screen filled empties it first (see settext).
+    void typeover();
     txkind kind_ = txkind::sale;
     std::string looked_, title_, facts_;
     std::vector<std::string> day_;
+    std::array<bool, date + 1> filled_{};  // field i holds the text the screen put there
 };

@@ -292,6 +292,26 @@ TEST(Buttons, PressDragOffDragBackAndReleasePushes) {
     EXPECT_EQ(log, "pressed:sunk off:up back:sunk released:up ");
 }
 
+// A dialog picks its first button while it is still closed, then centres itself and opens:
+// nothing may be drawn where the closed window would have been.
+TEST(Buttons, TheCurrentButtonPickedBeforeOpeningIsDrawnOnlyWhenOpen) {
+    pc::scripted_host h;
+    EXPECT_EQ(h.run([&] {
+        boot();
+        panel p;
+        p.add(" OK ", 5, 3);
+        p.add(" No ", 15, 3);
+        const std::string before = cells(h, ox, oy + 3, 30);
+        p.setcurrent(2);
+        EXPECT_EQ(p.cur(), 2);
+        EXPECT_EQ(cells(h, ox, oy + 3, 30), before);
+        p.openwin();
+        EXPECT_EQ(h.attr(ox + 15, oy + 3), lit);
+        EXPECT_EQ(h.attr(ox + 5, oy + 3), normal);
+    }),
+              "");
+}
+
 TEST(Buttons, PressAndReleaseOffTheButtonPushesNothing) {
     const int bx = ox + 5, by = oy + 3;
     pc::scripted_host h;

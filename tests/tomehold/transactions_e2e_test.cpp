@@ -107,8 +107,7 @@ TEST_F(TransactionsScreen, EachKindAtTheCounterIsInTheBookAndTheLog) {
             scan(s, "0201633612", "Design Patterns");
             s.key(st.key);
             ASSERT_TRUE(s.wait_for_text("Kind     : " + std::string(st.kind))) << s.screen_text();
-            s.key("Ctrl+Y");  // the copies field is current after the scan: emptied
-            s.type(st.copies);
+            s.type(st.copies);  // the copies field is current after the scan: its 1 replaced
             s.key("Alt+A");
             ASSERT_TRUE(status(s, st.says)) << s.screen_text();
         }
@@ -121,7 +120,6 @@ TEST_F(TransactionsScreen, EachKindAtTheCounterIsInTheBookAndTheLog) {
         // A sale beyond stock: asked, Cancel first; then OK.
         s.key("Alt+S");
         scan(s, "0131103628", "The C Programming Language");
-        s.key("Ctrl+Y");
         s.type("3");
         s.key("Alt+A");
         ASSERT_TRUE(s.wait_for_text("Only 2 copies on hand: sell 3 copies all the same?"))
