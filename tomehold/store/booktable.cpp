@@ -7,6 +7,7 @@
 #include "storage/bytes.h"
 #include "storage/tablefile.h"
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/store/fielddescriptors.h"
 
 using namespace storage::dbf;
 
@@ -32,15 +33,7 @@ void booktablefault(const storefile& file, dbtable& table, char* why, size_t n) 
     } else if (table.getstatus() == dbtable::kStatusDamaged) {
         std::snprintf(why, n, "no 0Dh after the field descriptors");
     } else {
-        for (int i = 0; i < kBookFields; ++i) {
-            const bookfield& want = bookfields[i];
-            std::unique_ptr<char[]> name(table.fieldname(int16_t(i + 1)));
-            const int width = table.fieldlen(int16_t(i + 1));
-            if (name && std::strcmp(name.get(), want.name) == 0 && width == want.width) continue;
-            std::snprintf(why, n, "field %d is %s (%d bytes), expected %s (%d bytes)", i + 1,
-                          name ? name.get() : "missing", width, want.name, int(want.width));
-            return;
-        }
+        if (fieldsdiffer(table, bookfields, kBookFields, why, n)) return;
         // Records are where the header length puts them: with another length than the
         // descriptors' they would be read and written at the wrong bytes.
         std::snprintf(why, n, "%s", layoutfault(table.layout()).c_str());

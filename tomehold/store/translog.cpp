@@ -12,6 +12,7 @@
 #include "storage/datafile.h"
 #include "storage/storelock.h"
 #include "storage/tablefile.h"
+#include "tomehold/store/fielddescriptors.h"
 
 namespace {
 
@@ -243,15 +244,7 @@ void logtablefault(const storefile& file, dbtable& table, char* why, size_t n) {
     } else if (table.fieldcount() != kLogFields) {
         std::snprintf(why, n, "%d fields, expected %d", table.fieldcount(), kLogFields);
     } else {
-        for (int i = 0; i < kLogFields; ++i) {
-            const logfield& want = logfields[i];
-            std::unique_ptr<char[]> name(table.fieldname(int16_t(i + 1)));
-            const int width = table.fieldlen(int16_t(i + 1));
-            if (name && std::strcmp(name.get(), want.name) == 0 && width == want.width) continue;
-            std::snprintf(why, n, "field %d is %s (%d bytes), expected %s (%d bytes)", i + 1,
-                          name ? name.get() : "missing", width, want.name, int(want.width));
-            return;
-        }
+        if (fieldsdiffer(table, logfields, kLogFields, why, n)) return;
         std::snprintf(why, n, "%s", layoutfault(table.layout()).c_str());
     }
 }
