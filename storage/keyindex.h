@@ -159,6 +159,19 @@ class keyindex {
     // change during the walk.
     entryrange entries();
 
+    // The entries by their place in key order, 0 the first, for a list that shows them by
+    // place (a scroll bar, a row number). From the ordered view in a few searches whatever the
+    // number of keys; an index without one (a file found inconsistent) walks its list. Last
+    // operation 8.
+    //
+    // The number of linked entries whose key is below text over len bytes: the place of the
+    // first entry whose key is not (keycount when there is none).
+    int32_t placebelow(const char* text, size_t len);
+    // The entry at place k; status 0, 2 when there is no such place, 3 when a read failed.
+    idxnode entryat(int32_t k);
+    // The place of node, an entry as the file holds it; -1 when it is not linked.
+    int32_t placeof(const idxnode& node);
+
     // Links key (its first key-length bytes) with record number recno into the list, before any
     // equal keys.
     void insert(const char* key, int32_t recno);
@@ -225,6 +238,10 @@ class keyindex {
     int32_t unordered() const;
     // Whether the view's keys ascend in its order (compared now, key by key).
     bool keysascend() const { return viewed_ && view_.ascends(); }
+    // Whether the index was opened through an order file that lists entries it no longer
+    // links (books deleted, titles changed since the order was written): writing the order
+    // again spares the next open through it a pass over the index's entries.
+    bool orderlistsunlinked() const { return viewed_ && order_ && view_.orderlistsunlinked(); }
     // Writes the order file of the index as the view holds it (storage/indexorder.h) at
     // path; false, with errno in err, when it could not be written or there is no view.
     bool writeorder(const char* path, int* err);
@@ -252,6 +269,7 @@ class keyindex {
     bool opened();
     bool loadorder(const char* path);
     bool viewbound(const char* text, size_t len, int32_t* at, int32_t* last);
+    bool placesviewed();
     bool newfile();
     void loadview();
     void dropview();

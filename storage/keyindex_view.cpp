@@ -22,6 +22,11 @@ void entryview::clear(const datafile* file) {
     order_ = nullptr;
     header_ = nullptr;
     std::vector<uint64_t>().swap(gone_);
+    ranked_ = false;
+    ngone_ = 0;
+    filescanned_ = false;
+    std::vector<size_t>().swap(filegone_);
+    fromorder_ = false;
 }
 
 // The view is the list as the shared walker finds it (storage/indexlist.h), taken only when
@@ -59,6 +64,7 @@ bool entryview::loadorder(const datafile* file, const orderfile* order, const un
     }
     order_ = order;
     header_ = header;
+    fromorder_ = true;
     const int32_t from = order->covers();
     return eachentry(*file, keylen_, from, slots, [&](int32_t e, const unsigned char* bytes) {
         if (linked(decode(bytes, e, keylen_), header)) added_.insert(e);
@@ -153,6 +159,7 @@ int32_t entryview::last() const {
 // A wrong place costs only a search: the tree checks it before it uses it.
 void entryview::link(int32_t n) {
     lastvalid_ = false;
+    ranked_ = false;
     if (hinted_) {
         added_.insert(hint_, n);
     } else {
@@ -164,9 +171,11 @@ void entryview::link(int32_t n) {
 void entryview::unlink(int32_t n) {
     hinted_ = false;
     lastvalid_ = false;
+    ranked_ = false;
     if (added_.erase(n) > 0) return;
     size_t i = static_cast<size_t>(n);
     if (gone_.size() <= i / 64) gone_.resize(i / 64 + 1);
+    if ((gone_[i / 64] >> (i % 64) & 1) == 0) ++ngone_;
     gone_[i / 64] |= uint64_t(1) << (i % 64);
 }
 
@@ -180,7 +189,9 @@ bool entryview::ascends() const {
 }
 
 size_t entryview::footprint() const {
-    return base_.capacity() * sizeof(int32_t) + gone_.capacity() * sizeof(uint64_t) + treebytes_;
+    return base_.capacity() * sizeof(int32_t) + gone_.capacity() * sizeof(uint64_t) + treebytes_ +
+           (gonepos_.capacity() + filegone_.capacity()) * sizeof(size_t) +
+           (addedlist_.capacity() + addedplace_.capacity()) * sizeof(int32_t);
 }
 
 }  // namespace storage

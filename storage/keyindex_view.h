@@ -88,6 +88,24 @@ class entryview {
     // Bytes the view holds in memory, for the measure of its cost per key.
     size_t footprint() const;
 
+    // The number of linked entries whose key is below text over len bytes: the place of the
+    // first entry not below it (the count of linked entries when there is none).
+    int32_t placebelow(const char* text, size_t len);
+    // The linked entry at place k (0 the first) in list order; -1 when there is none.
+    int32_t entryat(int32_t k);
+    // The place of linked entry n in list order; -1 when n is not linked.
+    int32_t placeof(int32_t n);
+    // The number of linked entries; -1 when an order file's block is not whole or its entries
+    // do not add up to the index's keys (the index is then to be read whole).
+    int32_t linkedcount();
+    // Whether the view was loaded from an order file that lists entries the index no longer
+    // links (unlinked since the order was written, in this session or before): writing the
+    // order again spares the next open the pass over the slots that finds them.
+    bool orderlistsunlinked() const;
+    // The changes since the load (entries linked, entries of the array unlinked) past which
+    // a question of places first makes the array whole again (in memory).
+    static constexpr size_t kSettleAfter = 4096;
+
   private:
     struct probe {
         const char* text;
@@ -150,6 +168,24 @@ class entryview {
     }
     // Position in base_ of the first entry not gone, from i on.
     size_t present(size_t i) const;
+    // The places (below) made current: the positions of the array's gone entries, the array
+    // made whole first after many changes, the tree's places; false when an order file's
+    // block is not whole (damaged) or its entries do not add up to the index's keys.
+    bool rank();
+    // The positions in the array of the entries unlinked since the load (gone_), and, of an
+    // order file, of those the file had unlinked before (found once, by a pass over its slots,
+    // when the counts say there are any): into gonepos_.
+    bool gonepositions();
+    // The array made the whole list again (in memory, no longer an order file's), the tree
+    // and the gone marks emptied.
+    void settle();
+    // The first position of the array not before entry n, or whose key is not below p.
+    size_t arraylower(int32_t n) const;
+    size_t arraylower(const probe& p) const;
+    // The gone entries of the array before position i.
+    size_t gonebefore(size_t i) const;
+    // The place of the array's entry at position i.
+    int32_t baseplace(size_t i) const;
 
     // The entries linked at load, in list order; those removed since are marked gone. Or
     // the order file's, and the index header that tells whether one is linked.
@@ -170,6 +206,17 @@ class entryview {
     size_t lastlen_ = 0;
     int32_t lastfound_ = -1;
     bool lastvalid_ = false;
+    // The places, valid from one change to the next: the positions in base_ of its gone
+    // entries, ascending; the tree's entries in list order, and the place of each.
+    bool ranked_ = false;
+    size_t ngone_ = 0;  // entries of base_ marked gone
+    std::vector<size_t> gonepos_;
+    // An order file's entries it had unlinked before the load (their positions), once found.
+    bool filescanned_ = false;
+    std::vector<size_t> filegone_;
+    bool fromorder_ = false;  // loaded from an order file (and still its, unless settled)
+    std::vector<int32_t> addedlist_;
+    std::vector<int32_t> addedplace_;
 };
 
 }  // namespace storage

@@ -189,13 +189,19 @@ void bookapp::gomaint() {
     maintmenu menu;
     menu.run();
     menu.closemenu();
-    if (menu.getpick() == maintpick::addbooks) addbooks();
-}
-
-void bookapp::goreports() {
-    reportmenu menu;
-    menu.run();
-    menu.closemenu();
+    switch (menu.getpick()) {
+        case maintpick::addbooks:
+            addbooks();
+            break;
+        case maintpick::deletebooks:
+            deletebooks();
+            break;
+        case maintpick::editbooks:
+            editbooks();
+            break;
+        default:  // Return to Main Menu, or the menu closed
+            break;
+    }
 }
 
 void bookapp::showabout() {

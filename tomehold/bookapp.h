@@ -54,6 +54,17 @@ class bookapp : public oScreen {
     // The number of books: the ISBN index's key count.
     int32_t bookcount() const;
 
+    // Edit Books and Delete Books (editbooks.cpp, deletebooks.cpp): the find window, then the
+    // book chosen edited in the form, or shown and deleted once confirmed; again until the
+    // find window is left.
+    void editbooks();
+    void deletebooks();
+    // Book Reports (reports.cpp): the Re-Order, Usage and Inventory Reports on the screen,
+    // each saved beside the books on request; the Usage Report for the period asked first.
+    void reorderscreen();
+    void usagescreen();
+    void inventoryscreen();
+
     // The Setup menu's options (setup.cpp). 50/43 Screen Size: 50 rows where the terminal has
     // room for them, else 43, else an Error Message with the rows it has; 25 Screen Size;
     // Change Colors. Each choice is kept in the user's settings.
@@ -81,6 +92,11 @@ class bookapp : public oScreen {
     void savesettings();
     // 50 rows, else 43: the rows now shown, or 0 (the screen then as before).
     int maketall();
+    void editbook(int32_t recno);
+    void deletebook(int32_t recno);
+    // The ISBN a record holds, without its padding: with the record number it names the book
+    // to a change of the store.
+    static std::string storedisbn(const bookrecord& rec);
 
     int16_t quitflag;
     bookstore store;

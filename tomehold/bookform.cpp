@@ -1,5 +1,6 @@
 #include "tomehold/bookform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -62,10 +63,10 @@ std::string typedwords(const pc::typed_note& n, size_t room) {
 
 }  // namespace
 
-bookform::bookform() {
+bookform::bookform(const char* title) {
     const auto& c = colours().form;
     setwindow(1, 2, 80, getscreenlen() - 2, c.frame.fg, c.frame.bk, 1);
-    settitle(" Add Books ", 2, c.title.fg, c.title.bk);
+    settitle(title, 2, c.title.fg, c.title.bk);
     setshadow(1, 4);
     setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
     expanding(0);
@@ -169,6 +170,22 @@ void bookform::empty() {
     initfieldinfo();
     oIO::current = 1;
     display_form();
+}
+
+void bookform::fill(const bookrecord& rec) {
+    if (isopen == 1) releasecurrent();
+    for (int i = 0; i < kBookFields; ++i) {
+        fieldrec* f = field(i + 1);
+        if (f == nullptr || !f->text) continue;
+        size_t n = size_t(fieldtextlen(rec, i));
+        const char* text = rec.bytes + bookfields[i].offset;
+        while (n > 0 && text[n - 1] == ' ') --n;
+        n = std::min(n, size_t(f->maxlen));
+        std::memcpy(f->text.get(), text, n);
+        f->text[n] = '\0';
+    }
+    oIO::current = 1;
+    if (isopen == 1) display_form();
 }
 
 void bookapp::addbooks() {

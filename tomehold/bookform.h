@@ -1,6 +1,6 @@
 // bookform: the Add Books screen, a full-width form of the ten book fields with the buttons
 // Accept, Clear, Quit and Help in one window. It cannot be moved, resized or expanded, only
-// closed.
+// closed. Edit Books shows the same form under its own title, filled with the book.
 //
 // The ISBN field takes the 17 characters of an ISBN-13 with its hyphens; what is stored is the
 // ISBN rule's (tomehold/store/isbn.h). Nothing typed is dropped without a word: on the status
@@ -14,13 +14,15 @@
 
 #include "korva/obutton.h"
 #include "korva/oio.h"
+#include "tomehold/store/bookrecord.h"
 
 class bookform : public oIO, public oButton {
   public:
     // Button numbers, in the order added.
     static constexpr int accept = 1, clear = 2, quit = 3, help = 4;
 
-    bookform();
+    // The form under the window title given (" Add Books " for Add Books).
+    explicit bookform(const char* title = " Add Books ");
 
     void display_info() override;
     void display_message() override;
@@ -33,6 +35,9 @@ class bookform : public oIO, public oButton {
 
     // Every field emptied, field 1 current, the form redrawn.
     void empty();
+    // Every field the text of the book's (without its padding), field 1 current, the form
+    // redrawn when it is shown.
+    void fill(const bookrecord& rec);
 
     // The note on the status row (its code page 437 text, cut to the room after the count);
     // an empty one clears it.

@@ -26,6 +26,8 @@ const colourscheme colourschemes[kColourSchemes] = {
         .error = {.frame = {14, 4}, .title = {15, 4}, .text = {15, 4}},
         .about = {.frame = {15, 3}, .title = {15, 3}, .text = {0, 3}},
         .confirm = {.frame = {15, 4}, .title = {15, 4}, .text = {15, 4}},
+        .list = {.frame = {15, 1}, .title = {0, 3}, .rows = 15, .bar = {0, 3}},
+        .viewer = {.frame = {15, 1}, .title = {0, 3}, .text = 15, .heading = {14, 1}},
     },
     // Only the attributes a monochrome display has: normal (light grey on black), intense
     // (white), reverse (black on light grey) and intense reverse. Windows are black on a
@@ -49,6 +51,8 @@ const colourscheme colourschemes[kColourSchemes] = {
         .error = {.frame = {15, 0}, .title = {15, 0}, .text = {15, 0}},
         .about = {.frame = {7, 0}, .title = {15, 0}, .text = {7, 0}},
         .confirm = {.frame = {15, 0}, .title = {15, 0}, .text = {15, 0}},
+        .list = {.frame = {15, 0}, .title = {0, 7}, .rows = 7, .bar = {0, 7}},
+        .viewer = {.frame = {15, 0}, .title = {0, 7}, .text = 7, .heading = {15, 0}},
     },
     // White and yellow on black; what is highlighted or heads a window black on light grey or
     // cyan, or white on blue: each pair far apart in brightness.
@@ -71,6 +75,8 @@ const colourscheme colourschemes[kColourSchemes] = {
         .error = {.frame = {14, 0}, .title = {14, 0}, .text = {15, 0}},
         .about = {.frame = {15, 0}, .title = {15, 0}, .text = {15, 0}},
         .confirm = {.frame = {14, 0}, .title = {14, 0}, .text = {15, 0}},
+        .list = {.frame = {15, 0}, .title = {15, 1}, .rows = 15, .bar = {15, 1}},
+        .viewer = {.frame = {15, 0}, .title = {15, 1}, .text = 15, .heading = {14, 0}},
     },
     // Black on light grey windows with red hot letters on a cyan desk.
     {
@@ -92,6 +98,8 @@ const colourscheme colourschemes[kColourSchemes] = {
         .error = {.frame = {15, 4}, .title = {15, 4}, .text = {15, 4}},
         .about = {.frame = {1, 7}, .title = {0, 7}, .text = {0, 7}},
         .confirm = {.frame = {15, 4}, .title = {15, 4}, .text = {15, 4}},
+        .list = {.frame = {0, 7}, .title = {15, 1}, .rows = 0, .bar = {0, 2}},
+        .viewer = {.frame = {0, 7}, .title = {15, 1}, .text = 0, .heading = {1, 7}},
     },
 };
 

@@ -39,6 +39,20 @@ struct colourscheme {
     struct dialog {
         colourpair frame, title, text;
     } error, about, confirm;
+
+    // The find window of Edit Books and Delete Books: every book, one a row.
+    struct {
+        colourpair frame, title;
+        int16_t rows;    // the books' rows, on the frame's background
+        colourpair bar;  // the book under the bar
+    } list;
+
+    // A report on the screen, and the card of a book about to be deleted.
+    struct {
+        colourpair frame, title;
+        int16_t text;        // on the frame's background
+        colourpair heading;  // a report's column heads and totals
+    } viewer;
 };
 
 // The schemes, the first being tomehold's own.

@@ -62,7 +62,11 @@ void dialog::centred(int y, int fg, int bk, const char* s) {
 int dialog::run() {
     const korva::cursorstate under = savecursor();
     cursoroff();
-    snaptocenter();
+    if (centre) {
+        snaptocenter();
+    } else {
+        openwin();
+    }
     setlastcmd(korva::command::none);
     setpushed(0);
     while (getlastcmd() != korva::command::finished && getpushed() == 0) handle_events();

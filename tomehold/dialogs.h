@@ -28,6 +28,8 @@ class dialog : public oButton {
     void addbutton(const char* label, int x, int y);
     // A text line centred between interior columns 1 and width - 2.
     void centred(int y, int fg, int bk, const char* s);
+
+    bool centre = true;  // run opens the window centred, else where it is placed
 };
 
 // " Error Message ": the text and OK below it. The window is as wide as the text plus 4; a

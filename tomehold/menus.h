@@ -46,7 +46,10 @@ namespace mainpick {
 constexpr int transactions = 1, maintenance = 2, reports = 3, setup = 5, about = 6, exit = 8;
 }
 namespace maintpick {
-constexpr int addbooks = 1;
+constexpr int addbooks = 1, deletebooks = 2, editbooks = 3;
+}
+namespace reportpick {
+constexpr int reorder = 1, usage = 2, inventory = 3;
 }
 namespace setuppick {
 constexpr int tall = 1, normal = 2, colours = 3;

@@ -188,7 +188,7 @@ void txform::settext(int i, const std::string& t) {
     std::memcpy(p, t.data(), n);
     p[n] = '\0';
     if (size_t(i) < filled_.size()) filled_[size_t(i)] = true;
-    showfield(i);
+    if (isopen == 1) showfield(i);  // before the window opens, display_info draws it
 }
 
 void txform::next() {

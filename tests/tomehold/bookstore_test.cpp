@@ -338,7 +338,9 @@ TEST_F(StoreAlone, TheSettingsFileIsOneOfTheFilesTheSealBinds) {
         bookstore s;
         ASSERT_TRUE(s.open().ok);
         std::string why;
-        if (settings) ASSERT_TRUE(s.setsettings({true}, &why)) << why;
+        if (settings) {
+            ASSERT_TRUE(s.setsettings({true}, &why)) << why;
+        }
     };
     closedwith(false);
     EXPECT_TRUE(storage::storesealed(bookstoredesc()));

@@ -294,7 +294,15 @@ std::vector<colourpair> textpairs(const colourscheme& c) {
             c.formbuttons.face,
             c.formbuttons.highlight,
             c.dialogbuttons.face,
-            c.dialogbuttons.highlight};
+            c.dialogbuttons.highlight,
+            c.list.frame,
+            c.list.title,
+            {c.list.rows, c.list.frame.bk},
+            c.list.bar,
+            c.viewer.frame,
+            c.viewer.title,
+            {c.viewer.text, c.viewer.frame.bk},
+            c.viewer.heading};
 }
 
 // Whatever a scheme is, what the user must tell apart differs in it: a text from its
@@ -328,6 +336,10 @@ TEST_F(Setup, EverySchemeKeepsApartWhatMustBeToldApart) {
                        int(c.about.frame.bk), int(c.confirm.frame.bk)})
             EXPECT_NE(c.icons, bk);
         EXPECT_NE(c.bars.bk, c.desktop.bk);
+        EXPECT_NE(attr({c.list.rows, c.list.frame.bk}), attr(c.list.bar));
+        EXPECT_NE(attr({c.viewer.text, c.viewer.frame.bk}), attr(c.viewer.heading));
+        EXPECT_NE(c.icons, c.list.title.bk);
+        EXPECT_NE(c.icons, c.viewer.title.bk);
         EXPECT_EQ(colourbyname(c.name), &c - colourschemes);
     }
     // The monochrome scheme: black, light grey and white alone.

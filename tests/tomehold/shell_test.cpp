@@ -128,25 +128,44 @@ TEST_F(Shell, TheAboutBoxIsCentredAndEveryWayOutReturnsToTheMenu) {
 }
 
 TEST_F(Shell, SubmenusReturnToTheMainMenuWhateverIsPicked) {
-    // Main menu letter, then the submenu's (or the screen's) key; none of these asks Confirm
-    // Exit.
-    const char* ways[][2] = {
-        {"t", "Esc"},   {"m", "d"}, {"m", "e"}, {"m", "m"}, {"m", "Alt+F3"}, {"r", "r"},
-        {"r", "u"},     {"r", "i"}, {"r", "m"}, {"s", "m"}, {"s", "Alt+F3"}, {"m", "a"},
+    // Main menu letter, then the submenu's keys, and the key that leaves the screen an option
+    // opens; none of these asks Confirm Exit.
+    const std::vector<std::vector<const char*>> ways = {
+        {"t", "Esc"},    {"m", "d", "Esc"}, {"m", "e", "Esc"}, {"m", "m"},
+        {"m", "Alt+F3"}, {"r", "r", "Esc"}, {"r", "u", "Esc"}, {"r", "i", "Esc"},
+        {"r", "m"},      {"s", "m"},        {"s", "Alt+F3"},   {"m", "a"},
     };
     pc::scripted_host h;
+    // Every cell, and its colours, as the main menu shows over the desktop: each screen the
+    // ways open leaves it so.
+    auto cells = [&h] {
+        std::string s;
+        for (int y = 1; y <= 25; ++y) {
+            for (int x = 1; x <= 80; ++x) {
+                s += char(h.ch(x, y));
+                s += char(h.attr(x, y));
+            }
+        }
+        return s;
+    };
+    std::string desktop;
+    h.check([&] { desktop = cells(); }, "the desktop");
     for (auto& w : ways) {
-        std::string name = std::string(w[0]) + " " + (w[1] ? w[1] : "");
-        h.key(w[0]);
-        if (std::string(w[0]) == "t")
-            h.check([&h] { EXPECT_TRUE(shows(h, " Book Transactions ")); }, "transactions");
-        if (w[1]) h.key(w[1]);
-        if (std::string(w[0]) == "m" && std::string(w[1]) == "a") {
+        std::string name;
+        for (const char* k : w) {
+            name += std::string(k) + " ";
+            h.key(k);
+            if (name == "t ")
+                h.check([&h] { EXPECT_TRUE(shows(h, " Book Transactions ")); }, "transactions");
+        }
+        if (name == "m a ") {
             h.check([&h] { EXPECT_TRUE(shows(h, " Add Books ")); }, "add books");
             h.check([&h] { EXPECT_FALSE(shows(h, "Maintenance")); }, "submenu closed");
             h.key("Alt+Q");
         }
         expectmenu(h, name);
+        h.check([&, name] { EXPECT_TRUE(cells() == desktop) << "left behind by " << name; },
+                "as it was");
     }
     h.key("x").key("Enter");
     ASSERT_EQ(h.run([&] {

@@ -109,13 +109,17 @@ void bookstore::close() {
 
 // Each index's key order written again when its open read more than a few slots that its
 // order file does not cover (the whole index, when the order was missing or not made for it),
-// before the seal records it: the next open reads that order. A failed write leaves the order
-// as it was, which the next open does not take.
+// or when the order lists entries the index no longer links (a book deleted, a title
+// changed), before the seal records it: the next open reads that order, and the first list
+// of every book by place (Edit Books) needs no pass over the index to find what it lacks. A
+// failed write leaves the order as it was, which the next open does not take.
 void bookstore::keeporders() {
     constexpr int32_t kUnordered = 4096;
     for (int i = 0; i < kBookIndexes; ++i) {
         keyindex& index = *indexes[i];
-        if (index.unordered() <= kUnordered && index.unordered() < index.slotcount()) continue;
+        if (index.unordered() <= kUnordered && index.unordered() < index.slotcount() &&
+            !index.orderlistsunlinked())
+            continue;
         int err = 0;
         if (!index.writeorder(bookindexes[i].order, &err)) std::remove(bookindexes[i].order);
     }

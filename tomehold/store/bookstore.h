@@ -54,6 +54,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/changefile.h"
@@ -267,6 +268,19 @@ class bookstore {
     // The stored record recno into rec; false when there is no such record, it is flagged
     // deleted, or it could not be read.
     bool read(int32_t recno, bookrecord& rec);
+    // The table's records, live and deleted: read's record numbers are 0 to records() - 1.
+    int32_t records() const;
+
+    // The books in title order (the title index's), by place, 0 the first, for a list that
+    // shows them all; each answer costs a few searches of the index, whatever the number of
+    // books. The record of the book at place n, -1 when there is none; the place of the first
+    // book whose title is at or after text (its bytes compared, as many as it has; the count
+    // when there is none); the place of the live book of record recno, -1 when there is none.
+    // titlecount: the books so listed, the title index's keys.
+    int32_t titlecount() const;
+    int32_t titleat(int32_t n);
+    int32_t titleplace(std::string_view text);
+    int32_t titleplaceof(int32_t recno);
 
   private:
     const char* self() const { return programname(program_); }
@@ -295,6 +309,7 @@ class bookstore {
     std::vector<indexentry> matches(int i, const bookrecord& rec);
     bool duplicate(int i, const bookrecord& rec, int32_t self, char* text, size_t n);
     bool changeable(int32_t recno, const std::string& isbn, bookrecord& now, changed& r);
+    keyindex* titles() const;
     changed rewrite(const storage::recordchange& c);
     bool openlog(opening& r);
     bool countschange(const bookrecord& now, const bookrecord& rec);

@@ -1,120 +1,26 @@
-// thbooks report reorder: the books to order. A book with a reorder point is to be ordered
-// when its copies on hand and on order together are at or below the point; the report says
-// how many to order to reach it (reorder point - on hand - on order), in title order. A
-// blank count of copies is taken as none; a book without a reorder point (blank) is never
-// reordered. A book whose count is not a number, as another program may have written it,
-// is left out and said.
-#include <algorithm>
+// thbooks report reorder: the Re-Order Report (reorder.h) of every live book, read under one
+// hold of the store; each book left out said on standard error (exit status 1).
 #include <cstdio>
-#include <tuple>
 
-#include "tomehold/store/bookstore.h"
-#include "tomehold/thbooks/booklisting.h"
-#include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/cmdsupport.h"
 #include "tomehold/thbooks/commands.h"
-#include "tomehold/thbooks/csvwrite.h"
-#include "tomehold/thbooks/jsonwrite.h"
-#include "tomehold/thbooks/money.h"
+#include "tomehold/thbooks/reorder.h"
 #include "tomehold/thbooks/storereader.h"
-#include "tomehold/thbooks/texttable.h"
-
-namespace {
-
-constexpr int kOnHand = 5, kOnOrder = 6, kReorder = 7;
-
-struct reorderrow {
-    fieldcopy<kIsbnKeyLen> isbn;  // code page 437
-    fieldcopy<kTitleKeyLen> title;
-    bool blank[3];  // on hand, on order, reorder point
-    int32_t count[3];
-    int32_t toorder;
-};
-
-std::string cell(const reorderrow& r, int i) {
-    return r.blank[i] ? std::string() : tenthstext(r.count[i]);
-}
-
-void write(outformat format, outfile& out, const std::vector<reorderrow>& rows) {
-    static const char* const names[] = {"ONHAND", "ONORDER", "REORDER"};
-    std::string& b = out.buffer();
-    if (format == outformat::table && rows.empty()) {
-        out.write("No book is at or below its reorder point.\n");
-    } else if (format == outformat::table) {
-        texttable t({{"ISBN", kIsbnKeyLen},
-                     {"Title", kTitleKeyLen, false, true},
-                     {"On hand", 5, true},
-                     {"On order", 5, true},
-                     {"Reorder point", 5, true},
-                     {"To order", 6, true}},
-                    out, out.width());
-        for (const reorderrow& r : rows)
-            t.add({r.isbn.text(), r.title.text(), cell(r, 0), cell(r, 1), cell(r, 2),
-                   tenthstext(r.toorder)});
-        t.finish();
-    } else if (format == outformat::csv) {
-        csvrow(b, {"ISBN", "TITLE", "ONHAND", "ONORDER", "REORDER", "TOORDER"});
-        for (const reorderrow& r : rows) {
-            csvrow(b, {toutf8(r.isbn.view()), toutf8(r.title.view()), cell(r, 0), cell(r, 1),
-                       cell(r, 2), tenthstext(r.toorder)});
-            out.flush();
-        }
-    } else {
-        b += '[';
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const reorderrow& r = rows[i];
-            b += i == 0 ? "\n{" : ",\n{";
-            bool first = true;
-            jsonname(b, first, "ISBN");
-            jsonstring(b, toutf8(r.isbn.view()));
-            jsonname(b, first, "TITLE");
-            jsonstring(b, toutf8(r.title.view()));
-            for (int c = 0; c < 3; ++c) {
-                jsonname(b, first, names[c]);
-                b += r.blank[c] ? "null" : tenthstext(r.count[c]);
-            }
-            jsonname(b, first, "TOORDER");
-            b += tenthstext(r.toorder) + "}";
-            out.flush();
-        }
-        b += rows.empty() ? "]\n" : "\n]\n";
-    }
-}
-
-}  // namespace
 
 int reorderreport(const invocation& inv) {
     storereader reader;
     if (!reader.open(storereader::none)) return unusable(reader.error());
     reader.endfirst();
-    std::vector<reorderrow> rows;
-    // Said once the store is given up: nothing is written while it is held.
-    std::vector<std::string> leftout;
-    // Only the books to order are kept, and of them their names and counts.
+    reorderlist report;
+    // Each book taken while the store is held: the report keeps only its fields of it.
     const bool ok = reader.scan([&](int32_t, const bookrecord& rec) {
-        reorderrow r;
-        const int fields[] = {kOnHand, kOnOrder, kReorder};
-        for (int i = 0; i < 3; ++i) {
-            countkind k = countof(rec, fields[i], &r.count[i]);
-            r.blank[i] = k == countkind::blank;
-            if (k != countkind::notnumber) continue;
-            leftout.push_back("thbooks: " + fieldtext(rec, kIsbnField) + ": " +
-                              bookfields[fields[i]].label + " is not a number (\"" +
-                              fieldtext(rec, fields[i]) + "\"); left out");
-            return true;
-        }
-        if (r.blank[2] || r.count[0] + r.count[1] > r.count[2]) return true;
-        r.toorder = r.count[2] - r.count[0] - r.count[1];
-        r.isbn.take(rec, kIsbnField);
-        r.title.take(rec, kTitleField);
-        rows.push_back(r);
+        report.add(rec);
         return true;
     });
-    for (const std::string& line : leftout) std::fprintf(stderr, "%s\n", line.c_str());
-    std::sort(rows.begin(), rows.end(), [](const reorderrow& a, const reorderrow& b) {
-        return std::pair(a.title.view(), a.isbn.view()) < std::pair(b.title.view(), b.isbn.view());
-    });
+    report.finish();
+    for (const std::string& line : report.leftout())
+        std::fprintf(stderr, "thbooks: %s\n", line.c_str());
     outfile out;
-    if (ok) write(inv.format, out, rows);
-    return endoutput(out, ok, reader.error(), !leftout.empty() ? kExitRefused : kExitDone);
+    if (ok) report.write(inv.format, out);
+    return endoutput(out, ok, reader.error(), report.leftout().empty() ? kExitDone : kExitRefused);
 }

@@ -96,7 +96,13 @@ outfile::~outfile() {
     abandon();
 }
 
+void outfile::keep() {
+    abandon();
+    kept_ = true;
+}
+
 void outfile::abandon() {
+    if (kept_) return;
     if (temp_.empty()) {
         flush(true);
         if (own_) ::close(fd_);
@@ -179,7 +185,7 @@ void outfile::write(std::string_view text) {
 }
 
 void outfile::flush(bool always) {
-    if (buf_.empty() || (!always && buf_.size() < kFlushAt)) return;
+    if (kept_ || buf_.empty() || (!always && buf_.size() < kFlushAt)) return;
     const char* p = buf_.data();
     size_t n = buf_.size();
     while (n > 0 && err_ == 0) {
@@ -196,6 +202,7 @@ void outfile::flush(bool always) {
 }
 
 bool outfile::finish(std::string* why) {
+    if (kept_) return true;
     flush(true);
     const std::string name = own_ ? path_ : "standard output";
     if (err_ == 0 && syncs_ && fsync(fd_) != 0) err_ = errno;

@@ -30,6 +30,9 @@ class outfile {
     // Output into the file at path, as above; false, with the line to say, when it cannot be
     // made or opened.
     bool create(const std::string& path, std::string* why);
+    // Output kept in memory, in buffer(), for the caller to take (a report tomehold shows on
+    // the screen): nothing is written out, and the width is that of a file's (none).
+    void keep();
 
     // Appends text to the output.
     void write(std::string_view text);
@@ -53,6 +56,7 @@ class outfile {
     int fd_ = 1;
     bool own_ = false;         // fd_ is this output's own, closed at the end
     bool syncs_ = false;       // a file written in place: synced at the end
+    bool kept_ = false;        // in memory (keep)
     std::string path_, temp_;  // the name given and, for a file written aside, its own name
     std::string target_;       // the file the name leads to, which the rename replaces
     std::string buf_;

@@ -90,7 +90,9 @@ TEST(Manual, TheManPageHasTheCommandTablesSynopsisCommandsAndOptions) {
         const std::string marks = "[]`.,()";
         while (!w.empty() && marks.find(w.back()) != std::string::npos) w.pop_back();
         while (!w.empty() && marks.find(w.front()) != std::string::npos) w.erase(0, 1);
-        if (w.rfind("--", 0) == 0) EXPECT_NE(all.find(plain(w)), std::string::npos) << w;
+        if (w.rfind("--", 0) == 0) {
+            EXPECT_NE(all.find(plain(w)), std::string::npos) << w;
+        }
     }
 }
 

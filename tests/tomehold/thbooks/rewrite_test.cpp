@@ -176,13 +176,17 @@ TEST_F(Rewrite, KilledAtAnyInstantEachBookKeepsItsOldIsbnOrItsDigits) {
             const std::string stored(rec.bytes, strnlen(rec.bytes, 15));
             const std::string isbn = stored.substr(0, stored.find(' '));
             EXPECT_TRUE(isbn == books[size_t(n)].first || isbn == digits[size_t(n)]) << isbn;
-            if (said.count(digits[size_t(n)])) EXPECT_EQ(isbn, digits[size_t(n)]);
+            if (said.count(digits[size_t(n)])) {
+                EXPECT_EQ(isbn, digits[size_t(n)]);
+            }
         }
         s.close();
         for (const storage::finding& f : storage::checkall(bookstoredesc()))
             ADD_FAILURE() << "round " << round << ": " << f.line();
     }
-    if (!done) EXPECT_EQ(thbooks("rewrite isbns").status, 0);
+    if (!done) {
+        EXPECT_EQ(thbooks("rewrite isbns").status, 0);
+    }
     EXPECT_EQ(thbooks("rewrite isbns").out, "every stored ISBN is in digit form\n");
     EXPECT_EQ(store_programs::thcheck(), (store_programs::result{0, ""}));
     std::printf("kills %d, books said rewritten before a kill or the end %zu\n", kills,
