@@ -146,11 +146,29 @@ inline void keyof(const unsigned char* text, size_t len, size_t keylen, char* ou
     std::memset(out + i, 0, keylen - i);
 }
 
+// The key of a field's len bytes. A text padded with zero bytes (as some other programs
+// write a character field) is taken as padded with spaces, as dBASE pads it, so that both
+// give the key a search for the text makes; any other field (an empty one of zero bytes
+// too) as keyof takes it.
+inline void fieldkey(const unsigned char* text, size_t len, size_t keylen, char* out) {
+    size_t z = 0;
+    while (z < len && text[z] != 0) ++z;
+    size_t e = z;
+    while (e < len && (text[e] == 0 || text[e] == ' ')) ++e;
+    if (z == 0 || z == len || e != len) {
+        keyof(text, len, keylen, out);
+        return;
+    }
+    const size_t n = len < keylen ? len : keylen;
+    for (size_t i = 0; i < n; ++i) out[i] = i < z ? static_cast<char>(text[i]) : ' ';
+    std::memset(out + n, 0, keylen - n);
+}
+
 // The key an index of field (from 1) of table t holds for the record rec (its bytes as the
-// file holds them, the flag byte first): the field's bytes as keyof takes them.
+// file holds them, the flag byte first): the field's bytes as fieldkey takes them.
 inline void recordkey(const dbf::layout& t, const unsigned char* rec, int field, size_t keylen,
                       char* out) {
-    keyof(rec + 1 + t.fieldoffset(field), t.fieldlength(field), keylen, out);
+    fieldkey(rec + 1 + t.fieldoffset(field), t.fieldlength(field), keylen, out);
 }
 
 // The bytes of one entry of an index with keys of keylen bytes.

@@ -10,6 +10,7 @@
 #include "tomehold/bookapp.h"
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
+#include "tomehold/screenframe.h"
 #include "tomehold/store/bookrecord.h"
 #include "tomehold/store/isbn.h"
 
@@ -66,13 +67,7 @@ std::string typedwords(const pc::typed_note& n, size_t room) {
 bookform::bookform(const char* title) {
     const auto& c = colours().form;
     setwindow(1, 2, 80, getscreenlen() - 2, c.frame.fg, c.frame.bk, 1);
-    settitle(title, 2, c.title.fg, c.title.bk);
-    setshadow(1, 4);
-    setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
-    expanding(0);
-    resizing(0);
-    closing(1);
-    dragging(0);
+    screenframe(*this, title, c.title);
     iconcolor = colours().icons;
     setIO(c.labels.fg, c.labels.bk, c.fields.fg, c.fields.bk, c.current.fg, c.current.bk,
           c.message.fg, c.message.bk, 1, 10);

@@ -7,6 +7,7 @@
 #include "korva/key.h"
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
+#include "tomehold/screenframe.h"
 #include "tomehold/store/isbn.h"
 
 namespace {
@@ -116,13 +117,7 @@ findwindow::findwindow(bookstore& s, const char* title, const char* enterwords)
     const auto& c = colours().list;
     setlist(1, 2, getscreenwid(), getscreenlen() - 2, c.frame.fg, c.frame.bk, c.rows, c.bar.fg,
             c.bar.bk, 1);
-    settitle(title, 2, c.title.fg, c.title.bk);
-    setshadow(1, 4);
-    setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
-    expanding(0);
-    resizing(0);
-    dragging(0);
-    closing(1);
+    screenframe(*this, title, c.title);
     iconcolor = colours().icons;
     setsource(&rows);
 }

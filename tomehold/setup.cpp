@@ -11,6 +11,7 @@
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
 #include "tomehold/menus.h"
+#include "tomehold/screenframe.h"
 
 namespace {
 
@@ -23,13 +24,7 @@ class sampleform : public oIO, public oButton {
     sampleform(int x, int y) {
         const auto& c = colours().form;
         setwindow(x, y, 46, 11, c.frame.fg, c.frame.bk, 1);
-        settitle(" Add Books ", 2, c.title.fg, c.title.bk);
-        setshadow(1, 4);
-        setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
-        expanding(0);
-        resizing(0);
-        dragging(0);
-        closing(1);
+        screenframe(*this, " Add Books ", c.title);
         iconcolor = colours().icons;
         setIO(c.labels.fg, c.labels.bk, c.fields.fg, c.fields.bk, c.current.fg, c.current.bk,
               c.message.fg, c.message.bk, 1, 10);

@@ -9,6 +9,7 @@
 #include "tomehold/bookapp.h"
 #include "tomehold/colours.h"
 #include "tomehold/dialogs.h"
+#include "tomehold/screenframe.h"
 #include "tomehold/store/isbn.h"
 
 namespace {
@@ -70,13 +71,7 @@ std::string fieldwords(const bookrecord& rec, int f) {
 txform::txform() {
     const auto& c = colours().form;
     setwindow(1, 2, 80, getscreenlen() - 2, c.frame.fg, c.frame.bk, 1);
-    settitle(" Book Transactions ", 2, c.title.fg, c.title.bk);
-    setshadow(1, 4);
-    setboundaries(1, 2, getscreenwid(), getscreenlen() - 1);
-    expanding(0);
-    resizing(0);
-    closing(1);
-    dragging(0);
+    screenframe(*this, " Book Transactions ", c.title);
     iconcolor = colours().icons;
     setIO(c.labels.fg, c.labels.bk, c.fields.fg, c.fields.bk, c.current.fg, c.current.bk,
           c.message.fg, c.message.bk, 1, 10);

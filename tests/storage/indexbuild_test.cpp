@@ -102,6 +102,21 @@ TEST_F(IndexBuild, AFieldShorterThanTheKeyLengthIsZeroFilledNotTheNextField) {
         storage::recordkey(t.layout(), rec, 1, sizeof key, key);
         EXPECT_EQ(std::string(key, 8), std::string("ab12\0\0\0\0", 8));
     }
+    // A field another program padded with zero bytes has the key of the same text padded
+    // with spaces; zero bytes with text behind them, or alone, are cut as keyof cuts them.
+    const struct {
+        const char* field;  // 6 bytes
+        const char* key;    // 8 bytes
+    } padded[] = {
+        {"ab\0\0\0\0", "ab    \0\0"},   {"ab  \0\0", "ab    \0\0"},
+        {"ab    ", "ab    \0\0"},       {"ab\0 \0 ", "ab    \0\0"},
+        {"ab\0cd\0", "ab\0\0\0\0\0\0"}, {"\0\0\0\0\0\0", "\0\0\0\0\0\0\0\0"},
+    };
+    for (const auto& c : padded) {
+        char out[8];
+        storage::fieldkey(reinterpret_cast<const unsigned char*>(c.field), 6, 8, out);
+        EXPECT_EQ(std::string(out, 8), std::string(c.key, 8)) << c.key;
+    }
     int err = -1;
     ASSERT_TRUE(storage::buildindex("SHORT.DBF", 1, "code.idx", 8, &err));
     keyindex code("code.idx", 8);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "storage/changefile.h"
+#include "storage/indexfile.h"
 #include "tomehold/store/bookstore.h"
 
 namespace {
@@ -35,22 +36,27 @@ bool bookstore::changeable(int32_t recno, const std::string& isbn, bookrecord& n
     std::memcpy(named.bytes + bookfields[kIsbnField].offset, isbn.data(),
                 std::min(isbn.size(), size_t(kIsbnKeyLen)));
     completefield(named, kIsbnField);
-    if (isbn.size() <= size_t(kIsbnKeyLen) &&
-        std::memcmp(now.bytes + bookfields[kIsbnField].offset,
-                    named.bytes + bookfields[kIsbnField].offset, kIsbnKeyLen) == 0) {
+    // Compared as the index keys them (a field another program padded with zero bytes holds
+    // the ISBN its spaces would).
+    char held[kIsbnKeyLen], asked[kIsbnKeyLen];
+    const auto field = [](const bookrecord& b) {
+        return reinterpret_cast<const unsigned char*>(b.bytes + bookfields[kIsbnField].offset);
+    };
+    storage::fieldkey(field(now), kIsbnKeyLen, kIsbnKeyLen, held);
+    storage::fieldkey(field(named), kIsbnKeyLen, kIsbnKeyLen, asked);
+    if (isbn.size() <= size_t(kIsbnKeyLen) && std::memcmp(held, asked, kIsbnKeyLen) == 0)
         return true;
-    }
     // The record is not the book the indexes named: the files disagree. Nothing is changed,
     // and the store is checked in full at once.
     r.misnamed = true;
-    std::string held(reinterpret_cast<const char*>(now.bytes + bookfields[kIsbnField].offset),
-                     kIsbnKeyLen);
-    held.erase(held.find_last_not_of(std::string(" \0", 2)) + 1);
+    std::string holds(reinterpret_cast<const char*>(now.bytes + bookfields[kIsbnField].offset),
+                      kIsbnKeyLen);
+    holds.erase(holds.find_last_not_of(std::string(" \0", 2)) + 1);
     const bool sound = checkinfull(&r.repaired);
     std::snprintf(r.text, sizeof r.text,
                   "Book not changed: record %ld holds the ISBN %s, not %s; the books were "
                   "checked in full%s",
-                  long(recno), held.c_str(), isbn.c_str(),
+                  long(recno), holds.c_str(), isbn.c_str(),
                   sound ? "" : ", and could not be repaired");
     return false;
 }

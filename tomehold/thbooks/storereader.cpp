@@ -156,8 +156,8 @@ std::vector<std::pair<std::string, int32_t>> storereader::tablekeys(int f) {
         if (!fetch(r, rec, &live)) break;
         if (!live) continue;
         std::string key(keylen, '\0');
-        storage::keyof(reinterpret_cast<const unsigned char*>(rec.bytes) + bookfields[f].offset,
-                       keylen, keylen, key.data());
+        storage::fieldkey(reinterpret_cast<const unsigned char*>(rec.bytes) + bookfields[f].offset,
+                          keylen, keylen, key.data());
         keys.emplace_back(std::move(key), r);
     }
     std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {

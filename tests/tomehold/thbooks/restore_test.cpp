@@ -138,6 +138,53 @@ TEST_F(Restore, ABookAnotherProgramAppendedIsFoundAndTheIndexesSaidToBeBehind) {
     EXPECT_EQ(after.err, "");
 }
 
+// Another program pads a character field with zero bytes where dBASE pads it with spaces:
+// the book is still the one its ISBN and title name, to every command, and its title still
+// refuses another book's.
+TEST_F(Restore, FieldsAnotherProgramPaddedWithZeroBytesNameTheirBook) {
+    std::string table = store_fixture::readfile("TH.DBF");
+    const size_t hlen = size_t(uint8_t(table[8])) | size_t(uint8_t(table[9])) << 8;
+    const size_t rlen = size_t(uint8_t(table[10])) | size_t(uint8_t(table[11])) << 8;
+    const size_t second = hlen + rlen + 1;  // record 1's ISBN, its title behind it
+    ASSERT_EQ(table.substr(second, 3), "222");
+    std::fill(table.begin() + long(second + 3), table.begin() + long(second + 15), '\0');
+    std::fill(table.begin() + long(second + 15 + 6), table.begin() + long(second + 15 + 60), '\0');
+    store_fixture::writefile("TH.DBF", table);
+    struct {
+        const char* args;
+        int status;
+        const char* out;  // the start of the output
+    } cases[] = {
+        {"--csv show 222", 0, "ISBN,TITLE"},
+        {"edit 222 price=6.00", 0, "222: Price: (empty) -> 6.00\n"},
+        {"count 222 4", 0, "222: Count after a stock-take of 4 copies"},
+        {"--csv find Second", 0, "ISBN,TITLE"},
+        {"delete 222", 0, "222: deleted (Second)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ran r = thbooks(c.args);
+        EXPECT_EQ(r.status, c.status) << r;
+        EXPECT_EQ(r.out.substr(0, std::strlen(c.out)), c.out) << r;
+    }
+    EXPECT_EQ(checker().status, 0);
+}
+
+// The title of a book padded with zero bytes is the title a new book would take.
+TEST_F(Restore, ATitlePaddedWithZeroBytesRefusesItsDuplicate) {
+    std::string table = store_fixture::readfile("TH.DBF");
+    const size_t hlen = size_t(uint8_t(table[8])) | size_t(uint8_t(table[9])) << 8;
+    const size_t title = hlen + 1 + 15;  // record 0's title
+    ASSERT_EQ(table.substr(title, 5), "First");
+    std::fill(table.begin() + long(title + 5), table.begin() + long(title + 60), '\0');
+    store_fixture::writefile("TH.DBF", table);
+    store_fixture::writefile("new.csv", "ISBN,TITLE\r\n444,First\r\n");
+    const ran r = thbooks("import new.csv");
+    EXPECT_NE(r.err.find("Duplicate TITLE"), std::string::npos) << r;
+    EXPECT_EQ(thbooks("--csv find 444").out.find("444,"), std::string::npos) << r;
+    EXPECT_EQ(checker().status, 0);
+}
+
 // The same while a writer holds the store (a tomehold open all day): the readers trust the
 // indexes it keeps in step, but not for a book appended behind its back.
 TEST_F(Restore, ABookAppendedBesideARunningWriterIsFoundToo) {
