@@ -1,8 +1,9 @@
 // Writes the seed inputs of the whole-store fuzz target (fuzz/store_input.h) into a folder:
-// real stores of a few books made by the book store itself, the same with an index or the
-// table missing, with a whole change journal beside them (an edit or a deletion decided,
-// the table not yet touched), and with a journal of units (transactions made, the store still
-// open; and the same units beside the tables as they were before them).
+// real stores of a few books made by the book store itself (their key orders as its close
+// wrote them), the same with an index, a key order or the table missing, with a whole change
+// journal beside them (an edit or a deletion decided, the table not yet touched), and with a
+// journal of units (transactions made, the store still open; and the same units beside the tables
+// as they were before them).
 //
 //   store_seeds CORPUS
 #include <unistd.h>
@@ -27,6 +28,14 @@ std::string readfile(const char* path) {
     return s.str();
 }
 
+// The ISBN-13 of seed book i, its check digit right (the store takes no other).
+std::string seedisbn(int i) {
+    std::string d = "97800000000" + std::to_string(10 + i);
+    int sum = 0;
+    for (size_t k = 0; k < d.size(); ++k) sum += (d[k] - '0') * (k % 2 == 0 ? 1 : 3);
+    return d + char('0' + (10 - sum % 10) % 10);
+}
+
 // A store of n books, made in the current folder and read back.
 fuzzstore::files store(int n) {
     for (const char* name : fuzzstore::kNames) std::remove(name);
@@ -35,7 +44,7 @@ fuzzstore::files store(int n) {
         if (!s.open().ok) return {};
         for (int i = 0; i < n; ++i) {
             bookrecord b;
-            std::string isbn = "97800000000" + std::to_string(10 + i);
+            const std::string isbn = seedisbn(i);
             std::string title = "Seed book " + std::to_string(i);
             std::memcpy(b.bytes, isbn.data(), isbn.size());
             std::memcpy(b.bytes + bookfields[kTitleField].offset, title.data(), title.size());
@@ -43,7 +52,12 @@ fuzzstore::files store(int n) {
         }
     }
     fuzzstore::files f;
-    for (int i = 0; i < fuzzstore::kJournal; ++i) f.bytes[i] = readfile(fuzzstore::kNames[i]);
+    for (int i = 0; i < fuzzstore::kJournal; ++i) {
+        f.present[i] = std::filesystem::exists(fuzzstore::kNames[i]);
+        f.bytes[i] = readfile(fuzzstore::kNames[i]);
+    }
+    // The key orders the close wrote, taken as made for the index files the target writes.
+    f.bind = true;
     return f;
 }
 
@@ -58,7 +72,7 @@ fuzzstore::files withunits(int n, bool before) {
     t.confirmed = true;
     for (txkind k : {txkind::sale, txkind::receipt, txkind::count}) {
         t.kind = k;
-        s.transact(0, "9780000000010", t);
+        s.transact(0, seedisbn(0), t);
     }
     fuzzstore::files u = f;
     for (int i = 0; i < fuzzstore::kFiles; ++i) {

@@ -61,6 +61,8 @@ char32_t cp437_to_unicode(uint8_t b) {
 }
 
 int cp437_from_unicode(char32_t c) {
+    // The printable ASCII characters are their own bytes: no look-up for most of a text.
+    if (c >= 0x20 && c < 0x7F) return int(c);
     auto it = get().from.find(c);
     return it == get().from.end() ? -1 : it->second;
 }

@@ -475,8 +475,9 @@ int16_t keyindex::findviewed(const char* key, size_t len, int b, const idxnode& 
             if (m != kNone && view_.compare(m, key, len) == 0 && view_.before(m, stop)) stop = m;
         }
     }
-    readentry(stop, node);
-    if (view_.compare(stop, key, len) != 0) return kStatusNotFound;
+    // An entry number the file does not hold (a damaged header's tail) is a failed read.
+    if (!readentry(stop, node)) return kStatusShortRead;
+    if (storage::keycmp(node->key, keylen_, key, len) != 0) return kStatusNotFound;
     return stop == tailb ? kStatusEnd : kStatusOk;
 }
 

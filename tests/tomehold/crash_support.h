@@ -19,6 +19,7 @@
 #include "storage/indexfile.h"
 #include "storage/keyindex.h"
 #include "storage/storecheck.h"
+#include "storage/storeseal.h"
 #include "tests/tomehold/crash_books.h"
 #include "tomehold/store/bookstore.h"
 
@@ -165,6 +166,20 @@ inline std::vector<std::string> restartandcheck(
     }
     std::vector<storage::finding> found = storage::checkall(bookstoredesc());
     for (const storage::finding& f : found) ADD_FAILURE() << "after the start-up: " << f.line();
+    // The start-up's clean close sealed the store: an open now takes each index's key order
+    // from its order file (the one the crash left beside it, or the one the close wrote
+    // again), and finds every book through it.
+    EXPECT_TRUE(storage::storesealed(bookstoredesc())) << "the start-up's close seals the store";
+    {
+        bookstore s;
+        EXPECT_TRUE(s.open().ok);
+        for (const auto& book : stored) {
+            const bookrecord r = recordof(book);
+            const int32_t a = s.find(kIsbnField, r);
+            EXPECT_GE(a, 0) << "not found through the ISBN key order: " << book.first;
+            EXPECT_EQ(s.find(kTitleField, r), a) << "the key orders disagree on " << book.first;
+        }
+    }
     {
         dbtable table(kTableName, 0, 8192);
         keyindex isbns(kIsbnIndexName, kIsbnKeyLen), titles(kTitleIndexName, kTitleKeyLen);

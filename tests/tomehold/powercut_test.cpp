@@ -199,7 +199,9 @@ int states() {
     return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 300;
 }
 
-const std::vector<std::string> kFiles = {kTableFile, kIsbnIndexName, kTitleIndexName};
+// The indexes' key orders too: a state holds them as the run left them beside the indexes.
+const std::vector<std::string> kFiles = {kTableFile, kIsbnIndexName, kTitleIndexName,
+                                         kIsbnOrderName, kTitleOrderName};
 
 // A store of 40 books, then `adds` more recorded: the files before the recorded run, and its
 // log with a mark after each add that returned.

@@ -47,7 +47,7 @@ std::vector<indexentry> bookstore::matches(int i, const bookrecord& rec) {
     completefield(key, x.field);
     const fieldkey k(key, x.field);
     if (x.field == kIsbnField)
-        return findisbn(index, std::string_view(k.text, x.keylen), x.keylen, separated_);
+        return findisbn(index, std::string_view(k.text, x.keylen), x.keylen, writtenforms());
     std::vector<indexentry> out;
     findkey(index, std::string_view(k.text, x.keylen), out);
     return out;
@@ -265,7 +265,7 @@ std::vector<int32_t> bookstore::findall(int f, const bookrecord& rec) {
 std::vector<indexentry> bookstore::isbnentries(std::string_view typed) {
     for (int i = 0; i < kBookIndexes; ++i) {
         if (bookindexes[i].field == kIsbnField && indexes[i] && booktable)
-            return findisbn(*indexes[i], typed, bookindexes[i].keylen, separated_);
+            return findisbn(*indexes[i], typed, bookindexes[i].keylen, writtenforms());
     }
     return {};
 }
@@ -304,11 +304,12 @@ bool bookstore::setsettings(const storesettings& s, std::string* why) {
 void bookstore::noteisbn(const bookrecord& rec) {
     const std::string_view key(rec.bytes + bookfields[kIsbnField].offset,
                                size_t(bookfields[kIsbnField].width));
-    if (separatedisbn(key)) separated_ = true;
+    if (separatedisbn(key)) separated_ = notedseparated_ = true;
 }
 
 std::vector<std::string> bookstore::notes() {
     if (!isopen()) return {};
+    if (!scanned_) scanisbnindex();
     return storenotes(notindigits_);
 }
 
@@ -390,6 +391,7 @@ bool bookstore::write(bookrecord& rec, adding& r) {
             return false;
         }
     }
+    r.recno = recno;
     return true;
 }
 

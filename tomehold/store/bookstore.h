@@ -150,6 +150,7 @@ class bookstore {
     struct adding {
         int16_t stored = 0;
         char text[kTextMax] = {};
+        int32_t recno = -1;  // the stored book's record number
     };
     // The outcome of change and remove: done is 1 when the book is as asked (a change that
     // changes nothing is done too), 0 when it is as it was; text says why not ("Duplicate
@@ -367,11 +368,18 @@ class bookstore {
     int32_t lastcount = 0;  // the count before the add or change that found a file broken
     bool grouped = false;   // S5: the adds are a group, synced by commit
     storesettings settings_;
-    // What the open found of ISBNs not in digit form (storenotes.h): how many, and whether the
-    // index holds any key only the search of every written form finds (else each look-up of
-    // an ISBN is three searches of its keys).
+    // What a read of the ISBN index found of ISBNs not in digit form (storenotes.h): how many,
+    // and whether the index holds any key only the search of every written form finds (else
+    // each look-up of an ISBN is three searches of its keys). The index is read only once a
+    // session has looked up enough ISBNs to gain by it (an import), or for the notes: a
+    // command that finds one book never reads the whole index. Until then every look-up
+    // searches every written form.
+    bool writtenforms();
     int32_t notindigits_ = 0;
     bool separated_ = true;
+    bool scanned_ = false;         // the index was read for them this session
+    bool notedseparated_ = false;  // the session added such a key (noteisbn)
+    int32_t isbnlookups_ = 0;      // look-ups of an ISBN before the read
     // The store opened whole: its close seals it (storage/storeseal.h), unless its check
     // found books that share a key, which every start then says again until one is changed.
     bool opened_ = false;

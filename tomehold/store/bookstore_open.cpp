@@ -96,6 +96,10 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     close();
     program_ = program;
     createdlog = false;  // what a refused open removes is what this open made
+    // Each session reads the ISBN index anew when it needs it.
+    separated_ = true;
+    scanned_ = notedseparated_ = false;
+    isbnlookups_ = 0;
     opening r;
     if (!lockstore(r)) return r;
     // Other programs' sessions open on the store, with a counter that is known, keep its
@@ -117,21 +121,30 @@ bookstore::opening bookstore::open(int program, bool newsettings) {
     lock.endchange();
     if (!r.ok) close();
     opened_ = r.ok;
-    if (r.ok) scanisbnindex();
     return r;
 }
 
-// The ISBN index read straight through once the store is open (17 ms a million books): what
-// the notes say, and whether a look-up of an ISBN must search every written form. No book of
-// the session adds such a key (its ISBN is stored as its digits); one that would keeps the
-// full search (noteisbn).
+// The ISBN index read straight through (17 ms a million books): what the notes say, and
+// whether a look-up of an ISBN must search every written form. No book of the session adds
+// such a key (its ISBN is stored as its digits); one that would keeps the full search
+// (noteisbn).
 void bookstore::scanisbnindex() {
+    scanned_ = true;
     for (const bookindex& x : bookindexes) {
         if (x.field != kIsbnField) continue;
         const isbnscan scan = scanisbns(x.file, x.keylen);
         notindigits_ = int32_t(scan.notindigits.size());
-        separated_ = !scan.read || scan.separated;
+        separated_ = notedseparated_ || !scan.read || scan.separated;
     }
+}
+
+// Whether a look-up of an ISBN searches every written form. The search of every form costs
+// some tens of searches of the index, the read of the index a pass over all its keys: it is
+// read after this many look-ups, which a command that finds a few books never makes.
+bool bookstore::writtenforms() {
+    constexpr int32_t kLookupsBeforeScan = 256;
+    if (!scanned_ && ++isbnlookups_ > kLookupsBeforeScan) scanisbnindex();
+    return separated_;
 }
 
 // The settings, read under the store's lock, before any book file: a damaged file refuses

@@ -11,7 +11,9 @@
 // or a file as a control, and the glyph comes back in as the same byte.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,29 @@ std::string toutf8(std::string_view cp437);
 std::string fieldtext(const bookrecord& rec, int f);
 // Count field f read as a number, in tenths (bookrecord.h's readcount).
 countkind countof(const bookrecord& rec, int f, int32_t* tenths);
+
+// A text field's bytes as fieldbytes gives them, held in place: what a report keeps of a
+// book it lists costs no allocation (it is taken while a writer may wait) and the field's
+// width at most.
+template <int Width>
+struct fieldcopy {
+    char bytes[Width];
+    uint8_t len = 0;
+    void take(const bookrecord& rec, int f) {
+        const std::string_view v = fieldbytes(rec, f);
+        len = uint8_t(v.size());
+        v.copy(bytes, v.size());
+    }
+    // The spaces before the text left out.
+    void trimfront() {
+        const std::string_view v = view();
+        const size_t skip = std::min(v.size(), v.find_first_not_of(' '));
+        std::memmove(bytes, bytes + skip, v.size() - skip);
+        len = uint8_t(v.size() - skip);
+    }
+    std::string_view view() const { return {bytes, len}; }
+    std::string text() const { return std::string(view()); }
+};
 
 // Why a UTF-8 text has no code page 437 form.
 enum class textfault : uint8_t {

@@ -36,7 +36,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +46,7 @@
 #include "tomehold/thbooks/fieldnames.h"
 #include "tomehold/thbooks/importrow.h"
 #include "tomehold/thbooks/progress.h"
+#include "tomehold/thbooks/rowlines.h"
 #include "tomehold/thbooks/textsource.h"
 #include "tomehold/thbooks/writersession.h"
 
@@ -130,7 +130,7 @@ class importer {
     void one(const csvrecord& r);
     void change(long line, int32_t at, const bookrecord& was, bookrecord& rec);
     bool commit(bool now);
-    void taken(const bookrecord& rec, long line);
+    std::string duplicate(const char* which, const bookrecord& rec, int f, int32_t other) const;
     std::string summary() const;
 
     importing how_;
@@ -140,9 +140,9 @@ class importer {
     importcolumns columns_;
     bool columns_given_[kBookFields] = {};  // the fields the header has a column of
     writersession store_;
-    // The keys of the books this run's rows took (stored, changed or found stored), and
-    // their lines.
-    std::map<std::string, long> isbns_, titles_;
+    // The lines of the rows that took books (stored, changed or found stored), by record:
+    // a book an earlier row took is found in the store by its key, its row by its record.
+    rowlines lines_;
     // stored_ the books made durable; grouped_ those added since, not yet synced.
     int64_t stored_ = 0, grouped_ = 0, changed_ = 0, already_ = 0, refused_ = 0;
     bool storedisbns_ = false;  // rows refused as books stored before the run
@@ -164,21 +164,15 @@ void importer::refuse(long line, const std::string& what) {
     ++refused_;
 }
 
-// A duplicate in words, with the line of this file that stored the other book.
-// The line is found by the key the other book is stored with, when given: an ISBN may be the
-// other form of the row's.
-std::string duplicate(const char* which, const bookrecord& rec, int f,
-                      const std::map<std::string, long>& here, std::string_view stored = {}) {
-    std::string key(fieldbytes(rec, f));
-    std::string s = std::string("Duplicate ") + which + " " + toutf8(key);
-    auto it = here.find(stored.empty() ? key : std::string(stored));
-    if (it != here.end()) s += " (line " + std::to_string(it->second) + ")";
+// A duplicate in words, with the line of this file that took the other book (of record
+// other), when a row of it did.
+std::string importer::duplicate(const char* which, const bookrecord& rec, int f,
+                                int32_t other) const {
+    std::string s =
+        std::string("Duplicate ") + which + " " + toutf8(std::string(fieldbytes(rec, f)));
+    if (const long line = other >= 0 ? lines_.lineof(other) : 0; line != 0)
+        s += " (line " + std::to_string(line) + ")";
     return s;
-}
-
-void importer::taken(const bookrecord& rec, long line) {
-    isbns_.emplace(fieldbytes(rec, kIsbnField), line);
-    titles_.emplace(fieldbytes(rec, kTitleField), line);
 }
 
 void importer::one(const csvrecord& r) {
@@ -196,22 +190,21 @@ void importer::one(const csvrecord& r) {
     int32_t at = store_.findisbn(rec);
     bookrecord have;
     const bool stored = at >= 0 && store_.read(at, have);
-    // The key of an earlier row that took the book: the row's, or, for the other form of the
-    // ISBN, the stored book's.
-    const std::string isbn(stored ? fieldbytes(have, kIsbnField) : fieldbytes(rec, kIsbnField));
-    if (auto it = isbns_.find(isbn); it != isbns_.end()) {
-        const bool same = stored && samegiven(have, rec, how_.update ? given : columns_given_);
-        return refuse(r.line, same ? "the same book as line " + std::to_string(it->second)
-                                   : duplicate("ISBN", rec, kIsbnField, isbns_, isbn));
+    // A book an earlier row took (by the ISBN in either form: the store's look-up finds
+    // both).
+    if (const long earlier = stored ? lines_.lineof(at) : 0; earlier != 0) {
+        const bool same = samegiven(have, rec, how_.update ? given : columns_given_);
+        return refuse(r.line, same ? "the same book as line " + std::to_string(earlier)
+                                   : duplicate("ISBN", rec, kIsbnField, at));
     }
     if (stored) {
         if (samegiven(have, rec, how_.update ? given : columns_given_)) {
             ++already_;
-            return taken(have, r.line);
+            return lines_.named(at, r.line);
         }
         if (!how_.update) {
             storedisbns_ = true;
-            return refuse(r.line, duplicate("ISBN", rec, kIsbnField, isbns_, isbn));
+            return refuse(r.line, duplicate("ISBN", rec, kIsbnField, at));
         }
         bookrecord changed = have;
         for (int f = 0; f < kBookFields; ++f) {
@@ -225,17 +218,19 @@ void importer::one(const csvrecord& r) {
     if (how_.update && bookfault(rec, fault, sizeof fault) != bookfaultkind::none)
         return refuse(r.line, fault);
     // Several books may share a title while the store's editions setting is on.
-    if (!store_.settings().editions && store_.findtitle(rec) >= 0)
-        return refuse(r.line, duplicate("TITLE", rec, kTitleField, titles_));
+    if (!store_.settings().editions)
+        if (const int32_t other = store_.findtitle(rec); other >= 0)
+            return refuse(r.line, duplicate("TITLE", rec, kTitleField, other));
     const bool near = columns_.nearletters() > 0;
-    if (!store_.add(rec, &why)) {
+    int32_t recno = -1;
+    if (!store_.add(rec, &why, &recno)) {
         say(r.line, why);
         failed_ = true;
         return;
     }
     if (grouped_++ == 0) groupstart_ = std::chrono::steady_clock::now();
     if (near) ++neargrouped_;
-    taken(rec, r.line);
+    lines_.stored(recno, r.line);
 }
 
 // A stored book changed as a row gives it: through the store's journal, each field said.
@@ -250,7 +245,7 @@ void importer::change(long line, int32_t at, const bookrecord& was, bookrecord& 
     const bool newtitle = fieldbytes(was, kTitleField) != fieldbytes(rec, kTitleField);
     if (const int32_t other = store_.findtitle(rec);
         newtitle && !store_.settings().editions && other >= 0 && other != at)
-        return refuse(line, duplicate("TITLE", rec, kTitleField, titles_));
+        return refuse(line, duplicate("TITLE", rec, kTitleField, other));
     // The books added before are made durable first, as a change makes itself durable.
     if (!commit(true)) return;
     bookstore::changed c = store_.change(at, std::string(fieldbytes(was, kIsbnField)), rec);
@@ -274,7 +269,7 @@ void importer::change(long line, int32_t at, const bookrecord& was, bookrecord& 
                     bookfields[f].label, shown(was).c_str(), shown(rec).c_str());
     }
     ++changed_;
-    taken(rec, line);
+    lines_.named(at, line);
     if (c.text[0] != '\0') {
         // An index the change could not write: the next start builds it again.
         say(line, c.text);

@@ -12,7 +12,8 @@ int reorderreport(const invocation& inv) {
     if (!reader.open(storereader::none)) return unusable(reader.error());
     reader.endfirst();
     reorderlist report;
-    const bool ok = reader.each([&](int32_t, const bookrecord& rec) {
+    // Each book taken while the store is held: the report keeps only its fields of it.
+    const bool ok = reader.scan([&](int32_t, const bookrecord& rec) {
         report.add(rec);
         return true;
     });

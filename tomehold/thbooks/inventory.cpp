@@ -63,8 +63,8 @@ void table(outfile& out, const std::vector<stockrow>& rows, const totals& t, con
                       out, out.width());
         for (const stockrow& r : rows)
             if (r.priced)
-                tab.add(
-                    {r.isbn, r.title, tenthstext(r.onhand), r.price, moneytext(tocents(r.value))});
+                tab.add({r.isbn.text(), r.title.text(), tenthstext(r.onhand), r.price.text(),
+                         moneytext(tocents(r.value))});
         tab.finish();
     }
     out.write("\n" + totaltext(t, each));
@@ -76,7 +76,8 @@ void table(outfile& out, const std::vector<stockrow>& rows, const totals& t, con
                      {"Price", 7}},
                     out, out.width());
     for (const stockrow& r : rows)
-        if (!r.priced) apart.add({r.isbn, r.title, tenthstext(r.onhand), r.price});
+        if (!r.priced)
+            apart.add({r.isbn.text(), r.title.text(), tenthstext(r.onhand), r.price.text()});
     apart.finish();
 }
 
@@ -84,8 +85,8 @@ void csv(outfile& out, const std::vector<stockrow>& rows) {
     std::string& b = out.buffer();
     csvrow(b, {"ISBN", "TITLE", "ONHAND", "PRICE", "VALUE"});
     for (const stockrow& r : rows) {
-        csvrow(b, {toutf8(r.isbn), toutf8(r.title), tenthstext(r.onhand), toutf8(r.price),
-                   r.priced ? moneytext(tocents(r.value)) : std::string()});
+        csvrow(b, {toutf8(r.isbn.view()), toutf8(r.title.view()), tenthstext(r.onhand),
+                   toutf8(r.price.view()), r.priced ? moneytext(tocents(r.value)) : std::string()});
         out.flush();
     }
 }
@@ -94,9 +95,9 @@ void jsonrow(std::string& b, const stockrow& r) {
     bool first = true;
     b += '{';
     jsonname(b, first, "ISBN");
-    jsonstring(b, toutf8(r.isbn));
+    jsonstring(b, toutf8(r.isbn.view()));
     jsonname(b, first, "TITLE");
-    jsonstring(b, toutf8(r.title));
+    jsonstring(b, toutf8(r.title.view()));
     jsonname(b, first, "ONHAND");
     b += tenthstext(r.onhand);
     jsonname(b, first, "PRICE");
@@ -107,7 +108,7 @@ void jsonrow(std::string& b, const stockrow& r) {
         jsonname(b, first, "VALUE");
         b += moneytext(tocents(r.value));
     } else {
-        jsonstring(b, toutf8(r.price));
+        jsonstring(b, toutf8(r.price.view()));
     }
     b += '}';
 }
@@ -156,11 +157,11 @@ void stocklist::add(const bookrecord& rec) {
         return;
     }
     if (k == countkind::blank || r.onhand == 0) return;
-    r.isbn = fieldbytes(rec, kIsbnField);
-    r.title = fieldbytes(rec, kTitleField);
-    r.price = fieldbytes(rec, kPrice);
-    r.price.erase(0, r.price.find_first_not_of(' '));
-    r.priced = readmoney(r.price, &r.cents, &r.sign);
+    r.isbn.take(rec, kIsbnField);
+    r.title.take(rec, kTitleField);
+    r.price.take(rec, kPrice);
+    r.price.trimfront();
+    r.priced = readmoney(r.price.view(), &r.cents, &r.sign);
     if (r.priced) {
         r.value = r.cents * r.onhand;
         for (totals* to : {&all_, &each_[r.sign]}) {
@@ -169,12 +170,12 @@ void stocklist::add(const bookrecord& rec) {
             to->value += r.value;
         }
     }
-    rows_.push_back(std::move(r));
+    rows_.push_back(r);
 }
 
 void stocklist::finish() {
     std::sort(rows_.begin(), rows_.end(), [](const stockrow& a, const stockrow& b) {
-        return std::tie(a.title, a.isbn) < std::tie(b.title, b.isbn);
+        return std::pair(a.title.view(), a.isbn.view()) < std::pair(b.title.view(), b.isbn.view());
     });
 }
 

@@ -14,12 +14,17 @@
 #include <vector>
 
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/outfile.h"
 #include "tomehold/thbooks/outformat.h"
 
+// What the report keeps of a book: its texts held in place (a report takes its books while
+// the store is held, and keeps only these of each).
 struct stockrow {
-    std::string isbn, title, price;  // code page 437
-    int32_t onhand = 0;              // tenths
+    fieldcopy<bookfields[kIsbnField].width> isbn;  // code page 437
+    fieldcopy<bookfields[kTitleField].width> title;
+    fieldcopy<bookfields[4].width> price;  // PRICE, the spaces before it left out
+    int32_t onhand = 0;                    // tenths
     bool priced = false;
     unsigned char sign = 0;  // the price's currency sign, 0 for none
     int64_t cents = 0;

@@ -32,13 +32,14 @@ void writerows(outformat format, outfile& out, const std::vector<reorderrow>& ro
                      {"To order", 6, true}},
                     out, out.width());
         for (const reorderrow& r : rows)
-            t.add({r.isbn, r.title, cell(r, 0), cell(r, 1), cell(r, 2), tenthstext(r.toorder)});
+            t.add({r.isbn.text(), r.title.text(), cell(r, 0), cell(r, 1), cell(r, 2),
+                   tenthstext(r.toorder)});
         t.finish();
     } else if (format == outformat::csv) {
         csvrow(b, {"ISBN", "TITLE", "ONHAND", "ONORDER", "REORDER", "TOORDER"});
         for (const reorderrow& r : rows) {
-            csvrow(b, {toutf8(r.isbn), toutf8(r.title), cell(r, 0), cell(r, 1), cell(r, 2),
-                       tenthstext(r.toorder)});
+            csvrow(b, {toutf8(r.isbn.view()), toutf8(r.title.view()), cell(r, 0), cell(r, 1),
+                       cell(r, 2), tenthstext(r.toorder)});
             out.flush();
         }
     } else {
@@ -48,9 +49,9 @@ void writerows(outformat format, outfile& out, const std::vector<reorderrow>& ro
             b += i == 0 ? "\n{" : ",\n{";
             bool first = true;
             jsonname(b, first, "ISBN");
-            jsonstring(b, toutf8(r.isbn));
+            jsonstring(b, toutf8(r.isbn.view()));
             jsonname(b, first, "TITLE");
-            jsonstring(b, toutf8(r.title));
+            jsonstring(b, toutf8(r.title.view()));
             for (int c = 0; c < 3; ++c) {
                 jsonname(b, first, names[c]);
                 b += r.blank[c] ? "null" : tenthstext(r.count[c]);
@@ -78,14 +79,14 @@ void reorderlist::add(const bookrecord& rec) {
     }
     if (r.blank[2] || r.count[0] + r.count[1] > r.count[2]) return;
     r.toorder = r.count[2] - r.count[0] - r.count[1];
-    r.isbn = fieldbytes(rec, kIsbnField);
-    r.title = fieldbytes(rec, kTitleField);
-    rows_.push_back(std::move(r));
+    r.isbn.take(rec, kIsbnField);
+    r.title.take(rec, kTitleField);
+    rows_.push_back(r);
 }
 
 void reorderlist::finish() {
     std::sort(rows_.begin(), rows_.end(), [](const reorderrow& a, const reorderrow& b) {
-        return std::tie(a.title, a.isbn) < std::tie(b.title, b.isbn);
+        return std::pair(a.title.view(), a.isbn.view()) < std::pair(b.title.view(), b.isbn.view());
     });
 }
 

@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "tomehold/store/bookrecord.h"
+#include "tomehold/thbooks/booktext.h"
 #include "tomehold/thbooks/outfile.h"
 #include "tomehold/thbooks/outformat.h"
 
+// What the report keeps of a book: its texts held in place (a report takes its books while
+// the store is held, and keeps only these of each).
 struct reorderrow {
-    std::string isbn, title;  // code page 437
-    bool blank[3];            // on hand, on order, reorder point
-    int32_t count[3];         // tenths
+    fieldcopy<bookfields[kIsbnField].width> isbn;  // code page 437
+    fieldcopy<bookfields[kTitleField].width> title;
+    bool blank[3];     // on hand, on order, reorder point
+    int32_t count[3];  // tenths
     int32_t toorder;
 };
 

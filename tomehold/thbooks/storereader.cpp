@@ -404,3 +404,23 @@ bool storereader::each(const std::vector<int32_t>& recnos, const bookfn& fn) {
 bool storereader::each(const bookfn& fn) {
     return copyout(nullptr, fn);
 }
+
+bool storereader::scan(const bookfn& take) {
+    if (!held_ && (!hold() || !reopen())) return false;
+    const int32_t n = std::min(present(), records_);
+    // The table in order: read ahead at the disk's pace, not a page a fault.
+    table_.advise(storage::datafile::access::sequential);
+    bool ok = true;
+    for (int32_t r = 0; r < n; ++r) {
+        bookrecord rec;
+        bool live = false;
+        if (!fetch(r, rec, &live)) {
+            ok = false;
+            break;
+        }
+        if (live && !take(r, rec)) break;
+    }
+    table_.advise(storage::datafile::access::random);
+    release();
+    return ok;
+}

@@ -77,6 +77,11 @@ class storereader {
     bool each(const std::vector<int32_t>& recnos, const bookfn& fn);
     // Every live book in record order.
     bool each(const bookfn& fn);
+    // Every live book in record order handed to take while the store is held, then the store
+    // given up: the command keeps of each book only what it needs (a report's few fields),
+    // so its memory is what it keeps, not a copy of the table. take must write no output (a
+    // writer waits meanwhile); false from it stops the reading.
+    bool scan(const bookfn& take);
 
     const std::string& error() const { return error_; }
 

@@ -94,7 +94,8 @@ std::string textsource::firstline() {
 int textsource::raw() {
     if (rawbacks_ > 0) return rawback_[--rawbacks_];
     if (f_ == nullptr) return EOF;
-    const int c = std::getc(f_);
+    // One thread reads the file: the stream's lock is not taken for every byte.
+    const int c = getc_unlocked(f_);
     if (c == EOF) {
         if (std::ferror(f_) && err_ == 0) err_ = errno != 0 ? errno : EIO;
         return EOF;

@@ -15,9 +15,12 @@ bool writersession::open(bool newsettings) {
     return false;
 }
 
-bool writersession::add(bookrecord& rec, std::string* why) {
+bool writersession::add(bookrecord& rec, std::string* why, int32_t* recno) {
     bookstore::adding a = store_.add(rec);
-    if (a.stored == 1) return true;
+    if (a.stored == 1) {
+        if (recno != nullptr) *recno = a.recno;
+        return true;
+    }
     *why = a.text[0] != '\0' ? a.text : "Book not stored";
     return false;
 }

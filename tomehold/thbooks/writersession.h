@@ -62,8 +62,8 @@ class writersession {
 
     // Stores a book whose fields hold their texts (each NUL-terminated unless it fills its
     // field), durably before it returns unless adds are grouped; false, with the reason in
-    // why, when it was not.
-    bool add(bookrecord& rec, std::string* why);
+    // why, when it was not. recno, when given, takes the stored book's record number.
+    bool add(bookrecord& rec, std::string* why, int32_t* recno = nullptr);
     // Adds from now on are a group, made durable by commit (the book store's S5).
     bool groupadds(std::string* why) { return store_.groupsyncs(true, why); }
     // The books added since the last commit made durable; false, with why, when the sync

@@ -526,3 +526,38 @@ TEST_F(Import, AKilledImportLosesNoBookAndTheSameImportStoresTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// An ISBN-13 of the 978 range with its check digit, from a running number.
+std::string isbn13(int n) {
+    std::string d = "978" + std::string(9 - std::to_string(n).size(), '0') + std::to_string(n);
+    int sum = 0;
+    for (size_t i = 0; i < d.size(); ++i) sum += (d[i] - '0') * (i % 2 == 0 ? 1 : 3);
+    return d + char('0' + (10 - sum % 10) % 10);
+}
+
+// A store an older program left with an ISBN in hyphens: the import finds that book by its
+// digits early in the file and by its other form after hundreds of rows alike (a long session
+// looks its ISBNs up in the way the index allows, found by reading the index once).
+TEST_F(Import, ABookStoredWithHyphensIsFoundByItsDigitsThroughoutALongImport) {
+    std::vector<std::string> rec = {"0-201-63361-2", "Design Patterns"};
+    std::string bytes;
+    for (int f = 0; f < kBookFields; ++f) {
+        const std::string v = f < int(rec.size()) ? rec[size_t(f)] : "";
+        bytes += v + std::string(size_t(bookfields[f].width) - v.size(), ' ');
+    }
+    store_fixture::maketable(store_fixture::booklayout(), {bytes});
+    std::string csv = "ISBN,TITLE\n0201633612,Another Title\n";
+    for (int i = 0; i < 300; ++i) csv += isbn13(i + 1) + ",Book " + std::to_string(i) + "\n";
+    csv += "9780201633610,A Third Title\n";  // line 303
+    writefile("books.csv", csv);
+    const ran r = thbooks("import books.csv");
+    EXPECT_NE(r.err.find("books.csv:2: Duplicate ISBN 0201633612\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("books.csv:303: Duplicate ISBN 9780201633610\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "books.csv: 300 books stored, 2 refused\n");
+    EXPECT_EQ(thbooks("find 9780201633610").status, 0);
+}
+
+}  // namespace

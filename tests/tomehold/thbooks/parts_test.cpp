@@ -19,6 +19,7 @@
 #include "tomehold/thbooks/importrow.h"
 #include "tomehold/thbooks/money.h"
 #include "tomehold/thbooks/outfile.h"
+#include "tomehold/thbooks/rowlines.h"
 #include "tomehold/thbooks/textsource.h"
 #include "tomehold/thbooks/texttable.h"
 
@@ -426,6 +427,58 @@ TEST(CommandLine, OptionsAndWordsInAnyOrderEachCommandWithItsOwn) {
     ASSERT_TRUE(parsecommandline(7, argv.data(), &inv, &why));
     EXPECT_EQ(inv.format, outformat::json);
     EXPECT_EQ(inv.by, "title");
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of an import's rows by record: runs of books stored line after line, runs broken
+// by a refused row, a multi-line row or another program's book, and stored books named by a
+// row. Each case: the rows taken (record, line, named), then records and the lines expected.
+TEST(RowLines, EachRecordGivesTheLineOfTheRowThatTookIt) {
+    struct took {
+        int32_t recno;
+        long line;
+        bool named;
+    };
+    struct testcase {
+        const char* what;
+        std::vector<took> rows;
+        std::vector<std::pair<int32_t, long>> expect;
+    };
+    const testcase cases[] = {
+        {"nothing taken", {}, {{0, 0}, {-1, 0}, {7, 0}}},
+        {"one clean run",
+         {{0, 2, false}, {1, 3, false}, {2, 4, false}, {3, 5, false}},
+         {{0, 2}, {2, 4}, {3, 5}, {4, 0}, {-1, 0}}},
+        {"a refused row between",
+         {{10, 2, false}, {11, 3, false}, {12, 5, false}, {13, 6, false}},
+         {{10, 2}, {11, 3}, {12, 5}, {13, 6}, {9, 0}, {14, 0}}},
+        {"a row of two lines",
+         {{0, 2, false}, {1, 4, false}, {2, 5, false}},
+         {{0, 2}, {1, 4}, {2, 5}}},
+        {"another program's book between",
+         {{0, 2, false}, {1, 3, false}, {3, 4, false}, {4, 5, false}},
+         {{1, 3}, {2, 0}, {3, 4}, {4, 5}}},
+        {"stored books named, the first row kept",
+         {{5, 2, true}, {0, 3, true}, {20, 4, false}, {5, 9, true}, {21, 5, false}},
+         {{5, 2}, {0, 3}, {20, 4}, {21, 5}, {1, 0}, {22, 0}}},
+        {"a record before the last run's end kept apart",
+         {{4, 2, false}, {5, 3, false}, {2, 4, false}, {6, 5, false}},
+         {{4, 2}, {5, 3}, {2, 4}, {6, 5}, {3, 0}, {7, 0}}},
+    };
+    for (const testcase& c : cases) {
+        rowlines lines;
+        for (const took& t : c.rows) {
+            if (t.named)
+                lines.named(t.recno, t.line);
+            else
+                lines.stored(t.recno, t.line);
+        }
+        for (const auto& [recno, line] : c.expect)
+            EXPECT_EQ(lines.lineof(recno), line) << c.what << ": record " << recno;
+    }
 }
 
 }  // namespace
