@@ -14,21 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "storage/storecheck.h"
 #include "store_input.h"
 #include "tomehold/store/bookstore.h"
 
 namespace {
 
-// A folder of this process's own, on a file system in memory where there is one: the open
-// syncs what it repairs.
+// A folder of this process's own.
 void enterdir() {
-    static bool done = false;
-    if (done) return;
-    std::string tmpl = std::filesystem::exists("/dev/shm") ? "/dev/shm/fuzz-store-XXXXXX"
-                                                           : "/tmp/fuzz-store-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) std::abort();
-    done = true;
+    fuzzscratch::enter("fuzz-store");
 }
 
 void emptydir() {
