@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "storage/dbtable.h"
 
 namespace {
 
 // The table forms its name in the current directory; each process works in its own.
 void enterdir() {
-    static bool done = false;
-    if (done) return;
-    char tmpl[] = "/tmp/fuzz-dbtable-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
-    done = true;
+    fuzzscratch::enter("fuzz-dbtable");
 }
 
 }  // namespace

@@ -6,16 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "scratch_dir.h"
 #include "storage/keyindex.h"
 
 namespace {
 
 void enterdir() {
-    static bool done = false;
-    if (done) return;
-    char tmpl[] = "/tmp/fuzz-keyindex-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
-    done = true;
+    fuzzscratch::enter("fuzz-keyindex");
 }
 
 }  // namespace

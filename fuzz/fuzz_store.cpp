@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
 #include "storage/datafile.h"
 #include "storage/indexorder.h"
 #include "storage/keyindex.h"
@@ -28,15 +29,9 @@
 
 namespace {
 
-// A folder of this process's own, on a file system in memory where there is one: the open
-// syncs what it repairs.
+// A folder of this process's own.
 void enterdir() {
-    static bool done = false;
-    if (done) return;
-    std::string tmpl = std::filesystem::exists("/dev/shm") ? "/dev/shm/fuzz-store-XXXXXX"
-                                                           : "/tmp/fuzz-store-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr || chdir(tmpl.c_str()) != 0) std::abort();
-    done = true;
+    fuzzscratch::enter("fuzz-store");
 }
 
 void emptydir() {

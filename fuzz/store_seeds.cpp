@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_dir.h"
 #include "storage/changefile.h"
 #include "store_input.h"
 #include "tomehold/store/bookstore.h"
@@ -121,8 +122,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path corpus = std::filesystem::absolute(argv[1]);
     std::filesystem::create_directories(corpus);
-    char tmpl[] = "/tmp/store-seeds-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) return 1;
+    fuzzscratch::enter("store-seeds");
     int made = 0;
     auto write = [&](const fuzzstore::files& f) {
         std::ofstream(corpus / ("store-" + std::to_string(++made)), std::ios::binary)
@@ -141,6 +141,5 @@ int main(int argc, char** argv) {
             for (bool before : {false, true}) write(withunits(n, before));
         }
     }
-    std::filesystem::remove_all(tmpl);
     return 0;
 }

@@ -24,6 +24,10 @@ void put32s(std::string& out, uint32_t v) {
 }
 
 // One file as the seal records it: absent, or its identity and times.
+// What record writes of a present file: device, inode and length, then the modification
+// and the change time, each as seconds and nanoseconds.
+constexpr size_t kPresentBytes = 3 * 8 + 2 * (8 + 4);
+
 std::string record(const std::string& path) {
     std::string out;
     const uint16_t n = static_cast<uint16_t>(path.size());
@@ -118,11 +122,11 @@ bool filesealed(const storedesc& store, const std::string& path) {
     if (d != digest(held.data(), body)) return false;
     const std::string want = record(path);
     // The records follow the magic and the count; each is its name's length, its name, its
-    // presence byte and, for a present file, 44 bytes.
+    // presence byte and, for a present file, kPresentBytes.
     for (size_t at = sizeof kMagic + 4; at + 3 <= body;) {
         const size_t n = size_t(uint8_t(held[at])) | size_t(uint8_t(held[at + 1])) << 8;
         if (at + 2 + n + 1 > body) return false;
-        const size_t len = 2 + n + 1 + (held[at + 2 + n] != 0 ? 44 : 0);
+        const size_t len = 2 + n + 1 + (held[at + 2 + n] != 0 ? kPresentBytes : 0);
         if (at + len > body) return false;
         if (held.compare(at + 2, n, path) == 0 && n == path.size()) {
             return held.compare(at, len, want) == 0;

@@ -566,6 +566,13 @@ TEST_F(StoreAlone, AStoreThatCannotBeUsedIsRefusedWithNothingCreatedOrChanged) {
          "tomehold: TH.DBF: not a regular file\n"},
         {"a transactions table that is a FIFO", [] { mkfifo("THLOG.DBF", 0644); },
          "tomehold: THLOG.DBF: not a regular file\n"},
+        // A link that leads nowhere (a disk not mounted) is not replaced by a new table.
+        {"a table that is a link leading nowhere",
+         [] { std::filesystem::create_symlink("gone/TH.DBF", "TH.DBF"); },
+         "tomehold: TH.DBF leads nowhere (a link to gone/TH.DBF); nothing made\n"},
+        {"a transactions table that is a link leading nowhere",
+         [] { std::filesystem::create_symlink("gone/THLOG.DBF", "THLOG.DBF"); },
+         "tomehold: THLOG.DBF leads nowhere (a link to gone/THLOG.DBF); nothing made\n"},
         {"a book table in the transactions table's place",
          [] {
              maketable(booklayout());

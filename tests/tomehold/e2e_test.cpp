@@ -505,16 +505,24 @@ TEST_F(Tomehold, InAFolderWithoutBooksItAsksBeforeItMakesThem) {
 }
 
 // A TH.DBF that is a link leading nowhere (a disk not mounted) is one of the store's files,
-// not a folder without books: the program does not ask to make them.
+// not a folder without books: the program does not ask to make them, nor makes a new table
+// in the link's place (the books would go on in two places once the disk is back).
 TEST_F(Tomehold, ALinkThatLeadsNowhereIsNoFolderWithoutBooks) {
     std::filesystem::create_directory("shop");
-    std::filesystem::create_symlink(dir_ / "gone" / "TH.DBF", "shop/TH.DBF");
-    e2e::pty_session s(TOMEHOLD_PATH, {"-C", "shop"},
-                       demo_test::output_to((dir_ / "stdout.txt").string()));
-    ASSERT_TRUE(s.wait_until([&] {
-        return s.contains("EXit to DOS") || s.contains("This folder holds no books:");
-    })) << s.screen_text();
-    EXPECT_FALSE(s.contains("This folder holds no books:")) << s.screen_text();
+    const std::filesystem::path to = dir_ / "gone" / "TH.DBF";
+    std::filesystem::create_symlink(to, "shop/TH.DBF");
+    const std::string out = (dir_ / "stdout.txt").string();
+    {
+        e2e::pty_session s(TOMEHOLD_PATH, {"-C", "shop"}, demo_test::output_to(out));
+        EXPECT_EQ(s.wait_exit().code, 1);
+        EXPECT_FALSE(s.contains("This folder holds no books:")) << s.screen_text();
+    }
+    EXPECT_EQ(demo_test::read_file(out),
+              "tomehold: TH.DBF leads nowhere (a link to " + to.string() + "); nothing made\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("shop/TH.DBF"));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("shop")) ++files;
+    EXPECT_EQ(files, 1u) << "nothing made beside the link";
 }
 
 TEST_F(Tomehold, MenusAndButtonsWorkWithTheMouse) {

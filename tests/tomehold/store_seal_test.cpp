@@ -98,6 +98,15 @@ TEST_F(StoreSeal, ACleanCloseSealsTheStoreAndAnyFileChangedSinceBreaksIt) {
     storage::storedesc more = desc;
     more.sealed.push_back("TH.INI");
     EXPECT_FALSE(storage::storesealed(more)) << "a file the seal did not record";
+    // Another program's write breaks the store's seal and the file's own; each file it left
+    // alone is still the one the clean close recorded.
+    for (const char* f : {kTableFile, kIsbnIndexName, kTitleIndexName})
+        EXPECT_TRUE(storage::filesealed(desc, f)) << f;
+    writefile(kTableFile, readfile(kTableFile));
+    EXPECT_FALSE(storage::storesealed(desc));
+    EXPECT_FALSE(storage::filesealed(desc, kTableFile));
+    EXPECT_TRUE(storage::filesealed(desc, kIsbnIndexName));
+    EXPECT_TRUE(storage::filesealed(desc, kTitleIndexName));
 }
 
 // Each damage keeps the damaged file's header as it was, and its modification time is put

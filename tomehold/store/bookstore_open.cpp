@@ -41,6 +41,20 @@ const char* syswords(int err) {
     return err != 0 ? storage::errortext(err) : "the file ends early";
 }
 
+// A missing table whose name is a link that leads nowhere (to a disk not mounted, say) is not
+// made anew: a new, empty table would take the link's place, and the books would go on in
+// two places once the disk is back. True, with the words in r, when name is such a link.
+bool danglinglink(bookstore::opening& r, const char* self, const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    char to[100];
+    const ssize_t n = readlink(name, to, sizeof to - 1);
+    to[n > 0 ? n : 0] = '\0';
+    std::snprintf(r.text, sizeof r.text, "%s: %s leads nowhere (a link to %.*s%s); nothing made\n",
+                  self, name, 60, to, n >= 60 ? "..." : "");
+    return true;
+}
+
 // A file that was missing when the start began, if it is there now; a link that still leads
 // nowhere stays.
 void removemade(const char* name) {
@@ -245,7 +259,7 @@ bool bookstore::openfiles(const found& files, opening& r) {
                           self(), bookindexes[i].file, long(indexes[i]->keycount()));
             return false;
         }
-        if (!createtable(r)) return false;
+        if (danglinglink(r, self(), kTableFile) || !createtable(r)) return false;
     }
     removeleftovers();
     // The transactions table is checked with the rest (when it is there) and opened after.
@@ -376,6 +390,7 @@ bool bookstore::openlog(opening& r) {
     storefile file = lookat(kLogFile);
     if (!usable(self(), kLogFile, file, r)) return false;
     if (!file.present) {
+        if (danglinglink(r, self(), kLogFile)) return false;
         int err = 0;
         if (!makelogtable(&err)) {
             sysfailure(r, self(), kLogFile, syswords(err));
