@@ -43,6 +43,20 @@ std::string copieswords(int32_t tenths) {
     return counttext(tenths) + (tenths == 10 ? " copy" : " copies");
 }
 
+// The unit of a book's change from now to after and the record log appended to THLOG.DBF as
+// its record number at.
+storage::changeunit logunit(int32_t recno, const bookrecord& now, const bookrecord& after,
+                            const logrecord& log, int32_t at) {
+    storage::changeunit u;
+    u.change = {recno, tablerecord(storage::dbf::kLive, now),
+                tablerecord(storage::dbf::kLive, after)};
+    u.table = kLogFile;
+    u.at = at;
+    u.appended.assign(1, storage::dbf::kLive);
+    u.appended.insert(u.appended.end(), log.bytes, log.bytes + kLogRecordLen);
+    return u;
+}
+
 }  // namespace
 
 bookstore::transacted bookstore::transact(int32_t recno, const std::string& isbn,
@@ -99,14 +113,7 @@ bookstore::transacted bookstore::transact(int32_t recno, const std::string& isbn
     const std::string price = t.price.empty() ? fieldwords(now, kPriceField) : t.price;
     const logrecord log = makelog(when, after.bytes + bookfields[kIsbnField].offset, t.kind,
                                   t.copies, price, r.onhand[1], r.onorder[1]);
-    storage::changeunit u;
-    u.change = {recno, tablerecord(storage::dbf::kLive, now),
-                tablerecord(storage::dbf::kLive, after)};
-    u.table = kLogFile;
-    u.at = logtable->reccount();
-    u.appended.assign(1, storage::dbf::kLive);
-    u.appended.insert(u.appended.end(), log.bytes, log.bytes + kLogRecordLen);
-    writeunit(u, r);
+    writeunit(logunit(recno, now, after, log, logtable->reccount()), r);
     return r;
 }
 
@@ -130,14 +137,7 @@ bookstore::changed bookstore::changecounts(int32_t recno, const bookrecord& now,
     const logrecord log =
         makelog(logclock(), rec.bytes + bookfields[kIsbnField].offset, txkind::count,
                 onhand.blank ? 0 : onhand.tenths, fieldwords(rec, kPriceField), onhand, onorder);
-    storage::changeunit u;
-    u.change = {recno, tablerecord(storage::dbf::kLive, now),
-                tablerecord(storage::dbf::kLive, rec)};
-    u.table = kLogFile;
-    u.at = logtable->reccount();
-    u.appended.assign(1, storage::dbf::kLive);
-    u.appended.insert(u.appended.end(), log.bytes, log.bytes + kLogRecordLen);
-    writeunit(u, r);
+    writeunit(logunit(recno, now, rec, log, logtable->reccount()), r);
     return r;
 }
 
