@@ -342,8 +342,11 @@ int oList::run() {
         handle_events();
         // A pause ends the typed text on the frame too, not only for the next key.
         if (ntyped > 0 && ticksbetween(typedtick, getticks()) >= typingpauseticks) cleartyped();
+        if (getlastcmd() != command::finished && getlastcmd() != chosen) whileidle();
     }
     return getlastcmd();
 }
+
+void oList::whileidle() {}
 
 }  // namespace korva

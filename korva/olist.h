@@ -128,6 +128,9 @@ class oList : public oWindow {
     void cleartyped();
 
   protected:
+    // Called by run at each turn of its loop (after an event, or the poll's wait for one):
+    // where a program looks whether what its rows show was changed elsewhere. Nothing here.
+    virtual void whileidle();
     // Asks the source for its count and keeps the bar and the view within it.
     void follow();
     // Makes `row` current with `first` the first row in view, both kept within the rows

@@ -70,6 +70,7 @@ class confirmdelete : public dialog {
 
 void bookapp::deletebooks() {
     findwindow find(store, " Delete Books ", "Enter: delete the book");
+    find.changed = [this] { return storechanged(); };
     for (int32_t recno; (recno = find.choose()) >= 0;) {
         const int32_t row = find.getcurrent();
         deletebook(recno);

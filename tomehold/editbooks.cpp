@@ -52,6 +52,7 @@ std::string bookapp::storedisbn(const bookrecord& rec) {
 
 void bookapp::editbooks() {
     findwindow find(store, " Edit Books ", "Enter: edit the book");
+    find.changed = [this] { return storechanged(); };
     for (int32_t recno; (recno = find.choose()) >= 0;) {
         const int32_t row = find.getcurrent();
         editbook(recno);

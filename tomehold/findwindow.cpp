@@ -146,6 +146,13 @@ void findwindow::follow(int32_t recno, int32_t row) {
     redraw();
 }
 
+void findwindow::whileidle() {
+    if (!changed) return;
+    const int32_t row = getcurrent();
+    const int32_t recno = rows.recordof(row);  // the book under the bar as the screen shows it
+    if (changed()) follow(recno, row);
+}
+
 void findwindow::close() {
     if (isopen != 1) return;
     closelist();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "korva/olist.h"
@@ -62,6 +63,14 @@ class findwindow : public korva::oList {
     void close();
 
     int handle_key_event() override;
+
+    // Asked while the window waits for a key: true when the store changed since the last look
+    // (its view then brought up to date); the rows are then drawn again, the bar kept on its
+    // book. Another till's add, edit or deletion so shows within a second.
+    std::function<bool()> changed;
+
+  protected:
+    void whileidle() override;
 
   private:
     void showwords();

@@ -71,6 +71,40 @@ void quit(e2e::pty_session& s) {
     EXPECT_EQ(s.wait_exit().code, 0);
 }
 
+// An open find window follows another till: a book another program adds shows within a
+// second, in its place in title order, and the bar stays on the book it was on.
+TEST_F(ScreensInATerminal, TheFindWindowFollowsAnotherTillsAdd) {
+    shelf();
+    e2e::pty_session s(TOMEHOLD_PATH);
+    ASSERT_TRUE(s.wait_for_text("EXit to DOS")) << s.screen_text();
+    s.key("m");
+    ASSERT_TRUE(s.wait_for_text("Return to Main Menu"));
+    s.key("e");
+    ASSERT_TRUE(s.wait_for_text("Type a title or an ISBN")) << s.screen_text();
+    s.key("Down");
+    s.key("Down");
+    ASSERT_TRUE(s.wait_until([&] { return s.at(10, 5).bg != s.at(10, 4).bg; }))
+        << "the bar on The Hobbit: " << s.screen_text();
+    {
+        bookstore other;
+        ASSERT_TRUE(other.open().ok);
+        bookrecord r = store_fixture::bookbytes({"0201633612", "Aesop's Fables", "Aesop"});
+        ASSERT_EQ(other.add(r).stored, 1);
+    }
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.row_text(3).find("Aesop's Fables") != std::string::npos;
+    })) << s.screen_text();
+    EXPECT_NE(s.row_text(6).find("The Hobbit"), std::string::npos) << s.screen_text();
+    EXPECT_NE(s.at(10, 6).bg, s.at(10, 5).bg) << "the bar moved with its book";
+    s.key("Enter");
+    ASSERT_TRUE(s.wait_for_text("Title    : The Hobbit")) << s.screen_text();
+    s.key("Esc");
+    ASSERT_TRUE(s.wait_until([&] { return !s.contains("Title    :"); }));
+    ASSERT_TRUE(s.wait_for_text("Type a title or an ISBN")) << s.screen_text();
+    s.key("Esc");
+    quit(s);
+}
+
 // The three reports saved from the screen (the Usage Report of its period as given, the
 // last 90 days, with sales thbooks made) are byte for byte what thbooks writes for them.
 TEST_F(ScreensInATerminal, TheReportsSavedAreWhatThbooksWritesForThem) {
