@@ -2,19 +2,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "storage/keyindex.h"
+#include "storage/storecheck.h"
 #include "storage/storelock.h"
 #include "storage/storeseal.h"
 #include "tests/demos/demo_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
+#include "tests/tomehold/crash_books.h"
 #include "tests/tomehold/store_fixtures.h"
 
 namespace {
@@ -330,6 +335,124 @@ TEST_F(Tomehold, TwoOnTheFolderFollowEachOthersBooks) {
               "tomehold: the books in this folder are open in another thcheck (process " +
                   std::to_string(getpid()) + ")\n");
     EXPECT_EQ(third.output(), "");
+}
+
+// Four tills at once on one folder, as a shop with two counters and a back office: two
+// tomehold in terminals of their own adding books as typed, one thbooks selling copies and
+// another importing books beside them. Every book a screen or a command said was stored is
+// in the table once, every sale said is in the copies and in the log, and the store checks
+// clean and is sealed by the last to leave.
+TEST_F(Tomehold, FourTillsAtOnceLoseNothingAndStoreNothingTwice) {
+    const std::pair<std::string, std::string> sold = {"K-SOLD", "Sold at the counter"};
+    {
+        bookstore s;
+        ASSERT_TRUE(s.open().ok);
+        bookrecord r = store_fixture::withfield(crash_test::recordof(sold), 5, "900");
+        ASSERT_EQ(s.add(r).stored, 1);
+    }
+    e2e::pty_session a(TOMEHOLD_PATH), b(TOMEHOLD_PATH);
+    openaddbooks(a, "1");
+    openaddbooks(b, "1");
+    std::atomic<bool> done{false};
+    std::atomic<int> sales{0};
+    std::vector<std::pair<std::string, std::string>> imported, deleted;
+    std::thread seller([&] {
+        while (!done) {
+            int status = -1;
+            test_support::command_output(
+                std::string(THBOOKS_PATH) + " sell " + sold.first + " 1 2>>sell.err", &status);
+            if (status == 0) ++sales;
+        }
+    });
+    std::thread importer([&] {
+        for (int g = 0; !done && g < 200; ++g) {
+            const std::string file = "group" + std::to_string(g) + ".csv";
+            std::string csv = "ISBN,TITLE\n";
+            for (int n = 0; n < 5; ++n) {
+                const auto bk = crash_test::nthbook(30 + g, n);
+                csv += bk.first + "," + bk.second + "\n";
+            }
+            store_fixture::writefile(file, csv);
+            int status = -1;
+            const std::string out = test_support::command_output(
+                std::string(THBOOKS_PATH) + " import " + file + " 2>>import.err", &status);
+            if (status != 0 || out != file + ": 5 books stored\n") continue;
+            for (int n = 2; n < 5; ++n) imported.push_back(crash_test::nthbook(30 + g, n));
+            // Of each group, the first book deleted and the second's title edited.
+            const auto gone = crash_test::nthbook(30 + g, 0);
+            test_support::command_output(
+                std::string(THBOOKS_PATH) + " delete " + gone.first + " 2>>import.err", &status);
+            (status == 0 ? deleted : imported).push_back(gone);
+            auto changed = crash_test::nthbook(30 + g, 1);
+            test_support::command_output(std::string(THBOOKS_PATH) + " edit " + changed.first +
+                                             " 'title=" + changed.second +
+                                             ", edited' 2>>import.err",
+                                         &status);
+            if (status == 0) changed.second += ", edited";
+            imported.push_back(changed);
+        }
+    });
+    // A book typed and accepted: stored once the form is emptied without an Error Message.
+    const auto typebook = [](e2e::pty_session& s, const std::pair<std::string, std::string>& bk) {
+        s.type(bk.first);
+        s.key("Enter");
+        s.type(bk.second);
+        ASSERT_TRUE(s.wait_for_text(bk.second)) << s.screen_text();
+        s.key("Alt+A");
+        ASSERT_TRUE(s.wait_until([&] { return !s.contains(bk.second); })) << s.screen_text();
+        EXPECT_FALSE(s.contains("Error Message")) << s.screen_text();
+    };
+    std::vector<std::pair<std::string, std::string>> typed;
+    for (int n = 0; n < 40 && !HasFatalFailure(); ++n) {
+        for (int till : {0, 1}) {
+            const auto bk = crash_test::nthbook(20 + till, n);
+            typebook(till == 0 ? a : b, bk);
+            typed.push_back(bk);
+        }
+    }
+    done = true;
+    seller.join();
+    importer.join();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(quitandexit(a).code, 0);
+    EXPECT_EQ(quitandexit(b).code, 0);
+    std::printf("typed %zu, imported %zu (%zu deleted), sold %d\n", typed.size(), imported.size(),
+                deleted.size(), sales.load());
+    EXPECT_GT(sales.load(), 0);
+    EXPECT_GT(imported.size(), 0u);
+
+    // The table read record by record, not through the indexes the tills kept.
+    std::map<std::string, int> copies;  // ISBN -> live records
+    std::map<std::string, std::string> titles;
+    int32_t onhand = 0;
+    {
+        dbtable table(kTableName, 0, 8192, true);
+        for (int32_t r = 0; r < table.reccount(); ++r) {
+            bookrecord rec;
+            table.readrec(r, rec.bytes);
+            if (table.getstatus() != dbtable::kStatusOk) continue;
+            std::string isbn(rec.bytes, kIsbnKeyLen);
+            isbn.erase(isbn.find_last_not_of(' ') + 1);
+            ++copies[isbn];
+            std::string title(rec.bytes + bookfields[kTitleField].offset, 60);
+            titles[isbn] = title.erase(title.find_last_not_of(' ') + 1);
+            if (isbn == sold.first)
+                readcount(rec.bytes + bookfields[5].offset, fieldtextlen(rec, 5), &onhand);
+        }
+    }
+    for (const auto& list : {typed, imported}) {
+        for (const auto& bk : list) {
+            EXPECT_EQ(copies[bk.first], 1) << bk.first;
+            EXPECT_EQ(titles[bk.first], bk.second) << bk.first;
+        }
+    }
+    for (const auto& bk : deleted) EXPECT_EQ(copies.count(bk.first), 0u) << bk.first;
+    EXPECT_EQ(copies.size(), 1 + typed.size() + imported.size()) << "no book that was not said";
+    EXPECT_EQ(onhand, (900 - sales.load()) * 10) << "every sale said, and only those";
+    dbtable log(kLogName, 0, 8192, true);
+    EXPECT_EQ(log.reccount(), sales.load());
+    for (const storage::finding& f : storage::checkall(bookstoredesc())) ADD_FAILURE() << f.line();
+    EXPECT_TRUE(storage::storesealed(bookstoredesc())) << "sealed by the last to leave";
 }
 
 // The program as a user without root's bypass of permission bits runs it: under root the
