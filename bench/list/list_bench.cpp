@@ -5,70 +5,21 @@
 //
 //   list_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "bench/support/heapcount.h"
+#include "bench/support/scripted_machine.h"
 #include "korva/olist.h"
 #include "korva/oview.h"
 #include "korva/video.h"
 #include "platform/scripted/scripted_host.h"
 
-// The heap in use, counted by this program's operator new and delete (on malloc, which GCC
-// takes for a mismatch it is not).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> live_bytes{0};
-}
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    live_bytes += long(malloc_usable_size(p));
-    return p;
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    void* p = std::malloc(n ? n : 1);
-    if (p != nullptr) live_bytes += long(malloc_usable_size(p));
-    return p;
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    live_bytes -= long(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-
 namespace {
 
-pc::scripted_host& machine() {
-    static pc::scripted_host h;
-    static bool booted = false;
-    if (!booted) {
-        pc::attach_host(&h);
-        KORVA_SETUP();
-        booted = true;
-    }
-    return h;
-}
+using benchsupport::machine;
 
 // Rows "Title 0000001" on, searched by number (as a caller's index would find them).
 struct numbered : korva::listsource {
@@ -139,9 +90,9 @@ void BM_list_open(benchmark::State& state) {
     l.setsource(&rows);
     long heap = 0;
     for (auto _ : state) {
-        const long before = live_bytes;
+        const long before = benchsupport::heapinuse();
         l.openlist();
-        heap = live_bytes - before;
+        heap = benchsupport::heapinuse() - before;
         l.closelist();
     }
     state.counters["heap_while_shown"] = double(heap);
@@ -186,10 +137,10 @@ void BM_list_wheel_step(benchmark::State& state) {
     l.setsource(&rows);
     l.openlist();
     int dir = 1;
-    long heap_before = live_bytes, heap_growth = 0;
+    long heap_before = benchsupport::heapinuse(), heap_growth = 0;
     for (auto _ : state) {
         if (l.turn(dir) == korva::command::none) dir = -dir;
-        heap_growth = std::max(heap_growth, live_bytes - heap_before);
+        heap_growth = std::max(heap_growth, benchsupport::heapinuse() - heap_before);
     }
     state.counters["heap_growth"] = double(heap_growth);
     l.closelist();
@@ -220,9 +171,9 @@ void BM_view_open(benchmark::State& state) {
     v.setsource(&text);
     long heap = 0;
     for (auto _ : state) {
-        const long before = live_bytes;
+        const long before = benchsupport::heapinuse();
         v.openview();
-        heap = live_bytes - before;
+        heap = benchsupport::heapinuse() - before;
         v.closeview();
     }
     state.counters["heap_while_shown"] = double(heap);

@@ -9,76 +9,28 @@
 //
 //   find_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "bench/storage/bookgen.h"
+#include "bench/support/heapcount.h"
+#include "bench/support/scripted_machine.h"
 #include "korva/key.h"
 #include "korva/video.h"
 #include "platform/scripted/scripted_host.h"
 #include "tomehold/findwindow.h"
 #include "tomehold/store/bookstore.h"
 
-// The heap in use, counted by this program's operator new and delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> live_bytes{0};
-}
-
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (p == nullptr) throw std::bad_alloc();
-    live_bytes += long(malloc_usable_size(p));
-    return p;
-}
-void* operator new[](std::size_t n) {
-    return operator new(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    void* p = std::malloc(n ? n : 1);
-    if (p != nullptr) live_bytes += long(malloc_usable_size(p));
-    return p;
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept {
-    return operator new(n, t);
-}
-void operator delete(void* p) noexcept {
-    if (p == nullptr) return;
-    live_bytes -= long(malloc_usable_size(p));
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    operator delete(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    operator delete(p);
-}
-
 namespace {
 
-pc::scripted_host& machine() {
-    static pc::scripted_host h;
-    static bool booted = false;
-    if (!booted) {
-        pc::attach_host(&h);
-        KORVA_SETUP();
-        booted = true;
-    }
-    return h;
-}
+using benchsupport::machine;
 
 // The benchmark's folder, removed when the program ends.
 struct scratch {
@@ -143,10 +95,10 @@ void BM_find_open(benchmark::State& state) {
     bookstore& s = books(state.range(0));
     long heap = 0;
     for (auto _ : state) {
-        const long before = live_bytes;
+        const long before = benchsupport::heapinuse();
         benchfind f(s);
         f.openlist();
-        heap = live_bytes - before;
+        heap = benchsupport::heapinuse() - before;
         f.close();
     }
     state.counters["heap_while_shown"] = double(heap);
@@ -186,11 +138,11 @@ void BM_find_down_scrolling(benchmark::State& state) {
     benchfind f(books(state.range(0)));
     f.openlist();
     f.press(korva::keys::pgdn);
-    long heap_before = live_bytes, heap_growth = 0;
+    long heap_before = benchsupport::heapinuse(), heap_growth = 0;
     for (auto _ : state) {
         if (f.getcurrent() == f.getcount()) f.press(korva::keys::home);
         f.press(korva::keys::down);
-        heap_growth = std::max(heap_growth, live_bytes - heap_before);
+        heap_growth = std::max(heap_growth, benchsupport::heapinuse() - heap_before);
     }
     state.counters["heap_growth"] = double(heap_growth);
     f.close();

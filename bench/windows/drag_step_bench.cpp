@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "bench/support/scripted_machine.h"
 #include "korva/oscreen.h"
 #include "korva/video.h"
 #include "platform/memory.h"
@@ -15,16 +16,7 @@ namespace {
 
 constexpr int kBytes = 80 * 25 * 2;
 
-pc::scripted_host& machine() {
-    static pc::scripted_host h;
-    static bool booted = false;
-    if (!booted) {
-        pc::attach_host(&h);
-        KORVA_SETUP();
-        booted = true;
-    }
-    return h;
-}
+using benchsupport::machine;
 
 void BM_memcpy_screen(benchmark::State& state) {
     machine();
