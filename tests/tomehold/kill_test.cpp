@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/support/temp_workdir.h"
+#include "tests/tomehold/bookadder_runs.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/translog.h"
@@ -58,21 +59,8 @@ std::string killafter(const child& c, std::chrono::microseconds pause, int* st) 
 }
 
 child startadder(int run, const char* mode = nullptr) {
-    int p[2];
-    EXPECT_EQ(pipe(p), 0);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(p[1], STDOUT_FILENO);
-        int err = open("adder.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(err, STDERR_FILENO);
-        close(p[0]);
-        std::string r = std::to_string(run);
-        execl(BOOKADDER_PATH, "bookadder", r.c_str(), mode, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(p[1]);
-    return {pid, p[0]};
+    const crash_test::adderprocess a = crash_test::startadder(run, mode, "adder.log");
+    return {a.pid, a.out};
 }
 
 TEST_F(Kill, NoStoredBookIsLostWhateverInstantTheProcessDies) {
@@ -246,9 +234,7 @@ TEST_F(Kill, AnEditOrADeletionKilledAtAnyInstantLeavesTheBookAsBeforeOrAfter) {
 // be: the log holds exactly the first transactions of the sequence, at least every one that
 // returned and at most one more, and each book's counts, and the counts after in each
 // record, are those the rules give for them.
-std::string countword(const countvalue& v) {
-    return v.blank ? "" : counttext(v.tenths);
-}
+using crash_test::countword;
 
 // returned: the transactions that returned; inflight: the kills since the last check, each
 // of which may have left one more decided.
@@ -262,25 +248,8 @@ void checktransactions(int64_t returned, int inflight, int run) {
         ADD_FAILURE() << "after the start-up: " << f.line();
     std::vector<countvalue> onhand(crash_test::kTxBooks, {false, 5000}),
         onorder(crash_test::kTxBooks, {false, 100});
-    dbtable log(kLogName, 0, 8192, true);
-    const int64_t n = log.reccount();
-    EXPECT_GE(n, returned) << "a transaction that returned is lost";
-    EXPECT_LE(n, returned + inflight) << "more transactions than were made";
-    for (int32_t g = 0; g < n; ++g) {
-        logrecord rec;
-        log.readrec(g, rec.bytes);
-        logentry e;
-        ASSERT_TRUE(readlog(reinterpret_cast<const unsigned char*>(rec.bytes), &e)) << g;
-        const size_t b = size_t(g % crash_test::kTxBooks);
-        const crash_test::txstep step = crash_test::txof(g);
-        EXPECT_EQ(e.isbn, crash_test::nthbook(0, int(b)).first) << "record " << g;
-        EXPECT_EQ(e.kind, step.kind) << "record " << g;
-        EXPECT_EQ(e.copies, step.copies) << "record " << g;
-        std::string why;
-        ASSERT_TRUE(applykind(step.kind, step.copies, &onhand[b], &onorder[b], &why)) << why;
-        EXPECT_EQ(countword(e.onhand), countword(onhand[b])) << "record " << g;
-        EXPECT_EQ(countword(e.onorder), countword(onorder[b])) << "record " << g;
-    }
+    crash_test::checklogsequence(returned, inflight, &onhand, &onorder);
+    if (testing::Test::HasFatalFailure()) return;
     bookstore s;
     ASSERT_TRUE(s.open().ok);
     for (int b = 0; b < crash_test::kTxBooks; ++b) {

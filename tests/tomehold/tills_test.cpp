@@ -27,6 +27,7 @@
 #include "storage/storecheck.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_workdir.h"
+#include "tests/tomehold/bookadder_runs.h"
 #include "tests/tomehold/crash_support.h"
 #include "tests/tomehold/store_fixtures.h"
 #include "tomehold/store/translog.h"
@@ -49,21 +50,8 @@ struct writer {
 
 // A bookadder of run `run` in `mode` ("changes" or "transactions"), its output on a pipe.
 writer start(int run, const char* mode) {
-    int p[2];
-    EXPECT_EQ(pipe(p), 0);
-    std::fflush(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(p[1], STDOUT_FILENO);
-        int err = open("writers.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(err, STDERR_FILENO);
-        close(p[0]);
-        const std::string r = std::to_string(run);
-        execl(BOOKADDER_PATH, "bookadder", r.c_str(), mode, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(p[1]);
-    return {run, pid, p[0], {}};
+    const crash_test::adderprocess a = crash_test::startadder(run, mode, "writers.log");
+    return {run, a.pid, a.out, {}};
 }
 
 // Ends the writer with sig; what it said, and whether it ended by that signal.
@@ -167,24 +155,10 @@ void checkwriters(const std::vector<writer>& done) {
 // The transactions writer's sequence (crash_books.h) as the log holds it: at least the
 // transactions that returned, at most `inflight` more, each book's counts as they give.
 void checksales(int64_t returned, int inflight) {
-    dbtable log(kLogName, 0, 8192, true);
-    EXPECT_GE(log.reccount(), returned) << "a sale that returned is lost";
-    EXPECT_LE(log.reccount(), returned + inflight) << "more sales than were made";
     std::vector<countvalue> onhand(crash_test::kTxBooks, {false, 5000}),
         onorder(crash_test::kTxBooks, {false, 100});
-    for (int32_t g = 0; g < log.reccount(); ++g) {
-        logrecord rec;
-        log.readrec(g, rec.bytes);
-        logentry e;
-        ASSERT_TRUE(readlog(reinterpret_cast<const unsigned char*>(rec.bytes), &e)) << g;
-        const size_t b = size_t(g % crash_test::kTxBooks);
-        const crash_test::txstep step = crash_test::txof(g);
-        EXPECT_EQ(e.isbn, crash_test::nthbook(0, int(b)).first) << "record " << g;
-        EXPECT_EQ(e.kind, step.kind) << "record " << g;
-        std::string why;
-        ASSERT_TRUE(applykind(step.kind, step.copies, &onhand[b], &onorder[b], &why)) << why;
-        EXPECT_EQ(e.onhand.tenths, onhand[b].tenths) << "record " << g;
-    }
+    crash_test::checklogsequence(returned, inflight, &onhand, &onorder);
+    if (testing::Test::HasFatalFailure()) return;
     const auto live = [&] {
         std::map<std::string, int32_t> out;
         dbtable table(kTableName, 0, 8192, true);
