@@ -144,13 +144,18 @@ void findwindow::follow(int32_t recno, int32_t row) {
     const int32_t at = recno >= 0 ? rows.rowof(recno) : 0;
     setcurrent(at > 0 ? at : row);
     redraw();
+    barrow = -1;  // the rows changed: the book under the bar is asked again
 }
 
 void findwindow::whileidle() {
     if (!changed) return;
-    const int32_t row = getcurrent();
-    const int32_t recno = rows.recordof(row);  // the book under the bar as the screen shows it
-    if (changed()) follow(recno, row);
+    // The book under the bar as the screen shows it, asked of the rows only when the bar
+    // has moved since (a row number names one book until the rows change).
+    if (getcurrent() != barrow) {
+        barrow = getcurrent();
+        barrecord = rows.recordof(barrow);
+    }
+    if (changed()) follow(barrecord, barrow);
 }
 
 void findwindow::close() {

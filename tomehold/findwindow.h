@@ -78,4 +78,6 @@ class findwindow : public korva::oList {
     bookstore& store;
     bookrows rows;
     std::string words;
+    int32_t barrow = -1;     // the row under the bar when its book was last asked
+    int32_t barrecord = -1;  // that book's record
 };
