@@ -18,14 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness/process_clock.h"
 #include "tests/e2e/harness/pty_session.h"
 
 namespace {
 
-double now_ms() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using e2e::now_ms;
 
 // The time of the last byte after `from`, once `shown` holds and the terminal is quiet.
 double last_byte_after(e2e::pty_session& s, double from, const std::function<bool()>& shown) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/storage/bookgen.h"
+#include "tests/e2e/harness/process_clock.h"
 #include "tests/e2e/harness/pty_session.h"
 
 namespace {
@@ -33,10 +34,7 @@ long peakkb(pid_t pid) {
     return -1;
 }
 
-double now_ms() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using e2e::now_ms;
 
 }  // namespace
 

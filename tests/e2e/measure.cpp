@@ -17,28 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness/process_clock.h"
 #include "tests/e2e/probe_screen.h"
 
 namespace {
 
-// utime + stime of a process, in clock ticks (/proc/PID/stat fields 14 and 15).
-long cpu_ticks(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
-double now_ms() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using e2e::cpu_ticks;
+using e2e::now_ms;
 
 // Moves the mouse one cell along row 24 (an empty row in every program) every 10 ms while
 // `busy` runs; without `busy`, for `ms`.

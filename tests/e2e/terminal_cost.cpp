@@ -27,27 +27,13 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "tests/e2e/harness/process_clock.h"
 #include "tests/e2e/probe_screen.h"
 
 namespace {
 
-long cpu_ticks(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
-
-double now_ms() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using e2e::cpu_ticks;
+using e2e::now_ms;
 
 void into_temp_dir() {
     char dir[] = "/tmp/korva-cost-XXXXXX";
