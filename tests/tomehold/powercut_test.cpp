@@ -207,7 +207,9 @@ const std::vector<std::string> kFiles = {kTableFile, kIsbnIndexName, kTitleIndex
 // log with a mark after each add that returned.
 class Replay : public test_support::temp_workdir {
   protected:
-    void record(int adds) {
+    // With two writers, each a session of its own, their adds take turns (each under the
+    // writer's lock, after following the other's).
+    void record(int adds, int writers = 1) {
         adds_ = adds;
         std::filesystem::create_directory("live");
         std::filesystem::current_path("live");
@@ -223,16 +225,44 @@ class Replay : public test_support::temp_workdir {
         for (const std::string& f : kFiles) initial[f] = storagetest::readall(f);
         storage::setiohook(&rec);
         {
-            bookstore s;
+            bookstore s, other;
             ASSERT_TRUE(s.open().ok);
+            if (writers == 2) {
+                ASSERT_TRUE(other.open().ok);
+            }
             for (int n = 0; n < adds; ++n) {
                 bookrecord r = crash_test::recordof(crash_test::nthbook(1, n));
-                ASSERT_EQ(s.add(r).stored, 1);
+                ASSERT_EQ((writers == 2 && n % 3 == 1 ? other : s).add(r).stored, 1) << n;
                 rec.log.push_back({op::returned, "", 0, {}, n});
             }
         }
         storage::setiohook(nullptr);
         std::filesystem::current_path("..");
+    }
+    // A restart at every point of the recorded adds: before each operation, with the one at
+    // hand done up to a random byte; each holds every book whose add had returned.
+    void restartateverypoint(unsigned seed, const char* what) {
+        const std::vector<op>& log = rec.log;
+        std::mt19937 rng(seed);
+        std::map<std::string, bytes> image = initial;
+        std::set<std::pair<std::string, std::string>> returned = before;
+        for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
+            // The writes before i are done; the one at i is done up to a random byte.
+            std::map<std::string, bytes> cut = image;
+            if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
+                op part = log[i];
+                part.data.resize(rng() % part.data.size());
+                applyop(cut[part.file], part);
+            }
+            SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
+                         std::to_string(log.size()));
+            restart(cut, returned, 2 + static_cast<int>(i));
+            if (i == log.size()) break;
+            if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
+            if (log[i].what == op::write || log[i].what == op::truncate)
+                applyop(image[log[i].file], log[i]);
+        }
+        summary(what, log.size() + 1);
     }
     void TearDown() override {
         storage::setiohook(nullptr);
@@ -281,78 +311,15 @@ class PowerCut : public Replay, public ::testing::WithParamInterface<size_t> {};
 
 TEST_F(Replay, AKillBetweenAnyTwoWritesOrInsideOneLosesNoBook) {
     record(12);
-    const std::vector<op>& log = rec.log;
-    std::mt19937 rng(99);
-    std::map<std::string, bytes> image = initial;
-    std::set<std::pair<std::string, std::string>> returned = before;
-    for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
-        // The writes before i are done; the one at i is done up to a random byte.
-        std::map<std::string, bytes> cut = image;
-        if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
-            op part = log[i];
-            part.data.resize(rng() % part.data.size());
-            applyop(cut[part.file], part);
-        }
-        SCOPED_TRACE("killed at operation " + std::to_string(i) + " of " +
-                     std::to_string(log.size()));
-        restart(cut, returned, 2 + static_cast<int>(i));
-        if (i == log.size()) break;
-        if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
-        if (log[i].what == op::write || log[i].what == op::truncate)
-            applyop(image[log[i].file], log[i]);
-    }
-    summary("kill states", log.size() + 1);
+    restartateverypoint(99, "kill states");
 }
 
 // Two writers on one store, each a session of its own, their adds taking turns (each under
 // the writer's lock, after following the other's): the writes of both, cut at every point
 // (inside a write too), restart to a store that holds every book either was told was stored.
 TEST_F(Replay, TwoInterleavedWritersCutAtAnyPointLoseNoBook) {
-    adds_ = 10;
-    std::filesystem::create_directory("live");
-    std::filesystem::current_path("live");
-    {
-        bookstore s;
-        ASSERT_TRUE(s.open().ok);
-        for (int n = 0; n < 40; ++n) {
-            bookrecord r = crash_test::recordof(crash_test::nthbook(0, n));
-            ASSERT_EQ(s.add(r).stored, 1);
-            before.insert(crash_test::nthbook(0, n));
-        }
-    }
-    for (const std::string& f : kFiles) initial[f] = storagetest::readall(f);
-    storage::setiohook(&rec);
-    {
-        bookstore a, b;
-        ASSERT_TRUE(a.open().ok);
-        ASSERT_TRUE(b.open().ok);
-        for (int n = 0; n < 10; ++n) {
-            bookrecord r = crash_test::recordof(crash_test::nthbook(1, n));
-            ASSERT_EQ((n % 3 == 1 ? b : a).add(r).stored, 1) << n;
-            rec.log.push_back({op::returned, "", 0, {}, n});
-        }
-    }
-    storage::setiohook(nullptr);
-    std::filesystem::current_path("..");
-    const std::vector<op>& log = rec.log;
-    std::mt19937 rng(35);
-    std::map<std::string, bytes> image = initial;
-    std::set<std::pair<std::string, std::string>> returned = before;
-    for (size_t i = 0; i <= log.size() && !HasFailure(); ++i) {
-        std::map<std::string, bytes> cut = image;
-        if (i < log.size() && log[i].what == op::write && !log[i].data.empty()) {
-            op part = log[i];
-            part.data.resize(rng() % part.data.size());
-            applyop(cut[part.file], part);
-        }
-        SCOPED_TRACE("cut at operation " + std::to_string(i) + " of " + std::to_string(log.size()));
-        restart(cut, returned, 2 + static_cast<int>(i));
-        if (i == log.size()) break;
-        if (log[i].what == op::returned) returned.insert(crash_test::nthbook(1, log[i].book));
-        if (log[i].what == op::write || log[i].what == op::truncate)
-            applyop(image[log[i].file], log[i]);
-    }
-    summary("interleaved writers' states", log.size() + 1);
+    record(10, 2);
+    restartateverypoint(35, "interleaved writers' states");
 }
 
 TEST_P(PowerCut, LosesNoBookWhoseAddReturnedBeforeTheLastSyncAndLeavesNoBookTorn) {
